@@ -20,7 +20,18 @@ int32_t readColorRed(int32_t color) { return color >> 16 & 0xFF; }
 int32_t readColorGreen(int32_t color) { return color >> 8 & 0xFF; }
 int32_t readColorBlue(int32_t color) { return color & 0xFF; }
 
+// The x87 keeps intermediates at 80 bits and rounds them to 64 only when it spills them, so the
+// same fraction can be two values; a volatile store rounds it once for every use.
+static double RoundedToDouble(double x) {
+  volatile double rounded = x;
+  return rounded;
+}
+
 void RGBtoHSV(double r, double g, double b, double* hue, double* saturation, double* value) {
+  // A grey must give delta 0 exactly, whichever of its equal components were spilled.
+  r = RoundedToDouble(r);
+  g = RoundedToDouble(g);
+  b = RoundedToDouble(b);
   double larger = g > b ? g : b;
   double smaller = g < b ? g : b;
   double max = r > larger ? r : larger;
