@@ -1,0 +1,29 @@
+// The runtime routines that generated code calls by number: three-address code names a routine by
+// its slot, and the back end emits a call to that slot's link name.
+#ifndef VQ_COMPILER_MODEL_INTRINSICS_H
+#define VQ_COMPILER_MODEL_INTRINSICS_H
+
+#include "compiler/model/InterRep.h"
+#include "foundation/SimpleVector.h"
+#include "foundation/string.h"
+
+enum IntrinsicNumber {
+#define INTRINSIC(number, name, linkName, raises) kIntrinsic_##name = number,
+#include "compiler/model/intrinsics.def"
+#undef INTRINSIC
+};
+
+// Slots 0 to 56; slots 0 and 44 have no routine.
+constexpr int kIntrinsicCount = 57;
+
+// The 57 link names by number, built on the first call; every call returns the same vector.
+SimpleVector<string>& IntrinsicFunctionNames();
+
+// The process-wide Integer operand of number n (0 to 56), made on first use and never destroyed.
+// It is not the literal pool's operand of the same value.
+TacAddr const* IntrinsicTacAddr(long n);
+
+// Whether routine n can raise a script exception. Nothing in the system asks.
+bool IntrinsicFunctionRaisesExceptions(int n);
+
+#endif

@@ -1,0 +1,25 @@
+#include "compiler/model/ParserError.h"
+
+#include "compiler/model/CompilerDelegate.h"
+#include "compiler/model/SrcContext.h"
+
+CompileError::CompileError(CompileErrorCode t, SourceLocation const& loc) : type(t), location(loc) {}
+
+CompileError::CompileError(CompileErrorCode t, SourceLocation const& loc, SimpleVector<string> p)
+    : type(t), location(loc), params(p) {}
+
+void Error(CompileErrorCode code) {
+  SourceLocation location;
+  location.startLine = current_line();
+  Error(code, location);
+}
+
+void Error(CompileErrorCode code, SourceLocation const& location) {
+  gContext->failed = true;
+  if (gContext->delegate) gContext->delegate->CompilerError(CompileError(code, location));
+}
+
+void Error(CompileErrorCode code, SourceLocation const& location, SimpleVector<string> params) {
+  gContext->failed = true;
+  if (gContext->delegate) gContext->delegate->CompilerError(CompileError(code, location, params));
+}

@@ -1,0 +1,264 @@
+#include "compiler/model/SemBase.h"
+
+#include <new>
+
+#include "compiler/model/SrcContext.h"
+#include "foundation/utility.h"
+
+// Temporaries are named by one counter for the whole process: names never repeat across
+// compiles, so nothing ever resets it.
+static uint32_t sTemporaryCounter = 0;
+
+template <class T>
+static Ref<SemBase> Bind(T* value) {
+  Ref<SemBase> handle;
+  handle.BindNewObject(value);
+  return handle;
+}
+
+SemBase::SemBase(uint32_t t) : tag(t) {
+  location.startLine = current_line();
+  location.endLine = location.startLine;
+}
+
+SemBase::~SemBase() {}
+
+Ref<SemBase> SemBase::New() { return Bind(new (std::nothrow) SemBase(SemTag('B', 'a', 's', 'e'))); }
+
+string SemBase::toString() const { return string("<null>"); }
+bool SemBase::IsList() { return false; }
+bool SemBase::IsSymbol() { return false; }
+bool SemBase::IsIdentifier() { return false; }
+bool SemBase::IsConstant() { return false; }
+void SemBase::Append(Ref<SemBase>) { Error("Append called on invalid SemBase type"); }
+Ref<SemBase> SemBase::GetContents() { return Ref<SemBase>(); }
+Ref<SemBase> SemBase::GetNext() { return next; }
+
+Ref<SemBase> SemBase::Clone() {
+  Error("Clone called on invalid SemBase type");
+  return Ref<SemBase>();
+}
+
+TacBlock* SemBase::Code() { return nullptr; }
+
+void SemBase::AddLine(TacOpcode, TacAddr const*, TacAddr const*, TacAddr const*) {
+  Error("AddLine called on invalid SemBase type");
+}
+
+Ref<SemBase> SemBase::NewTemp(IRDataType const&, SourceLocation const*) {
+  Error("NewTemp called on invalid SemBase type");
+  return Ref<SemBase>();
+}
+
+SimpleVector<SymbolID>* SemBase::Temporaries() {
+  Error("Temporaries called on invalid SemBase type");
+  return nullptr;
+}
+
+void SemBase::SetType(IRDataType) { Error("SetType called on invalid SemBase type"); }
+IRDataType SemBase::GetType() { return IRDataType(); }
+IRValue SemBase::GetValue() { return kIRZeroValue; }
+TacAddr const* SemBase::GetAddr() { return nilTacAddr; }
+
+void SemBase::IncludeLocation(SourceLocation const& other) { location = location + other; }
+
+void SemBase::SetType(Ref<SemBase> other) { SetType(other->GetType()); }
+
+void SemBase::Error(char const*) {}
+
+// Identifiers.
+
+SemIdentifier::SemIdentifier() : SemBase(SemTag('I', 'd', 'e', 'n')) {}
+
+Ref<SemBase> SemIdentifier::New(string name) {
+  SemIdentifier* value = new (std::nothrow) SemIdentifier;
+  value->name = name;
+  return Bind(value);
+}
+
+Ref<SemBase> SemIdentifier::New(string name, SourceLocation const& location) {
+  SemIdentifier* value = new (std::nothrow) SemIdentifier;
+  value->name = name;
+  value->location = location;
+  return Bind(value);
+}
+
+string SemIdentifier::toString() const { return name; }
+bool SemIdentifier::IsIdentifier() { return true; }
+Ref<SemBase> SemIdentifier::Clone() { return New(name, location); }
+void SemIdentifier::SetType(IRDataType type) { declaredType = type; }
+IRDataType SemIdentifier::GetType() { return declaredType; }
+
+// Plain values.
+
+SemValue::SemValue() : SemBase(SemTag('V', 'a', 'l', 'u')), addr(nullptr) {}
+
+Ref<SemBase> SemValue::New(TacAddr const* addr, SourceLocation const* location) {
+  SemValue* value = new (std::nothrow) SemValue;
+  value->addr = addr;
+  if (location) value->location = *location;
+  return Bind(value);
+}
+
+string SemValue::toString() const {
+  if (addr->IsConstant()) return addr->GetValue().toString(addr->type);
+  // A debugging tag only: the operand's address.
+  string s("Symbol");
+  s += ultoa(static_cast<long>(reinterpret_cast<intptr_t>(addr)));
+  return s;
+}
+
+bool SemValue::IsSymbol() { return !addr->IsConstant(); }
+bool SemValue::IsConstant() { return addr->IsConstant(); }
+Ref<SemBase> SemValue::Clone() { return New(addr, &location); }
+void SemValue::SetType(IRDataType) { Error("SetType is prohibited on SemValue"); }
+IRDataType SemValue::GetType() { return addr->type; }
+IRValue SemValue::GetValue() { return addr->GetValue(); }
+TacAddr const* SemValue::GetAddr() { return addr; }
+
+// Lists.
+
+SemList::SemList() : SemBase(SemTag('L', 'i', 's', 't')) {}
+
+Ref<SemBase> SemList::New(Ref<SemBase> item) {
+  SemList* list = new (std::nothrow) SemList;
+  list->head = item;
+  list->tail = item;
+  return Bind(list);
+}
+
+string SemList::toString() const {
+  string s("[");
+  for (Ref<SemBase> item = head; item; item = item->next) {
+    s += item->toString();
+    if (item != tail) s += ",";
+  }
+  s += "]";
+  return s;
+}
+
+bool SemList::IsList() { return true; }
+
+void SemList::Append(Ref<SemBase> item) {
+  if (!item) return;
+  IncludeLocation(item->Location());
+  if (tail) {
+    tail->next = item;
+  } else {
+    head = item;
+  }
+  // The item may lead a chain of its own: all of it comes along, and its end is the new tail.
+  Ref<SemBase> end = item;
+  while (end->next) end = end->next;
+  tail = end;
+}
+
+Ref<SemBase> SemList::GetContents() { return head; }
+
+Ref<SemBase> SemList::Clone() {
+  Ref<SemBase> copy = New(head ? head->Clone() : Ref<SemBase>());
+  if (head) {
+    for (Ref<SemBase> item = head->next; item; item = item->next) copy->Append(item->Clone());
+  }
+  static_cast<SemList*>(&*copy)->location = location;
+  return copy;
+}
+
+void SemList::SetType(IRDataType type) {
+  for (Ref<SemBase> item = head; item; item = item->next) item->SetType(type);
+}
+
+// Code.
+
+SemCode::SemCode() : SemBase(SemTag('C', 'o', 'd', 'e')) {}
+
+Ref<SemBase> SemCode::New(IRDataType const& type, SourceLocation const* location) {
+  SemCode* code = new (std::nothrow) SemCode;
+  if (location) code->location = *location;
+  if (!type.Null()) code->value = code->NewTemp(type, location);
+  return Bind(code);
+}
+
+Ref<SemBase> SemCode::NewValueWrapper(Ref<SemBase> value, SourceLocation const* location) {
+  SemCode* code = new (std::nothrow) SemCode;
+  if (location) code->location = *location;
+  code->value = value;
+  return Bind(code);
+}
+
+string SemCode::toString() const { return string("<code>"); }
+
+void SemCode::Append(Ref<SemBase> other) {
+  // Appending a value to itself would link its block into a cycle.
+  if (!other || &*other == this) return;
+  TacBlock* block = other->Code();
+  if (!block) return;
+  IncludeLocation(other->Location());
+  code.Append(*block);
+  SimpleVector<SymbolID>* temps = other->Temporaries();
+  if (temps) {
+    for (uint32_t i = 0; i < temps->size(); ++i) temporaries.push_back((*temps)[i]);
+  }
+}
+
+Ref<SemBase> SemCode::Clone() {
+  SemCode* copy = new (std::nothrow) SemCode;
+  copy->value = value;
+  copy->location = location;
+  for (TacLine* line = code.first; line; line = line->next) copy->code.AddLine(*line);
+  for (uint32_t i = 0; i < temporaries.size(); ++i) copy->temporaries.push_back(temporaries[i]);
+  return Bind(copy);
+}
+
+TacBlock* SemCode::Code() { return &code; }
+
+void SemCode::AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* c) {
+  code.AddLine(op, a, b, c, location.startLine);
+}
+
+Ref<SemBase> SemCode::NewTemp(IRDataType const& type, SourceLocation const* location) {
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  char name[9];
+  uint32_t n = sTemporaryCounter++;
+  for (int i = 7; i >= 0; --i) {
+    name[i] = kHexDigits[n & 0xF];
+    n >>= 4;
+  }
+  name[8] = '\0';
+  SymbolID id = gContext->currentSymbolTable->Store(string(name), type);
+  id.SetUserVisible(false);
+  temporaries.push_back(id);
+  return SemValue::New(id.GetAddr(), location);
+}
+
+SimpleVector<SymbolID>* SemCode::Temporaries() { return &temporaries; }
+
+IRDataType SemCode::GetType() { return value ? value->GetType() : IRDataType(); }
+
+TacAddr const* SemCode::GetAddr() { return value ? value->GetAddr() : nilTacAddr; }
+
+// Joining.
+
+Ref<SemBase> ConcatCode(Ref<SemBase> a, Ref<SemBase> b) {
+  if (!a) return b;
+  if (!b) return a;
+  a->Append(b);
+  return a;
+}
+
+static Ref<SemBase> Concat(Ref<SemBase> a, Ref<SemBase> b, bool codeIsTarget) {
+  if (!a) return b;
+  if (!b) return a;
+  if (b->IsList()) {
+    b = b->GetContents();
+    if (!b) return a;
+  }
+  Ref<SemBase> target = a;
+  if (!a->IsList() && !(codeIsTarget && a->Code())) target = SemList::New(a);
+  target->Append(b);
+  return target;
+}
+
+Ref<SemBase> ConcatList(Ref<SemBase> a, Ref<SemBase> b) { return Concat(a, b, false); }
+
+Ref<SemBase> ConcatSemBase(Ref<SemBase> a, Ref<SemBase> b) { return Concat(a, b, true); }

@@ -1,0 +1,72 @@
+// The state of one running compile, reached through gContext. There is one compile at a time in
+// a process.
+#ifndef VQ_COMPILER_MODEL_SRCCONTEXT_H
+#define VQ_COMPILER_MODEL_SRCCONTEXT_H
+
+#include <stdint.h>
+
+#include "codegen/DebuggerSymbols.h"
+#include "compiler/model/CompilerDelegate.h"
+#include "compiler/model/DeclarationTable.h"
+#include "compiler/model/InterRep.h"
+#include "compiler/model/LanguageOptions.h"
+#include "compiler/model/SemBase.h"
+#include "compiler/model/SymbolUtilities.h"
+#include "foundation/Ref.h"
+#include "foundation/SimpleVector.h"
+#include "foundation/string.h"
+#include "foundation/stringmap.h"
+
+// The context is its compile's literal pool: the operands it owns die with it.
+class SrcContext : public TacLiteralPool {
+ public:
+  SrcContext();
+  // Deletes the top-level module and clears gContext when gContext names this context.
+  ~SrcContext() override;
+
+  // The open Module block's module, else the top-level module (which may be null).
+  ModuleDeclaration* CurrentModule() const { return inModule ? openModule : topLevelModule; }
+  // The next label number; the first of a compile is 1.
+  long NewLabel() { return nextLabel++; }
+  // A GoTo target's operand, one per name ignoring case, outside the pool's caches.
+  TacAddr const* NamedLabel(string name);
+  // Cached by name alone: a later call returns the first operand whatever type and offset it has.
+  TacAddr const* GetObjectSymbolAddr(IRDataType const& type, string const& name, unsigned int offset);
+  TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
+
+  void DumpSymbols();
+  void DumpCode();
+
+  CompilerDelegate* delegate = nullptr;  // not owned
+  Ref<SymbolTable> currentSymbolTable;   // the innermost open scope's table
+  Ref<SymbolTableList> symbolTables;     // every table of the compile; 0 is the global table
+  Ref<SemBase> programCode;              // a SemCode without result
+  ModuleDeclaration* topLevelModule = nullptr;  // owned
+  SimpleVector<Ref<SemBase> > selectStack;      // selectors of open Select Case, innermost last
+  SimpleVector<TacAddr const*> loopExitStack;   // exit labels of open loops, innermost last
+  FunctionDeclaration* currentMethod = nullptr;
+  PropertyDeclaration* currentProperty = nullptr;
+  bool inClass = false;
+  ClassDeclaration* currentClass = nullptr;
+  bool inModule = false;
+  ModuleDeclaration* openModule = nullptr;
+  LanguageOptions languageOptions;
+  SimpleVector<LanguageOptions> pragmaStack;  // saved at each method start
+  Ref<DebuggerSymbols> debuggerSymbols;       // the compile's debug-symbol target, or empty
+  int32_t conditionalDepth = 0;               // open #if blocks
+  SimpleVector<bool> conditionalStack;        // per open #if: a branch was compiled
+  bool failed = false;
+  long nextLabel = 1;
+  SimpleVector<string> labelNames;      // named labels met so far
+  SimpleVector<TacAddr*> labelOperands;  // beside their names; owned by the context
+  StringMap<TacAddr*> objectSymbols;     // by name, ignoring case
+  StringMap<TacAddr*> staticSymbols;     // by link name, ignoring case
+};
+
+extern SrcContext* gContext;
+
+// Binds gContext to the context, then makes the six shared operands that do not exist yet (so
+// once per process).
+void InitParserGlobals(SrcContext* context);
+
+#endif

@@ -1,0 +1,284 @@
+#include "compiler/model/SymbolUtilities.h"
+
+#include <stdio.h>
+
+#include <new>
+
+#include "compiler/model/DeclarationTable.h"
+#include "compiler/model/NameMangler.h"
+#include "compiler/model/ParserError.h"
+#include "compiler/model/SemBase.h"
+#include "compiler/model/SrcContext.h"
+
+// A new table's index; it doubles whenever more than half of its slots are in use, so a free slot
+// always ends a probe.
+constexpr int kInitialIndexSize = 17;
+
+TacAddr const* SymbolID::GetAddr() const {
+  if (!entry) return nilTacAddr;
+  return &entry->addr;
+}
+
+void SymbolID::SetUserVisible(bool visible) const {
+  if (entry) entry->userVisible = visible;
+}
+
+void SymbolID::ProhibitInitialization() const {
+  if (entry) entry->initializationAllowed = false;
+}
+
+string SymbolID::toString() const {
+  if (!entry) return string();
+  string s;
+  switch (entry->addr.storageClass) {
+    case StaticStorage: s = string("g_"); break;
+    case LocalStorage: s = string("l_"); break;
+    case ObjectStorage: s = string("o_"); break;
+    default: break;
+  }
+  s += entry->addr.linkName;
+  return s;
+}
+
+SymbolTable::SymbolTable()
+    : storageClass(StaticStorage), totalStorage(0), index(nullptr), indexSize(kInitialIndexSize) {
+  index = new (std::nothrow) SymbolID[indexSize];
+}
+
+SymbolTable::~SymbolTable() {
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    delete EntryOf(entries[i]);
+  }
+  delete[] index;
+}
+
+uint32_t SymbolTable::hashString(string const& name) const {
+  // Fold every byte as the string equality does, so that names Lookup finds equal start probing
+  // at the same slot.
+  uint32_t h = 0;
+  int n = name.Length();
+  for (int i = 0; i < n; ++i) {
+    signed char c = static_cast<signed char>(upperMap[static_cast<unsigned char>(name[i])]);
+    h = h * 31 + static_cast<uint32_t>(static_cast<int32_t>(c));
+  }
+  return h;
+}
+
+void SymbolTable::AddToIndex(SymbolID const& id) {
+  int slot = static_cast<int>(hashString(EntryOf(id)->name) % static_cast<uint32_t>(indexSize));
+  while (!index[slot].IsNull()) slot = (slot + 1) % indexSize;
+  index[slot] = id;
+}
+
+void SymbolTable::ResizeIndex(int n) {
+  delete[] index;
+  indexSize = n;
+  index = new (std::nothrow) SymbolID[n];
+  for (uint32_t i = 0; i < entries.size(); ++i) AddToIndex(entries[i]);
+}
+
+SymbolID SymbolTable::Store(string name, IRDataType const& type) {
+  return Store(name, type, static_cast<int>(totalStorage), true);
+}
+
+SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, bool finalizationAllowed) {
+  SymbolTableEntry* entry = new (std::nothrow) SymbolTableEntry;
+  entry->name = name;
+  entry->addr.type = type;
+
+  if (storageClass == LocalStorage) {
+    entry->addr.linkName = name;
+  } else {
+    string linkName = name;
+    for (SymbolTable* t = this; t; t = t->parent ? &*t->parent : nullptr) {
+      linkName = QualifyName(t->scopeName, linkName);
+    }
+    entry->addr.linkName = linkName;
+  }
+
+  // Offsets are not aligned: every symbol starts where the previous one ended.
+  entry->addr.storageOffset = static_cast<uint32_t>(offset);
+  long end = static_cast<long>(offset) + type.StorageSize();
+  if (end > totalStorage) totalStorage = end;
+  entry->addr.storageClass = storageClass;
+
+  entry->initializationAllowed = true;
+  entry->finalizationAllowed = finalizationAllowed;
+  entry->userVisible = true;
+
+  SymbolID id(entry);
+  entries.push_back(id);
+  // A closed table has no index to keep: it only collects the record.
+  if (indexSize > 0) {
+    if (entries.size() > static_cast<uint32_t>(indexSize / 2)) {
+      ResizeIndex(indexSize * 2);
+    } else {
+      AddToIndex(id);
+    }
+  }
+  return id;
+}
+
+bool SymbolTable::Lookup(string name, Ref<SymbolTable>* table, SymbolID* id) {
+  SymbolTable* t = this;
+  while (t) {
+    // A table without entries, or a closed one, asks its parent without probing.
+    if (t->entries.size() > 0 && t->indexSize > 0) {
+      int slot = static_cast<int>(t->hashString(name) % static_cast<uint32_t>(t->indexSize));
+      while (!t->index[slot].IsNull()) {
+        if (EntryOf(t->index[slot])->name == name) {
+          if (id) *id = t->index[slot];
+          return true;
+        }
+        slot = (slot + 1) % t->indexSize;
+      }
+    }
+    if (!t->parent) return false;
+    if (table) *table = t->parent;
+    t = &*t->parent;
+  }
+  return false;
+}
+
+bool SymbolTable::Contains(SymbolID id) const {
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    if (entries[i] == id) return true;
+  }
+  return false;
+}
+
+void SymbolTable::Hibernate() {
+  if (!index) return;
+  delete[] index;
+  index = nullptr;
+  indexSize = 0;
+}
+
+void SymbolTable::DebugPrint() {
+  printf("[%d bytes total]\n", static_cast<int>(totalStorage));
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    SymbolTableEntry* e = EntryOf(entries[i]);
+    printf("%5d. SYMBOL: %s ", static_cast<int>(i), e->name.CString());
+    printf("(type %d, offset %d)\n", static_cast<int>(e->addr.type.GetMainType()),
+           static_cast<int>(e->addr.storageOffset));
+  }
+  if (parent) {
+    printf("\nInherited symbols:");
+    parent->DebugPrint();
+  }
+}
+
+bool SymbolTableIterator::Next() {
+  ++position;
+  return position >= 0 && position < static_cast<long>(table->CountEntries());
+}
+
+SymbolID SymbolTableIterator::Value() const {
+  if (position < 0 || position >= static_cast<long>(table->CountEntries())) return SymbolID();
+  return table->GetEntry(static_cast<uint32_t>(position));
+}
+
+unsigned long SymbolTableList::AddTable(Ref<SymbolTable> table) {
+  unsigned long n = tables.size();
+  tables.push_back(table);
+  return n;
+}
+
+Ref<SymbolTable> SymbolTableList::GetTable(unsigned long n) const {
+  if (n >= tables.size()) return Ref<SymbolTable>();
+  return tables[n];
+}
+
+// Scope helpers.
+
+unsigned long NewSymTable(StorageClass storageClass, string scopeName) {
+  Ref<SymbolTable> table;
+  table.BindNewObject(new (std::nothrow) SymbolTable);
+  unsigned long n = gContext->symbolTables->AddTable(table);
+  table->SetParent(gContext->currentSymbolTable);
+  table->SetStorageClass(storageClass);
+  table->SetScopeName(scopeName);
+  gContext->currentSymbolTable = table;
+  return n;
+}
+
+void PopSymTable() {
+  Ref<SymbolTable> current = gContext->currentSymbolTable;
+  // The global table is never closed: a pop too many leaves it current and open.
+  if (!current->GetParent()) return;
+  current->Hibernate();
+  gContext->currentSymbolTable = current->GetParent();
+}
+
+SymbolID AddSymbol(Ref<SemBase> identifier) {
+  return gContext->currentSymbolTable->Store(identifier->toString(), identifier->GetType());
+}
+
+Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier) {
+  VerifyUniqueName(identifier);
+  if (gContext->currentSymbolTable->GetStorageClass() == LocalStorage) AddSymbol(identifier);
+  return identifier;
+}
+
+void VerifyUniqueName(Ref<SemBase> identifier) {
+  string name = identifier->toString();
+  Ref<SymbolTable> current = gContext->currentSymbolTable;
+  StorageClass scopeClass = current->GetStorageClass();
+  CompileErrorCode code = kNoCompileError;
+
+  Ref<SymbolTable> holder = current;
+  if (current->Lookup(name, &holder, nullptr) && holder == current) code = kErrDuplicateName;
+
+  if (code == kNoCompileError && gContext->currentMethod) {
+    FunctionDeclaration* method = gContext->currentMethod;
+    if (method->LookupMethodsByBase(name, PlainMethods)) {
+      code = kErrClashesWithLocalMethod;
+    } else if (method->LookupConstant(name)) {
+      code = kErrClashesWithConstant;
+    }
+  } else if (code == kNoCompileError) {
+    ClassDeclaration* cls = gContext->currentClass;
+    if (gContext->inClass && cls && scopeClass != LocalStorage) {
+      if (cls->LookupEvent(name)) {
+        code = kErrClashesWithEvent;
+      } else if (cls->LookupMethodsByBase(name, PlainMethods)) {
+        code = kErrClashesWithClassMethod;
+      }
+    }
+    ModuleDeclaration* module = gContext->CurrentModule();
+    if (code == kNoCompileError && module && scopeClass != LocalStorage && scopeClass != ObjectStorage) {
+      if (module->LookupMethodsByBase(name, PlainMethods)) {
+        code = kErrClashesWithModuleMethod;
+      } else if (module->LookupClass(name)) {
+        code = kErrClashesWithClass;
+      } else if (module->LookupModule(name)) {
+        code = kErrClashesWithModule;
+      } else if (module->LookupConstant(name)) {
+        code = kErrClashesWithConstant;
+      }
+    }
+  }
+
+  if (code != kNoCompileError) Error(code, identifier->Location());
+}
+
+Ref<SemBase> FindLocalSymbol(Ref<SemBase> identifier) {
+  Ref<SymbolTable> holder = gContext->currentSymbolTable;
+  SymbolID id;
+  if (!holder->Lookup(identifier->toString(), &holder, &id)) return Ref<SemBase>();
+  if (holder->GetStorageClass() != LocalStorage) return Ref<SemBase>();
+  return SemValue::New(id.GetAddr(), &identifier->Location());
+}
+
+void ProhibitSymbolInitialization(Ref<SemBase> identifier) {
+  SymbolID id;
+  if (gContext->currentSymbolTable->Lookup(identifier->toString(), nullptr, &id)) {
+    id.ProhibitInitialization();
+  }
+}
+
+Ref<SemBase> FlattenExpression(Ref<SemBase> code, Ref<SemBase> expression) {
+  if (!expression->Code()) return expression;
+  code->Append(expression);
+  return SemValue::New(expression->GetAddr(), &expression->Location());
+}

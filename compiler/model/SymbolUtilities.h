@@ -1,0 +1,157 @@
+// Symbol tables hold the variables and temporaries of one scope; the scope helpers open, fill,
+// check and close them on the running compile's context.
+#ifndef VQ_COMPILER_MODEL_SYMBOLUTILITIES_H
+#define VQ_COMPILER_MODEL_SYMBOLUTILITIES_H
+
+#include <stdint.h>
+
+#include "compiler/model/InterRep.h"
+#include "compiler/model/datatypes.h"
+#include "foundation/Ref.h"
+#include "foundation/SimpleVector.h"
+#include "foundation/string.h"
+
+class SemBase;
+
+struct SymbolTableEntry {
+  SymbolTableEntry() : initializationAllowed(false), finalizationAllowed(false), userVisible(false) {}
+
+  string name;  // as declared
+  SymbolAddr addr;
+  bool initializationAllowed;  // the method prologue may zero it
+  bool finalizationAllowed;    // the scope end may release its value
+  bool userVisible;            // false for compiler temporaries
+};
+
+// A non-owning handle to one symbol, valid while the table that stored it lives.
+class SymbolID {
+ public:
+  SymbolID() : entry(nullptr) {}
+  explicit SymbolID(SymbolTableEntry* e) : entry(e) {}
+
+  bool IsNull() const { return entry == nullptr; }
+  bool operator==(SymbolID const& other) const { return entry == other.entry; }
+  bool operator!=(SymbolID const& other) const { return entry != other.entry; }
+
+  // These read the record and take a non-null id.
+  string Name() const { return entry->name; }
+  IRDataType GetType() const { return entry->addr.type; }
+  string LinkName() const { return entry->addr.linkName; }
+  StorageClass GetStorageClass() const { return entry->addr.storageClass; }
+  uint32_t StorageOffset() const { return entry->addr.storageOffset; }
+  bool InitializationAllowed() const { return entry->initializationAllowed; }
+  bool FinalizationAllowed() const { return entry->finalizationAllowed; }
+
+  // nilTacAddr for a null id.
+  TacAddr const* GetAddr() const;
+  bool UserVisible() const { return entry && entry->userVisible; }
+  // Change the shared record; a null id is ignored.
+  void SetUserVisible(bool visible) const;
+  void ProhibitInitialization() const;
+
+  // Storage-class prefix ("g_", "l_", "o_") and link name; empty for a null id.
+  string toString() const;
+
+ private:
+  friend class SymbolTable;
+  SymbolTableEntry* entry;
+};
+
+class SymbolTable {
+ public:
+  SymbolTable();
+  SymbolTable(SymbolTable const&) = delete;
+  SymbolTable& operator=(SymbolTable const&) = delete;
+  virtual ~SymbolTable();
+
+  // Every store of the system: at the end of the storage laid out so far, finalization allowed.
+  SymbolID Store(string name, IRDataType const& type);
+  SymbolID Store(string name, IRDataType const& type, int offset, bool finalizationAllowed);
+
+  // Searches this table, then its parents. On a hit *id receives the symbol; *table receives each
+  // parent as the search climbs into it. Either out-parameter may be null.
+  bool Lookup(string name, Ref<SymbolTable>* table, SymbolID* id);
+  bool Contains(SymbolID id) const;
+
+  // Frees the index; the symbols stay for the passes that run after the parser.
+  void Hibernate();
+
+  long GetTotalStorage() const { return totalStorage; }
+  void SetTotalStorage(long total) { totalStorage = total; }
+
+  Ref<SymbolTable> GetParent() const { return parent; }
+  void SetParent(Ref<SymbolTable> p) { parent = p; }
+  StorageClass GetStorageClass() const { return storageClass; }
+  void SetStorageClass(StorageClass sc) { storageClass = sc; }
+  string GetScopeName() const { return scopeName; }
+  // The method end names a method's table after the method's link name.
+  void SetScopeName(string name) { scopeName = name; }
+
+  uint32_t CountEntries() const { return entries.size(); }
+  SymbolID GetEntry(uint32_t i) const { return entries[i]; }
+  int IndexSize() const { return indexSize; }
+
+  void DebugPrint();
+
+ private:
+  static SymbolTableEntry* EntryOf(SymbolID const& id) { return id.entry; }
+  uint32_t hashString(string const& name) const;
+  void AddToIndex(SymbolID const& id);
+  void ResizeIndex(int n);
+
+  Ref<SymbolTable> parent;
+  StorageClass storageClass;
+  string scopeName;
+  long totalStorage;
+  SimpleVector<SymbolID> entries;  // the table owns the records
+  SymbolID* index;                 // open addressing; a null slot is free
+  int indexSize;                   // 0 once the table is closed
+};
+
+// Walks a table's symbols in the order of storing; holding the table keeps it alive.
+class SymbolTableIterator {
+ public:
+  explicit SymbolTableIterator(Ref<SymbolTable> table) : table(table), position(-1) {}
+  bool Next();
+  SymbolID Value() const;
+
+ private:
+  Ref<SymbolTable> table;
+  long position;
+};
+
+// Every table of one compile by number; 0 is the global table.
+class SymbolTableList {
+ public:
+  unsigned long AddTable(Ref<SymbolTable> table);
+  // An empty handle for a number at or past the count.
+  Ref<SymbolTable> GetTable(unsigned long n) const;
+  Ref<SymbolTable> GetGlobalTable() const { return GetTable(0); }
+  unsigned long GetTableCount() const { return tables.size(); }
+
+ private:
+  SimpleVector<Ref<SymbolTable> > tables;
+};
+
+// Scope helpers: all act on gContext. Identifiers are semantic values (name by toString, declared
+// type by GetType, span by Location).
+
+// Opens a table under the current one and makes it current; answers its number in the list.
+unsigned long NewSymTable(StorageClass storageClass, string scopeName);
+// Closes the current table and makes its parent current.
+void PopSymTable();
+// Stores the identifier in the current table; no uniqueness check.
+SymbolID AddSymbol(Ref<SemBase> identifier);
+// Reports a clash, then stores the identifier when the current table is local (a clash does not
+// stop the declaration). Answers the identifier.
+Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier);
+// Reports the first clash found: 22, 55, 61 inside a method; 58, 57, 56, 59, 60, 61 outside.
+void VerifyUniqueName(Ref<SemBase> identifier);
+// A value for the symbol when it lies in a local table of the scope chain; else an empty handle.
+Ref<SemBase> FindLocalSymbol(Ref<SemBase> identifier);
+void ProhibitSymbolInitialization(Ref<SemBase> identifier);
+// Moves the expression's code (if any) into the code value and answers a value without code for
+// the expression's result. The code value comes first.
+Ref<SemBase> FlattenExpression(Ref<SemBase> code, Ref<SemBase> expression);
+
+#endif
