@@ -26,7 +26,7 @@ build default
 case "$mode" in
   sample)
     if [ -x build/default/host/vqrun ]; then
-      build/default/host/vqrun samples/hello.vqs
+      build/default/host/vqrun examples/hello.vqs
     else
       ctest --preset default
     fi
