@@ -1,0 +1,164 @@
+#ifndef FOUNDATION_STRING_H
+#define FOUNDATION_STRING_H
+
+// The text type of the whole engine. A string is one pointer to a shared, reference-counted
+// stringStorage; null is the empty string. The same storage record is a script's String value at
+// run time: compiled code, the runtime and the linker hold stringStorage pointers directly, so the
+// layout below is fixed.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "foundation/TextEncodingUtil.h"
+
+// The host executable's encoder, bound at load: writes the UTF-8 bytes of a code point into a
+// buffer of at least kUTF8EncodeBufferSize bytes and returns their count.
+extern "C" int UTF8Encode(unsigned long codePoint, char* buffer);
+constexpr int kUTF8EncodeBufferSize = 16;
+
+// 256 bytes: a-z and the Mac OS Roman lower-case accented letters to their capitals, every other
+// byte to itself; applied to the bytes whatever the encoding.
+extern const unsigned char upperMap[256];
+
+extern const unsigned char kNullPString[256];   // the length-prefixed empty string
+extern const wchar_t kNullWString[1];           // the wide empty string: one 32-bit zero
+
+// Buffer: [length byte (min(length, 255))] [text] [NUL] ([NUL] after text made from wide chars).
+// Header and buffer are separate small blocks (OSalloclen); bufferSize is stored because the
+// allocator needs it back: length + 2 for a storage made for its text, length + 3 from wide text,
+// larger after a conversion.
+struct stringStorage {
+  uint32_t refCount;     // holders; a new storage starts at 1
+  char* buffer;
+  int32_t bufferSize;    // bytes allocated for buffer
+  int32_t length;        // byte length of the text
+  uint32_t encoding;     // text-encoding number; kEncodingUnknown when new
+
+  // These need a non-null storage; the static forms below accept null (the empty string).
+  void AddReference() { ++refCount; }
+  void RemoveReference();   // frees buffer and header when the last holder lets go
+  long Length() const { return length; }
+  char* CString() const { return buffer + 1; }
+  unsigned char* PString() const { return reinterpret_cast<unsigned char*>(buffer); }
+
+  static void Release(stringStorage* s) {
+    if (s) s->RemoveReference();
+  }
+  static long LengthOf(const stringStorage* s) { return s ? s->length : 0; }
+  static char* CStringOf(const stringStorage* s);
+  static unsigned char* PStringOf(const stringStorage* s);
+};
+
+static_assert(sizeof(stringStorage) == 5 * 4, "stringStorage is five 32-bit words");
+static_assert(offsetof(stringStorage, refCount) == 0, "reference count first");
+static_assert(offsetof(stringStorage, buffer) == 4, "buffer second");
+static_assert(offsetof(stringStorage, bufferSize) == 8, "buffer size third");
+static_assert(offsetof(stringStorage, length) == 12, "length fourth");
+static_assert(offsetof(stringStorage, encoding) == 16, "encoding fifth");
+
+class string {
+ public:
+  string() : mStorage(nullptr) {}
+  string(const char* p);                 // bytes up to the NUL, labelled ASCII
+  string(char c);                        // one byte, labelled ASCII whatever its value
+  string(const string& other) : mStorage(other.mStorage) {
+    if (mStorage) mStorage->AddReference();
+  }
+  string(stringStorage* s) : mStorage(s) {   // a run-time String value becomes a string
+    if (mStorage) mStorage->AddReference();
+  }
+  ~string() { stringStorage::Release(mStorage); }
+
+  string& operator=(const string& other);
+
+  // Takes s over without adding a reference: the caller hands its reference over.
+  void AdoptReference(stringStorage* s);
+  // The storage with one reference added, for another owner; null for the empty string.
+  stringStorage* ExtractStringStorage() const;
+  // The storage without a reference: borrowed, null for the empty string.
+  stringStorage* Storage() const { return mStorage; }
+
+  // Building a storage: each first lets go of the current one. A length below 1 gives the empty
+  // string, as does a failed allocation.
+  void AllocateBuffer(int n);                    // text bytes and the NUL zeroed, encoding unknown
+  void ConstructFromBuffer(const char* p, int n);   // null p leaves the bytes for the caller
+  void ConstructFromBuffer(stringStorage* s);
+  void ConstructFromWString(const wchar_t* w, int n);   // low 16 bits of each, labelled UTF-16
+
+  long Length() const { return mStorage ? mStorage->length : 0; }
+  // The byte at a zero-based index; index Length() reads the NUL. Unchecked.
+  const char& operator[](int i) const { return At(i); }
+  const char& operator[](long i) const { return At(i); }
+  const char& operator[](unsigned int i) const { return At(static_cast<long>(i)); }
+  const char& operator[](unsigned long i) const { return At(static_cast<long>(i)); }
+
+  char* CString() const;                     // "" for the empty string
+  operator char*() const { return CString(); }
+  unsigned char* PString() const;            // kNullPString for the empty string
+  operator unsigned char*() const { return PString(); }
+  operator wchar_t*() const;                 // byte 1 whatever the encoding
+  wchar_t* WString() const;                  // byte 1 only for UTF-16 text
+
+  unsigned long Encoding() const { return mStorage ? mStorage->encoding : kEncodingASCII; }
+  // Relabels the storage in place: every holder sees it. No effect on the empty string.
+  void SetEncoding(unsigned long encoding);
+
+  // A writable byte; a shared storage is first copied so the other holders keep their text.
+  char* MutableChar(int i);
+
+  string GetUTF8String() const { return *this; }
+  string GetUTF16String() const { return *this; }
+  bool ContainsOnlyASCII() const;
+
+  string& operator+=(const string& b);
+  string& operator+=(const char* p);
+
+  // -1, 0 or 1. Compare ignores case through upperMap after bringing both sides to one encoding;
+  // CompareWithCase compares bytes exactly.
+  int Compare(const string& b) const;
+  int CompareWithCase(const string& b) const;
+  int CompareWithCase(const char* p) const;
+
+ private:
+  const char& At(long i) const;
+
+  stringStorage* mStorage;
+};
+
+static_assert(sizeof(string) == 4, "a string is one 32-bit pointer");
+
+string operator+(const string& a, const string& b);
+string operator+(const string& s, char c);
+
+inline bool operator==(const string& a, const string& b) { return a.Compare(b) == 0; }
+inline bool operator!=(const string& a, const string& b) { return a.Compare(b) != 0; }
+inline bool operator<(const string& a, const string& b) { return a.Compare(b) < 0; }
+inline bool operator<=(const string& a, const string& b) { return a.Compare(b) <= 0; }
+inline bool operator>(const string& a, const string& b) { return a.Compare(b) > 0; }
+inline bool operator>=(const string& a, const string& b) { return a.Compare(b) >= 0; }
+// Case-insensitive on the NUL-terminated texts; no encoding step.
+bool operator==(const string& a, const char* b);
+bool operator!=(const string& a, const char* b);
+inline bool operator==(const char* a, const string& b) { return b == a; }
+inline bool operator!=(const char* a, const string& b) { return b != a; }
+
+// Substrings: zero-based byte positions; results keep the source's encoding, and a result equal
+// to the whole source shares its storage.
+string left(string s, int n);
+string right(const string& s, int n);
+string mid(const string& s, int p);
+string mid(const string& s, int p, int n);
+string ltrim(string s);   // blanks and tabs
+string rtrim(string s);
+string trim(string s);
+
+// A one-character string for a code point, in the requested encoding.
+string UnicodeChar(unsigned long code, unsigned long encoding);
+
+// Hooks around storage-changing work; the engine runs on one thread, so they lock nothing.
+void InitializeStringCriticalSection();
+void deleteStringCriticalSection();
+void EnterStringCriticalSection();
+void LeaveStringCriticalSection();
+
+#endif
