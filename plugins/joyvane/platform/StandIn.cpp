@@ -70,6 +70,7 @@ void Reset() {
   s.enumDevicesCalls.clear();
   s.eventCalls.clear();
   s.waitCalls.clear();
+  s.badHandles = 0;
   // Open events, live interfaces and their counts stay: their owners still hold them.
 }
 
