@@ -99,9 +99,10 @@ TEST_F(StandInTest, AcquiredDeviceSignalsItsEventOnAChange) {
   EXPECT_FALSE(StandIn::IsSignalled(event)) << "auto-reset";
   mPad->Unacquire();
   mPad->SetEventNotification(nullptr);
+  int bad = StandIn::GetCounts().badHandles;
   EXPECT_TRUE(CloseHandle(event));
   EXPECT_FALSE(CloseHandle(event));
-  EXPECT_EQ(StandIn::GetCounts().badHandles, 1);
+  EXPECT_EQ(StandIn::GetCounts().badHandles, bad + 1);
 }
 
 TEST_F(StandInTest, WaitFollowsTheTimeline) {

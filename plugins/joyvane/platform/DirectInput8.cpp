@@ -230,7 +230,10 @@ class Device final : public IDirectInputDevice8A {
 
 class DirectInput final : public IDirectInput8A {
  public:
-  DirectInput() { TheState().directInputObjects++; }
+  DirectInput() {
+    TheState().directInputObjects++;
+    TheState().directInputCreated++;
+  }
   ~DirectInput() { TheState().directInputObjects--; }
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -295,9 +298,8 @@ class DirectInput final : public IDirectInput8A {
 
 }  // namespace
 
-extern "C" HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, void** out, IUnknown* outer) {
-  Enter("DirectInput8Create");
-  TheState().createCalls.push_back(CreateCall{instance, version, iid, outer != nullptr});
+namespace {
+HRESULT CreateDirectInput(HINSTANCE instance, DWORD version, REFIID iid, void** out, IUnknown* outer) {
   if (out) *out = nullptr;
   Injection failure;
   if (TakeInjection(Method::DirectInput8Create, kAnyDevice, &failure)) return failure.result;
@@ -307,4 +309,12 @@ extern "C" HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID 
   if (!IsEqualGUID(iid, IID_IDirectInput8A)) return E_NOINTERFACE;
   *out = static_cast<IDirectInput8A*>(new DirectInput);
   return DI_OK;
+}
+}  // namespace
+
+extern "C" HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, void** out, IUnknown* outer) {
+  Enter("DirectInput8Create");
+  HRESULT hr = CreateDirectInput(instance, version, iid, out, outer);
+  TheState().createCalls.push_back(CreateCall{instance, version, iid, outer != nullptr, hr});
+  return hr;
 }

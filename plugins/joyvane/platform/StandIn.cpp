@@ -70,7 +70,6 @@ void Reset() {
   s.enumDevicesCalls.clear();
   s.eventCalls.clear();
   s.waitCalls.clear();
-  s.badHandles = 0;
   // Open events, live interfaces and their counts stay: their owners still hold them.
 }
 
@@ -100,6 +99,7 @@ void Fail(Method method, HRESULT result, int device, int after) {
 }
 
 int PendingFailures() { return static_cast<int>(TheState().injections.size()); }
+void ClearFailures() { TheState().injections.clear(); }
 
 void SetClock(DWORD ms) { TheState().clock = ms; }
 DWORD Clock() { return TheState().clock; }
@@ -142,7 +142,8 @@ void ClearCalls() { TheState().calls.clear(); }
 
 Counts GetCounts() {
   const State& s = TheState();
-  return Counts{s.directInputObjects, s.deviceInterfaces, static_cast<int>(s.events.size()), s.badHandles};
+  return Counts{s.directInputObjects, s.deviceInterfaces, static_cast<int>(s.events.size()), s.directInputCreated,
+                s.badHandles};
 }
 
 bool IsOpenEvent(HANDLE handle) { return TheState().events.count(handle) != 0; }

@@ -38,7 +38,8 @@ struct DeviceSpec {
 };
 
 // Registry: devices enumerate in the order they were added.
-JOYPLAT_API void Reset();   // empties registry, logs, queue, timeline and injections; clock to 0
+// Empties the registry, the records, the queue, the timeline and the injections; clock to 0.
+JOYPLAT_API void Reset();
 JOYPLAT_API int AddDevice(const DeviceSpec& spec);   // its number, used by the calls below
 JOYPLAT_API void SetAttached(int device, bool attached);
 // Changes one object's value; a device acquired with an event set signals it on a change.
@@ -48,6 +49,7 @@ JOYPLAT_API void SetValue(int device, int object, LONG value);
 // first reports `after` items. Injections queue per method and are taken in order.
 JOYPLAT_API void Fail(Method method, HRESULT result, int device = kAnyDevice, int after = 0);
 JOYPLAT_API int PendingFailures();
+JOYPLAT_API void ClearFailures();
 
 // Virtual clock in milliseconds. GetTickCount returns it and then advances it by the step;
 // waits advance it to the next timeline action or their time-out.
@@ -75,10 +77,12 @@ JOYPLAT_API void ClearDebugOutput();
 JOYPLAT_API std::vector<std::string> Calls();   // "Poll 0", "CreateEventA", ...
 JOYPLAT_API void ClearCalls();
 
+// Live objects, and two running totals that Reset leaves alone.
 struct Counts {
   int directInputObjects;
   int deviceInterfaces;
   int openEvents;
+  int directInputCreated;
   int badHandles;   // CloseHandle, SetEvent or a wait given a handle that is not an open event
 };
 JOYPLAT_API Counts GetCounts();
@@ -90,6 +94,7 @@ struct CreateCall {
   DWORD version;
   GUID iid;
   bool outer;
+  HRESULT result;
 };
 struct EnumDevicesCall {
   DWORD deviceClass;

@@ -77,6 +77,7 @@ struct State {
   std::vector<WaitCall> waitCalls;
 
   int directInputObjects = 0;
+  int directInputCreated = 0;
   int deviceInterfaces = 0;
   int badHandles = 0;
 };
