@@ -144,7 +144,8 @@ struct QUAVstringArrayStruct;
 struct QUAVobjectArrayStruct;
 struct dbCursor;
 struct dbDatabase;
-enum VQPixelType { kVQPixelTypeDefault = 0 };
+// The host's pixel formats; any 32-bit value may come through.
+enum VQPixelType : int { kVQPixelTypeDefault = 0 };
 
 namespace VQ {
 struct Rect {
