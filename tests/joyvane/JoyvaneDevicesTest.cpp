@@ -267,7 +267,9 @@ TEST_F(Devices, EachOpeningFailureIsReportedAndLeavesNeutralResults) {
       QUAVobjectStruct* device = DeviceAt(manager, 0);
       EXPECT_EQ(Text(device, "Name"), "Pad") << "listed all the same";
       EXPECT_EQ(Int(device, "ElementCount"), row.elements);
-      if (row.elements) EXPECT_EQ(Value(ElementAt(device, 0)), row.readable ? 300 : 0);
+      if (row.elements) {
+        EXPECT_EQ(Value(ElementAt(device, 0)), row.readable ? 300 : 0);
+      }
     }
     Release(manager);
   }

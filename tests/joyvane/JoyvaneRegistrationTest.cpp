@@ -61,7 +61,9 @@ TEST_F(Registration, ClassRecords) {
     EXPECT_EQ(r->eventCount, 0);
     for (long word : r->reserved) EXPECT_EQ(word, 0);
     ASSERT_EQ(r->methodCount, static_cast<long>(row.methods.size()));
-    if (row.methods.empty()) EXPECT_EQ(r->methods, nullptr);
+    if (row.methods.empty()) {
+      EXPECT_EQ(r->methods, nullptr);
+    }
     for (size_t i = 0; i < row.methods.size(); i++) {
       EXPECT_EQ(std::string(r->methods[i].declaration), row.methods[i]);
       EXPECT_NE(r->methods[i].function, nullptr);
@@ -88,7 +90,9 @@ TEST_F(Registration, PropertyRecordsAreReadOnlyGetters) {
     SCOPED_TRACE(c.cls);
     const QUAVclassDefinition* r = vqhost::FindClass(c.cls)->record;
     ASSERT_EQ(r->propertyCount, static_cast<long>(c.properties.size()));
-    if (c.properties.empty()) EXPECT_EQ(r->properties, nullptr);
+    if (c.properties.empty()) {
+      EXPECT_EQ(r->properties, nullptr);
+    }
     for (size_t i = 0; i < c.properties.size(); i++) {
       const QUAVpropertyDefinition& p = r->properties[i];
       SCOPED_TRACE(c.properties[i].name);
