@@ -140,18 +140,23 @@ TEST_F(Devices, ValuesAreReadNowButtonsAs0Or128) {
 }
 
 TEST_F(Devices, StateBufferFitsEachDeviceRead) {
+  // The keyboard's state (300 keys: 304 bytes) is larger than any other device's in this process.
+  std::vector<StandIn::ObjectSpec> keys;
+  for (int i = 0; i < 300; i++) keys.push_back(Key(i, "Key"));
   int small = StandIn::AddDevice(Device("Small", 0, DI8DEVTYPE_GAMEPAD, {Button(0, "A")}));
-  int large = StandIn::AddDevice(ThreeAxesTenButtons("Large", 1));
+  int large = StandIn::AddDevice(Device("Large", 1, DI8DEVTYPE_KEYBOARD, keys));
   StandIn::SetValue(small, 0, 1);
-  StandIn::SetValue(large, 12, 1);
-  StandIn::SetValue(large, 2, -5);
+  StandIn::SetValue(large, 299, 1);
+  StandIn::SetValue(large, 150, 1);
   QUAVobjectStruct* manager = NewManager();
   QUAVobjectStruct* a = ElementAt(DeviceAt(manager, 0), 0);
-  QUAVobjectStruct* z = ElementAt(DeviceAt(manager, 1), 2);
-  QUAVobjectStruct* lastButton = ElementAt(DeviceAt(manager, 1), 12);
-  EXPECT_EQ(Value(a), 128);   // 4-byte state first
-  EXPECT_EQ(Value(lastButton), 128);   // then the 24-byte state, its last byte used
-  EXPECT_EQ(Value(z), -5);
+  QUAVobjectStruct* lastKey = ElementAt(DeviceAt(manager, 1), 299);
+  QUAVobjectStruct* middleKey = ElementAt(DeviceAt(manager, 1), 150);
+  EXPECT_EQ(StandIn::ViewDevice(large).formatDataSize, 304u);
+  EXPECT_EQ(Value(a), 128);         // a 4-byte state first
+  EXPECT_EQ(Value(lastKey), 128);   // then the 304-byte state, its last key used
+  EXPECT_EQ(Value(middleKey), 128);
+  EXPECT_EQ(Value(ElementAt(DeviceAt(manager, 1), 298)), 0);
   EXPECT_EQ(Value(a), 128);
 }
 
