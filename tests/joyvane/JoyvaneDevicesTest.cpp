@@ -84,6 +84,7 @@ TEST_F(Devices, DataFormatPacksElementsAndAddsFourBytes) {
     int number = StandIn::AddDevice(row.device);
     QUAVobjectStruct* manager = NewManager();
     ASSERT_EQ(DeviceCount(manager), 1);
+    EXPECT_EQ(Int(DeviceAt(manager, 0), "ElementCount"), static_cast<long>(row.offsets.size()));
     StandIn::DeviceView view = StandIn::ViewDevice(number);
     ASSERT_TRUE(view.formatSet);
     EXPECT_EQ(view.formatSize, 24u);
