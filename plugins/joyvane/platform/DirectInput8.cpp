@@ -56,7 +56,6 @@ class Device final : public IDirectInputDevice8A {
     TheState().deviceInterfaces++;
   }
   ~Device() {
-    mState->alive = false;
     auto& list = mRecord->interfaces;
     for (auto it = list.begin(); it != list.end(); ++it) {
       if (*it == mState) {

@@ -21,7 +21,6 @@ struct InterfaceState {
     DWORD width;
   };
   std::vector<Slot> slots;   // where GetDeviceState puts each object
-  bool alive = true;
 };
 
 struct DeviceRecord {
