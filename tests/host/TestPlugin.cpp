@@ -40,12 +40,12 @@ QUAVstringStruct* WidgetMethodText(QUAVobjectStruct* self, QUAVobjectStruct* tar
 void WidgetSwallow(QUAVobjectStruct* self, QUAVstringStruct* text);
 
 QUAVpropertyDefinition sWidgetProperties[] = {
-    {"", "Count", "Integer", 2, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, count), {}},
+    {"", "Count", "Integer", 2, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, count)},
     {"", "Label", "String", 0, reinterpret_cast<void*>(&WidgetGetLabel),
-     reinterpret_cast<void*>(&WidgetSetLabel), offsetof(WidgetData, label), {}},
-    {"", "Serial", "Integer", 2, QUAV_HOST_ACCESSOR, nullptr, offsetof(WidgetData, serial), {}},
-    {"", "Flag", "Boolean", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, flag), {}},
-    {"", "Ratio", "Double", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, ratio), {}},
+     reinterpret_cast<void*>(&WidgetSetLabel), offsetof(WidgetData, label)},
+    {"", "Serial", "Integer", 2, QUAV_HOST_ACCESSOR, nullptr, offsetof(WidgetData, serial)},
+    {"", "Flag", "Boolean", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, flag)},
+    {"", "Ratio", "Double", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, ratio)},
 };
 
 QUAVmethodDefinition sWidgetMethods[] = {
@@ -67,7 +67,7 @@ QUAVevent sWidgetEvents[] = {
 
 QUAVclassDefinition sWidgetClass = {
     kQUAVSDKVersion, "TestWidget", nullptr, sizeof(WidgetData), 0, &WidgetConstructor,
-    &WidgetDestructor, sWidgetProperties, 5, sWidgetMethods, 8, sWidgetEvents, 2, {}};
+    &WidgetDestructor, sWidgetProperties, 5, sWidgetMethods, 8, sWidgetEvents, 2};
 
 WidgetData* Widget(QUAVobjectStruct* self) {
   return static_cast<WidgetData*>(QUAVGetClassData(self, &sWidgetClass));
@@ -142,12 +142,12 @@ struct ErrorData {
 void ErrorDestructor(QUAVobjectStruct* self);
 
 QUAVpropertyDefinition sErrorProperties[] = {
-    {"", "Detail", "String", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(ErrorData, detail), {}},
+    {"", "Detail", "String", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(ErrorData, detail)},
 };
 
 QUAVclassDefinition sErrorClass = {
     kQUAVSDKVersion, "TestError", "RuntimeException", sizeof(ErrorData), 0, nullptr,
-    &ErrorDestructor, sErrorProperties, 1, nullptr, 0, nullptr, 0, {}};
+    &ErrorDestructor, sErrorProperties, 1, nullptr, 0, nullptr, 0};
 
 void ErrorDestructor(QUAVobjectStruct* self) {
   auto* data = static_cast<ErrorData*>(QUAVGetClassData(self, &sErrorClass));
@@ -196,7 +196,7 @@ void GadgetDestructor(QUAVobjectStruct*) { Note("Gadget destructor"); }
 void GadgetPing(QUAVobjectStruct* self);
 
 QUAVpropertyDefinition sGadgetProperties[] = {
-    {"", "Extra", "Integer", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(GadgetData, extra), {}},
+    {"", "Extra", "Integer", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(GadgetData, extra)},
 };
 QUAVmethodDefinition sGadgetMethods[] = {
     {reinterpret_cast<void*>(&GadgetPing), 0, "Ping()"},
@@ -206,7 +206,7 @@ QUAVevent sGadgetEvents[] = {
 };
 QUAVclassDefinition sGadgetClass = {
     kQUAVSDKVersion, "TestGadget", "TestWidget", sizeof(GadgetData), 0, &GadgetConstructor,
-    &GadgetDestructor, sGadgetProperties, 1, sGadgetMethods, 1, sGadgetEvents, 1, {}};
+    &GadgetDestructor, sGadgetProperties, 1, sGadgetMethods, 1, sGadgetEvents, 1};
 
 void GadgetConstructor(QUAVobjectStruct* self) {
   Note("Gadget constructor");
@@ -232,12 +232,12 @@ void RaiserDestructor(QUAVobjectStruct*) { Note("Raiser destructor"); }
 
 QUAVclassDefinition sRaiserClass = {
     kQUAVSDKVersion, "TestRaiser", "", 4, 0, &RaiserConstructor, &RaiserDestructor,
-    nullptr, 0, nullptr, 0, nullptr, 0, {}};
+    nullptr, 0, nullptr, 0, nullptr, 0};
 
 // A record the host must refuse: its superclass is nowhere.
 QUAVclassDefinition sOrphanClass = {
     kQUAVSDKVersion, "TestOrphan", "NoSuchClass", 0, 0, nullptr, nullptr,
-    nullptr, 0, nullptr, 0, nullptr, 0, {}};
+    nullptr, 0, nullptr, 0, nullptr, 0};
 
 }  // namespace
 
