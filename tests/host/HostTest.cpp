@@ -271,6 +271,9 @@ TEST_F(HostTest, SubclassConstructsBaseFirstAndDestroysItLast) {
   ASSERT_TRUE(GetInteger(o, "Count", &count));
   EXPECT_EQ(count, 1);
   EXPECT_TRUE(IsA(o, "TestWidget"));
+  auto describe = reinterpret_cast<QUAVstringStruct* (*)(QUAVobjectStruct*)>(FindMethod(o, "Describe"));
+  EXPECT_EQ(Adopt(describe(o)), "Gadget") << "its own method before the inherited one";
+  EXPECT_NE(FindMethod(o, "Twice"), nullptr) << "inherited";
   ClearTrace();
   UnlockObject(o);
   EXPECT_EQ(TraceLines(), (std::vector<std::string>{"note Gadget destructor", "note Widget destructor"}));
@@ -513,7 +516,7 @@ TEST_F(HostTest, IntrospectionOfAPluginClassKeepsItsAccessorsAndParam) {
   EXPECT_EQ(reinterpret_cast<long (*)(QUAVobjectStruct*, long)>(getter)(o, param), 1);
 
   auto countMethods = Service<CountMembers>("QUAVCountClassMethods");
-  EXPECT_EQ(countMethods(Ref(FindClass("TestGadget"))), 9u) << "inherited methods count too";
+  EXPECT_EQ(countMethods(Ref(FindClass("TestGadget"))), 10u) << "inherited methods count too";
   EXPECT_EQ(countMethods(nullptr), 0u);
   UnlockObject(o);
 }

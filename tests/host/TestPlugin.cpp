@@ -194,24 +194,28 @@ struct GadgetData {
 void GadgetConstructor(QUAVobjectStruct* self);
 void GadgetDestructor(QUAVobjectStruct*) { Note("Gadget destructor"); }
 void GadgetPing(QUAVobjectStruct* self);
+QUAVstringStruct* GadgetDescribe(QUAVobjectStruct* self);
 
 QUAVpropertyDefinition sGadgetProperties[] = {
     {"", "Extra", "Integer", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(GadgetData, extra)},
 };
 QUAVmethodDefinition sGadgetMethods[] = {
     {reinterpret_cast<void*>(&GadgetPing), 0, "Ping()"},
+    {reinterpret_cast<void*>(&GadgetDescribe), 0, "Describe() As String"},
 };
 QUAVevent sGadgetEvents[] = {
     {"Pinged()", 0},
 };
 QUAVclassDefinition sGadgetClass = {
     kQUAVSDKVersion, "TestGadget", "TestWidget", sizeof(GadgetData), 0, &GadgetConstructor,
-    &GadgetDestructor, sGadgetProperties, 1, sGadgetMethods, 1, sGadgetEvents, 1};
+    &GadgetDestructor, sGadgetProperties, 1, sGadgetMethods, 2, sGadgetEvents, 1};
 
 void GadgetConstructor(QUAVobjectStruct* self) {
   Note("Gadget constructor");
   static_cast<GadgetData*>(QUAVGetClassData(self, &sGadgetClass))->extra = 7;
 }
+
+QUAVstringStruct* GadgetDescribe(QUAVobjectStruct*) { return QUAVBuildString("Gadget", 6); }
 
 void GadgetPing(QUAVobjectStruct* self) {
   typedef void (*Pinged)(QUAVobjectStruct*);
