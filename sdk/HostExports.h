@@ -5,12 +5,9 @@
 
 #define VQ_HOST_EXPORT __attribute__((visibility("default")))
 
-// UTF8Encode fills a buffer of at least this many bytes.
-constexpr int kUTF8EncodeBufferSize = 16;
-
 extern "C" {
-// Writes the UTF-8 bytes of a code point and a NUL; returns the byte count, NUL not counted.
-// A code point beyond U+10FFFF is written as U+FFFD.
+// Writes the UTF-8 bytes of a code point and a NUL into a buffer of at least 16 bytes; returns
+// the byte count, NUL not counted. A code point beyond U+10FFFF is written as U+FFFD.
 VQ_HOST_EXPORT int UTF8Encode(unsigned long codePoint, char* buffer);
 
 // Moves *position forward by count UTF-8 characters, to the first byte of the next one, never
