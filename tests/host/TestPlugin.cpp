@@ -24,6 +24,8 @@ struct WidgetData {
   long serial;
   unsigned char flag;
   double ratio;
+  long guarded;
+  QUAVobjectStruct* partner;
 };
 
 void WidgetConstructor(QUAVobjectStruct* self);
@@ -38,6 +40,7 @@ QUAVstringStruct* WidgetEncode(QUAVobjectStruct* self, long code);
 void WidgetFail(QUAVobjectStruct* self, QUAVstringStruct* detail);
 QUAVstringStruct* WidgetMethodText(QUAVobjectStruct* self, QUAVobjectStruct* target, long index);
 void WidgetSwallow(QUAVobjectStruct* self, QUAVstringStruct* text);
+void WidgetRefuseGuarded(QUAVobjectStruct* self, long param, long value);
 
 QUAVpropertyDefinition sWidgetProperties[] = {
     {"", "Count", "Integer", 2, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, count)},
@@ -46,6 +49,9 @@ QUAVpropertyDefinition sWidgetProperties[] = {
     {"", "Serial", "Integer", 2, QUAV_HOST_ACCESSOR, nullptr, offsetof(WidgetData, serial)},
     {"", "Flag", "Boolean", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, flag)},
     {"", "Ratio", "Double", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, ratio)},
+    {"", "Guarded", "Integer", 0, QUAV_HOST_ACCESSOR, reinterpret_cast<void*>(&WidgetRefuseGuarded),
+     offsetof(WidgetData, guarded)},
+    {"", "Partner", "TestWidget", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, partner)},
 };
 
 QUAVmethodDefinition sWidgetMethods[] = {
@@ -67,7 +73,7 @@ QUAVevent sWidgetEvents[] = {
 
 QUAVclassDefinition sWidgetClass = {
     kQUAVSDKVersion, "TestWidget", nullptr, sizeof(WidgetData), 0, &WidgetConstructor,
-    &WidgetDestructor, sWidgetProperties, 5, sWidgetMethods, 8, sWidgetEvents, 2};
+    &WidgetDestructor, sWidgetProperties, 7, sWidgetMethods, 8, sWidgetEvents, 2};
 
 WidgetData* Widget(QUAVobjectStruct* self) {
   return static_cast<WidgetData*>(QUAVGetClassData(self, &sWidgetClass));
@@ -85,6 +91,8 @@ void WidgetDestructor(QUAVobjectStruct* self) {
   Note("Widget destructor");
   QUAVUnlockString(Widget(self)->label);
   Widget(self)->label = nullptr;
+  QUAVUnlockObject(Widget(self)->partner);
+  Widget(self)->partner = nullptr;
 }
 
 // The getter's result is the caller's reference; param is the record's, the field's offset.
@@ -104,6 +112,13 @@ void WidgetSetLabel(QUAVobjectStruct* self, long param, QUAVstringStruct* value)
 }
 
 long WidgetTwice(QUAVobjectStruct*, long x) { return 2 * x; }
+
+// A setter that refuses every change, as a busy object does: it raises and changes nothing.
+void WidgetRefuseGuarded(QUAVobjectStruct*, long, long) {
+  QUAVobjectStruct* error = QUAVnewInstance("OutOfBoundsException");
+  QUAVRaiseException(error);
+  QUAVUnlockObject(error);
+}
 
 QUAVstringStruct* WidgetDescribe(QUAVobjectStruct* self) {
   char text[64];
