@@ -53,7 +53,7 @@ QUAVclassDefinition sABFClass = {
     kQUAVSDKVersion,      // version
     "_ABFClass",          // class name
     nullptr,              // no superclass: a null word, not ""
-    1,                    // instance data: never used, but the host wants a size
+    1,                    // instance data size: one byte, never used
     0,                    // host data offset, the host's to write
     ABFClassInitializer,  // constructor
     ABFClassFinalizer,    // destructor
