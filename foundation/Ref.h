@@ -83,8 +83,8 @@ class Ref {
     return *this;
   }
 
-  T* operator->() { return mRep->object; }
-  const T* operator->() const { return mRep->object; }
+  // A handle is pointer-like: its own constness does not reach the object.
+  T* operator->() const { return mRep->object; }
   T& operator*() const { return *mRep->object; }
   explicit operator bool() const { return mRep && mRep->object; }
 

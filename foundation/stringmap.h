@@ -69,8 +69,9 @@ class StringMap {
   virtual unsigned int hashString(const string& key) const {
     uint32_t h = 0;
     long n = key.Length();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(key.CString());
     for (long i = 0; i < n; i++) {
-      int8_t c = static_cast<int8_t>(upperMap[static_cast<unsigned char>(key[i])]);
+      int8_t c = static_cast<int8_t>(upperMap[p[i]]);
       h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(c));
     }
     return h % mBinCount;
@@ -125,8 +126,9 @@ class StringMapCase : public StringMap<T> {
   unsigned int hashString(const string& key) const override {
     uint32_t h = 0;
     long n = key.Length();
+    const char* p = key.CString();
     for (long i = 0; i < n; i++) {
-      int8_t c = static_cast<int8_t>(key[i]);
+      int8_t c = static_cast<int8_t>(p[i]);
       h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(c));
     }
     return h % this->BinCount();

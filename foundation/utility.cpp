@@ -80,7 +80,8 @@ char* OSalloclen(int size, MemFullHandling handling) {
 
 void OSfreelen(char* p, int size) {
   if (!p) return;
-  if (size < 1 || SizeClass(size) >= static_cast<unsigned>(kAllocClassCount)) {
+  if (size < 1) return;   // no block is ever handed out for such a size
+  if (SizeClass(size) >= static_cast<unsigned>(kAllocClassCount)) {
     OSfree(p);
     return;
   }

@@ -34,7 +34,7 @@ class IRDataType {
  public:
   IRDataType();
   IRDataType(SimpleDataType t);
-  IRDataType(string className);  // object of that class
+  explicit IRDataType(string className);  // object of that class
 
   SimpleDataType GetMainType() const { return mainType; }
   // The element of an array or the referenced type of a reference; else the main type.

@@ -1,0 +1,168 @@
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/string.h"
+#include "foundation/utility.h"
+
+namespace {
+
+// The pool's own behaviour exists only where it is live; the sanitizer build routes every block
+// to malloc/free.
+#ifdef VQ_SANITIZE
+#define REQUIRE_LIVE_POOL() GTEST_SKIP() << "small-block pool bypassed under the sanitizers"
+#else
+#define REQUIRE_LIVE_POOL() (void)0
+#endif
+
+// Empties one class's free list for the test and puts it back afterwards.
+class IsolatedClass {
+ public:
+  explicit IsolatedClass(int cls) : mClass(cls), mSaved(gAlloclentable[cls]) {
+    gAlloclentable[cls] = nullptr;
+  }
+  ~IsolatedClass() {
+    // Blocks the test returned are appended to the saved list.
+    char* list = gAlloclentable[mClass];
+    if (!list) {
+      gAlloclentable[mClass] = mSaved;
+      return;
+    }
+    char* tail = list;
+    for (;;) {
+      char* next;
+      memcpy(&next, tail, sizeof next);
+      if (!next) break;
+      tail = next;
+    }
+    memcpy(tail, &mSaved, sizeof mSaved);
+  }
+
+ private:
+  int mClass;
+  char* mSaved;
+};
+
+TEST(SmallBlocks, NothingForNonPositiveSizes) {
+  EXPECT_EQ(OSalloclen(0, kMemFullDefault), nullptr);
+  EXPECT_EQ(OSalloclen(-5, kMemFullDefault), nullptr);
+  OSfreelen(nullptr, 8);
+  EXPECT_EQ(OSalloc(0, kMemFullDefault), nullptr);
+}
+
+TEST(SmallBlocks, CarvedInClassSteps) {
+  REQUIRE_LIVE_POOL();
+  struct Case {
+    int size;
+    int cls;
+  } cases[] = {{1, 1}, {4, 1}, {5, 2}, {8, 2}, {20, 5}, {251, 63}, {252, 63}};
+  for (const Case& c : cases) {
+    IsolatedClass isolate(c.cls);
+    if (gAlloclenBufLen < 2 * c.cls * 4) {
+      char* warm = OSalloclen(c.size, kMemFullDefault);   // start a fresh chunk
+      OSfreelen(warm, c.size);
+      gAlloclentable[c.cls] = nullptr;
+    }
+    char* a = OSalloclen(c.size, kMemFullDefault);
+    char* b = OSalloclen(c.size, kMemFullDefault);
+    EXPECT_EQ(b - a, c.cls * 4) << c.size;
+    OSfreelen(b, c.size);
+    OSfreelen(a, c.size);
+  }
+}
+
+TEST(SmallBlocks, ReleasedBlockIsReusedFirst) {
+  REQUIRE_LIVE_POOL();
+  IsolatedClass isolate(2);
+  char* a = OSalloclen(6, kMemFullDefault);
+  char* b = OSalloclen(7, kMemFullDefault);
+  OSfreelen(a, 6);
+  OSfreelen(b, 7);
+  EXPECT_EQ(gAlloclentable[2], b);
+  char* link;
+  memcpy(&link, b, sizeof link);
+  EXPECT_EQ(link, a);   // a free block's first word is the next free block
+  EXPECT_EQ(OSalloclen(8, kMemFullDefault), b);
+  EXPECT_EQ(OSalloclen(5, kMemFullDefault), a);
+  OSfreelen(a, 5);
+  OSfreelen(b, 8);
+}
+
+TEST(SmallBlocks, LargeRequestsGoToTheHeap) {
+  REQUIRE_LIVE_POOL();
+  char* carve = gAlloclenBuf;
+  int left = gAlloclenBufLen;
+  int total = gTotalAllocLen;
+  char* big = OSalloclen(253, kMemFullDefault);
+  ASSERT_NE(big, nullptr);
+  memset(big, 1, 253);
+  EXPECT_EQ(gAlloclenBuf, carve);
+  EXPECT_EQ(gAlloclenBufLen, left);
+  EXPECT_EQ(gTotalAllocLen, total);
+  OSfreelen(big, 253);
+  EXPECT_EQ(gTotalAllocLen, total);
+}
+
+TEST(SmallBlocks, AClassLargerThanTheRestStartsANewChunk) {
+  REQUIRE_LIVE_POOL();
+  IsolatedClass isolate(63);
+  char* blocks[40];
+  int n = 0;
+  bool sawNewChunk = false;
+  while (n < 40 && !sawNewChunk) {
+    int leftBefore = gAlloclenBufLen;
+    blocks[n] = OSalloclen(252, kMemFullDefault);
+    if (leftBefore < 252) {
+      sawNewChunk = true;
+      EXPECT_EQ(gAlloclenBufLen, 8192 - 252);
+      EXPECT_EQ(gAlloclenBuf, blocks[n] + 252);
+    } else {
+      EXPECT_EQ(gAlloclenBufLen, leftBefore - 252);
+    }
+    n++;
+  }
+  EXPECT_TRUE(sawNewChunk);
+  EXPECT_LE(n, 8192 / 252 + 1);
+  while (n > 0) {
+    n--;
+    OSfreelen(blocks[n], 252);
+  }
+}
+
+TEST(SmallBlocks, TotalCountsRequestedBytes) {
+  int total = gTotalAllocLen;
+  char* a = OSalloclen(5, kMemFullDefault);
+  EXPECT_EQ(gTotalAllocLen, total + 5);
+  OSfreelen(a, 5);
+  EXPECT_EQ(gTotalAllocLen, total);
+}
+
+// Every storage returns its blocks under the sizes it was allocated with.
+TEST(SmallBlocks, StoragesReturnWhatTheyTook) {
+  int total = gTotalAllocLen;
+  {
+    string s("abc");
+    EXPECT_EQ(gTotalAllocLen, total + 20 + 5);
+  }
+  EXPECT_EQ(gTotalAllocLen, total);
+  {
+    const wchar_t w[] = {L'a', L'b', L'c'};
+    string s;
+    s.ConstructFromWString(w, 3);
+    EXPECT_EQ(gTotalAllocLen, total + 20 + 9);
+  }
+  EXPECT_EQ(gTotalAllocLen, total);
+  {
+    string latin;
+    latin.ConstructFromBuffer("\xE9\xE9", 2);
+    latin.SetEncoding(0x201);
+    int withSource = gTotalAllocLen;
+    string out;
+    out.AdoptReference(ConvertTextUnix(latin.Storage(), 0x201, kEncodingUTF8));
+    EXPECT_EQ(out.Length(), 4);
+    EXPECT_EQ(gTotalAllocLen, withSource + 20 + 4 * 2 + 6);
+  }
+  EXPECT_EQ(gTotalAllocLen, total);
+}
+
+}  // namespace

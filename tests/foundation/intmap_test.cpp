@@ -1,0 +1,64 @@
+#include "foundation/IntMap.h"
+
+#include <limits.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IntMap, HashTable) {
+  IntMap<int> map;
+  struct Case {
+    int key;
+    unsigned bin;
+  } cases[] = {
+      {0, 0},     {1, 13},      {5, 65},        {1029, 65},   {-1, 1011},
+      {79, 3},    // 79 * 13 = 1027
+      {INT_MIN, 0}, {INT_MAX, 1011},
+  };
+  for (const Case& c : cases) EXPECT_EQ(map.hashInteger(c.key), c.bin) << c.key;
+  bool used[1024] = {};
+  for (int k = 0; k < 1024; k++) {
+    unsigned b = map.hashInteger(k);
+    ASSERT_LT(b, 1024u);
+    EXPECT_FALSE(used[b]) << k;   // keys 0 to 1023 each get a bin of their own
+    used[b] = true;
+  }
+}
+
+TEST(IntMap, AddAndGet) {
+  IntMap<int> map;
+  map.AddEntry(5, 50);
+  map.AddEntry(1029, 10290);   // shares a bin with 5
+  map.AddEntry(-1, -10);
+  map.AddEntry(INT_MIN, 1);
+  map.AddEntry(5, 55);         // replaces
+  struct Case {
+    int key, value;
+  } cases[] = {{5, 55}, {1029, 10290}, {-1, -10}, {INT_MIN, 1}};
+  for (const Case& c : cases) {
+    int v = 0;
+    ASSERT_TRUE(map.GetEntry(c.key, v)) << c.key;
+    EXPECT_EQ(v, c.value);
+  }
+  int v = 123;
+  EXPECT_FALSE(map.GetEntry(2053, v));
+  EXPECT_FALSE(map.GetEntry(6, v));
+  EXPECT_EQ(v, 123);
+  int order[] = {5, 1029, -1, INT_MIN};
+  int n = 0;
+  for (IntMapEntry<int>* e = map.First(); e; e = e->nextInOrder) EXPECT_EQ(e->key, order[n++]);
+  EXPECT_EQ(n, 4);
+}
+
+TEST(IntMap, ManyKeysInOneChain) {
+  IntMap<long> map;
+  for (int i = 0; i < 5000; i++) map.AddEntry(i * 1024 - 2000000, i);
+  for (int i = 0; i < 5000; i++) {
+    long v = -1;
+    ASSERT_TRUE(map.GetEntry(i * 1024 - 2000000, v));
+    ASSERT_EQ(v, i);
+  }
+}
+
+}  // namespace
