@@ -3,6 +3,9 @@
 #include <new>
 
 #include "compiler/model/Intrinsics.h"
+// The handler block and Try marker layout is the runtime's: its handler search reads what this
+// back end writes.
+#include "runtime/RuntimeExceptionFoundation.h"
 
 using namespace ia32;
 
@@ -25,10 +28,15 @@ constexpr int kRoundTowardZero = 0x0C00;  // rounding-control bits of the x87 co
 
 // The handler block's variable offset is a signed 16-bit field.
 constexpr int kMinHandlerVariableOffset = -32768;
-// jmp rel32 over the rest of a handler block: marker, two 16-bit fields, the resume instruction.
-constexpr int kHandlerBlockSkip = 4 + 2 + 2 + 6;
-// jmp rel32 over a Try marker word.
-constexpr int kTryMarkerSkip = 4;
+// jmp rel32 from the end of the jump instruction over the rest of a block or marker.
+constexpr int kJumpRel32Size = 5;
+constexpr int kHandlerBlockSkip = kHandlerBlockSize - kJumpRel32Size;
+constexpr int kTryMarkerSkip = kTryMarkerSize - kJumpRel32Size;
+// Where tac_HandleException writes the fields the runtime reads.
+static_assert(kHandlerMarkerOffset == kJumpRel32Size, "marker right after the jump");
+static_assert(kHandlerVariableOffset == kHandlerMarkerOffset + 4 + 2, "marker, reserved word, offset");
+static_assert(kHandlerResumeOffset == kHandlerVariableOffset + 2, "resume point after the offset");
+static_assert(kHandlerBlockSize == kHandlerResumeOffset + 6, "mov esp,[ebp + disp32] ends the block");
 
 constexpr int kX87Registers = 8;
 
@@ -39,6 +47,10 @@ int LocalDisplacement(TacAddr const* a) {
   return -int(a->StorageOffset() + uint32_t(a->type.StorageSize()));
 }
 int32_t IntValue(TacAddr const* a) { return a->GetValue().GetSInt32(); }
+// The constant's bytes hold a Double low word first.
+int32_t LittleEndianWord(const unsigned char* b) {
+  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
 
 }  // namespace
 
@@ -300,11 +312,9 @@ void CGIA32::PushFloatTacAddr(TacAddr const* a) {
   if (a->IsConstant()) {
     const IRValue& v = a->GetValue();
     if (dbl) {
-      const unsigned char* b = v.bytes;
-      int32_t low = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-      int32_t high = int32_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24);
-      ia32_push_imm32(high);
-      ia32_push_imm32(low);
+      // high word first, so the low word ends at [ESP]
+      ia32_push_imm32(LittleEndianWord(v.bytes + 4));
+      ia32_push_imm32(LittleEndianWord(v.bytes));
       ia32_fld64(kModeIndirect, kESP);
       ia32_add_imm32(kModeRegister, kESP, 8);
     } else {
@@ -972,7 +982,7 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   }
   if (IsNil(line.c)) ia32_jmp(kHandlerBlockSkip);
   else ia32_jmp(FindLabel(IntValue(line.c), 1));
-  ia32_Write32(kHandlerBlockMarker);
+  ia32_Write32(int(kHandlerBlockMarker));
   ia32_Write16(0);
   ia32_Write16(variableOffset);
   ia32_mov(kModeDisp32, kESP, kEBP, -StoredESPOffset());
@@ -987,10 +997,10 @@ void CGIA32::tac_HandleException(TacLine const& line) {
 
 void CGIA32::tac_BeginTry(TacLine const&) {
   ia32_jmp(kTryMarkerSkip);
-  ia32_Write32(kTryBeginMarker);
+  ia32_Write32(int(kTryBeginMarker));
 }
 
 void CGIA32::tac_EndTry(TacLine const&) {
   ia32_jmp(kTryMarkerSkip);
-  ia32_Write32(kTryEndMarker);
+  ia32_Write32(int(kTryEndMarker));
 }

@@ -25,11 +25,6 @@ struct CGIA32Options {
   int32_t word;  // no code generation step depends on it
 };
 
-// Markers of the handler blocks and Try brackets that the runtime's handler search reads.
-constexpr int32_t kHandlerBlockMarker = 0x411;
-constexpr int32_t kTryBeginMarker = 0x412;
-constexpr int32_t kTryEndMarker = 0x413;
-
 class CGIA32 : public CodeGenerator, public IA32OpWriter {
  public:
   CGIA32();
