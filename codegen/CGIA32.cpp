@@ -546,6 +546,19 @@ void CGIA32::PeekFloat(TacLine const& line, bool isDouble) {
   PopFloatTacAddr(line.c);
 }
 
+// A Poke writes memory that a cached object field or global may stand for (a field of self
+// written through another reference to the same object): those operands are forgotten. Locals
+// are only ever reached by address through calls, which drop the cache anyway.
+void CGIA32::ForgetAliasedOperands() {
+  for (int r = 0; r < 8; ++r) {
+    RegisterState& state = mRegisters[r];
+    for (int i = state.Count(); i-- > 0;) {
+      TacAddr const* a = state.Item(i);
+      if (!a->IsConstant() && a->GetStorageClass() != LocalStorage) state.Clear(a);
+    }
+  }
+}
+
 // Poke: the value a at c + b.
 void CGIA32::Poke(TacLine const& line, bool isByte) {
   int v = LoadTacAddr(line.a, isByte ? kByteMask : kGeneralMask);
@@ -563,6 +576,7 @@ void CGIA32::Poke(TacLine const& line, bool isByte) {
     if (isByte) ia32_mov8_backwards(kModeIndirect, v, kESP, 0, i, p);
     else ia32_mov_backwards(kModeIndirect, v, kESP, 0, i, p);
   }
+  ForgetAliasedOperands();
 }
 
 void CGIA32::PokeFloat(TacLine const& line, bool isDouble) {
@@ -586,6 +600,7 @@ void CGIA32::PokeFloat(TacLine const& line, bool isDouble) {
     if (isDouble) ia32_fstp64(mode, p, k);
     else ia32_fstp32(mode, p, k);
   }
+  ForgetAliasedOperands();
 }
 
 void CGIA32::tac_PeekI(TacLine const& line) { Peek(line, false); }

@@ -94,6 +94,7 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   void PokeFloat(TacLine const& line, bool isDouble);
   void EndWithPrologueAndEpilogue();
   void ObjectAddress(TacAddr const* a, int excludeMask, int& base, int& disp);
+  void ForgetAliasedOperands();
   void ResetLabels();
 
   CGIA32Options mOptions;

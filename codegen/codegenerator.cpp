@@ -125,7 +125,8 @@ void CodeGenerator::FinishFunction() {
 
 void CodeGenerator::Error(CompileErrorCode code) {
   mError = true;
-  mDelegate->CompilerError(CompileError(code, mLocation));
+  // Without a delegate the error still stops generation; there is only no one to tell.
+  if (mDelegate) mDelegate->CompilerError(CompileError(code, mLocation));
 }
 
 void CodeGenerator::MarkImport(Import::Type type, string name, int k) {

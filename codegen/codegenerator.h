@@ -72,7 +72,7 @@ class CodeGenerator {
 #include "compiler/model/tacops.def"
 #undef TAC_OP
 
-  // A delegate is required: errors go to it unchecked.
+  // Receives progress and errors; without one, generation runs silently.
   void SetDelegate(CompilerDelegate* delegate) { mDelegate = delegate; }
 
   // The whole compile's code as one module; empty after an error or an abort by the delegate.

@@ -533,6 +533,27 @@ const RunCase kRunCases[] = {
        EXPECT_EQ(3.0, d1);
        EXPECT_EQ(77, w);
      }},
+    {"a field of self written through another reference reads back the new value",
+     [](Program& p) {
+       TacBuilder& t = p.t;
+       t.BeginMethod("f");
+       TacAddr const* self = t.Local(ObjectType);
+       TacAddr const* other = t.Local(ObjectType);
+       TacAddr const* x = t.Field(IntegerType, 0);
+       TacAddr const* r = t.Local(IntegerType);
+       t.Line(GetParam, nullptr, nullptr, self);
+       t.Line(Baseref, self, t.I(24));
+       t.Line(Store, self, nullptr, other);
+       t.Line(Store, t.I(1), nullptr, x);           // a register now holds x
+       t.Line(PokeI, t.I(2), t.I(24), other);       // the same field, by address
+       t.Line(AddI, x, t.I(0), r);
+       t.Line(PutRetval, r);
+       t.Line(Return);
+       auto f = p.Link<int (*)(char*)>();
+       ASSERT_TRUE(f);
+       char object[32] = {};
+       EXPECT_EQ(2, f(object));
+     }},
     {"Unlock calls the type's routine and leaves nil in memory and in the register cache",
      [](Program& p) {
        Bind(p);

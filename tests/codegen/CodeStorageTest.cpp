@@ -241,6 +241,19 @@ const Case kCases[] = {
        EXPECT_EQ(std::vector<int>({3}), t.delegate.errorLines);
        EXPECT_EQ(4u, t.delegate.progressCalls.size());
      }},
+    {"without a delegate: no progress calls, and an error still gives no module",
+     [] {
+       TacBuilder t;
+       t.BeginMethod("f");
+       t.Line(Jump, nullptr, nullptr, t.I(5));
+       t.Line(Return);
+       CGIA32 g;
+       g.Configure(CGIA32Options(), IntrinsicFunctionNames());
+       Ref<CodeModule> m = g.Generate(&t.block, t.tables);
+       EXPECT_FALSE(m);
+       EXPECT_TRUE(g.HadError());
+       EXPECT_TRUE(t.delegate.progressCalls.empty());
+     }},
     {"opcode 61 runs no handler, only the calls before and after the line",
      [] {
        TacBuilder t;
