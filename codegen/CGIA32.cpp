@@ -76,16 +76,30 @@ void CGIA32::Configure(CGIA32Options options, SimpleVector<string> intrinsicLink
 
 // ---- byte sinks
 
+// A block that cannot grow (memory exhausted) would lose bytes out of the middle of the code.
+void CGIA32::CheckGrown(uint32_t before, uint32_t size) {
+  if (mFunction->Length() != before + size && !mError) Error(kErrCodeBufferFull);
+}
+
 void CGIA32::ia32_Write8(char v) {
-  if (mFunction) mFunction->Append8(uint8_t(v));
+  if (!mFunction) return;
+  uint32_t before = mFunction->Length();
+  mFunction->Append8(uint8_t(v));
+  CheckGrown(before, 1);
 }
 
 void CGIA32::ia32_Write16(int v) {
-  if (mFunction) mFunction->Append16(uint32_t(v));
+  if (!mFunction) return;
+  uint32_t before = mFunction->Length();
+  mFunction->Append16(uint32_t(v));
+  CheckGrown(before, 2);
 }
 
 void CGIA32::ia32_Write32(int v) {
-  if (mFunction) mFunction->Append32(uint32_t(v));
+  if (!mFunction) return;
+  uint32_t before = mFunction->Length();
+  mFunction->Append32(uint32_t(v));
+  CheckGrown(before, 4);
 }
 
 int CGIA32::CodeBufferLength() { return mFunction ? int(mFunction->Length()) : 0; }
@@ -947,6 +961,8 @@ void CGIA32::EndWithPrologueAndEpilogue() {
   if (saveEDI) ia32_push(kEDI);
   ia32_mov_backwards(kModeDisp32, kESP, kEBP, -s);  // always disp32: the runtime reads this form
 
+  // The body's register contents mean nothing at the function's entry.
+  InvalidateRegisters();
   // The last GetParam names the first argument, at EBP + 8.
   int o = kFirstArgumentOffset;
   for (unsigned long i = mIncomingParameters.size(); i-- > 0;) {

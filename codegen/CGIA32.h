@@ -95,6 +95,7 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   void EndWithPrologueAndEpilogue();
   void ObjectAddress(TacAddr const* a, int excludeMask, int& base, int& disp);
   void ForgetAliasedOperands();
+  void CheckGrown(uint32_t before, uint32_t size);
   void ResetLabels();
 
   CGIA32Options mOptions;

@@ -69,6 +69,8 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
   if (!mModule || !mPendingImports) {
     Error(kErrCodeBufferFull);
     mModule = Ref<CodeModule>();
+    mTables = Ref<SymbolTableList>();
+    mBlock = nullptr;
     return mModule;
   }
   mModule->SetFamily(TargetProcessorFamily());
@@ -81,10 +83,11 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
 
   delete mIterator;
   mIterator = new (std::nothrow) TacBlockIterator(block);
+  mError = false;
+  if (!mIterator) Error(kErrCodeBufferFull);
   // Everything up to the first String label is the main program, which therefore is filed first
   // and is the entry of the linked code.
   BeginFunction("% main");
-  mError = false;
   int i = 0;
   while (mIterator && !mError && mIterator->Next()) {
     CompileOneLine(*mIterator->Value());
@@ -115,7 +118,10 @@ void CodeGenerator::CompileOneLine(TacLine const& line) {
 
 void CodeGenerator::NewFunction(string name, bool bigEndian) {
   mFunction.BindNewObject(new (std::nothrow) FunctionBlock(bigEndian));
-  if (mFunction) mFunction->SetName(name);
+  if (mFunction)
+    mFunction->SetName(name);
+  else
+    Error(kErrCodeBufferFull);
 }
 
 void CodeGenerator::FinishFunction() {
