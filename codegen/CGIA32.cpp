@@ -449,7 +449,8 @@ string CGIA32::IntrinsicLinkName(long n) const {
 
 int CGIA32::FindLabel(int label, int k) {
   int offset;
-  if (mPlacedIndex && mPlacedIndex->GetEntry(label, offset)) return offset - (CodeBufferLength() + k + 4);
+  if (mPlacedIndex && mPlacedIndex->GetEntry(label, offset))
+    return offset - (CodeBufferLength() + k + 4);
   int head = -1;
   if (mPendingHeads) mPendingHeads->GetEntry(label, head);
   mPendingNext.push_back(head);
@@ -910,7 +911,8 @@ void CGIA32::tac_FuncPtr(TacLine const& line) {
 
 void CGIA32::tac_Symbols(TacLine const& line) {
   long n = IntValue(line.a);
-  if (mTables && n >= 0 && (unsigned long)n < mTables->GetTableCount()) mFrameTable = mTables->GetTable(n);
+  if (mTables && n >= 0 && (unsigned long)n < mTables->GetTableCount())
+    mFrameTable = mTables->GetTable(n);
 }
 
 void CGIA32::tac_Baseref(TacLine const& line) {
