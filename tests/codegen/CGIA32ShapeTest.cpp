@@ -118,6 +118,35 @@ const Shape kShapes[] = {
      "E9 01 00 00 00 90 "
      "33 C0 33 C9 3B C1 0F 84 F3 FF FF FF "
      "81 C4 04 00 00 00 5D C3"},
+    {"a call reloads ESP from [EBP - S]; Lock and Unlock pop their argument, Unlock then clears",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* s = t.Local(StringType);   // EBP - 4
+       TacAddr const* i = t.Local(IntegerType);  // EBP - 8
+       t.Line(PutParam, s);
+       t.Line(Call, t.Str("g"));
+       t.Line(Lock, s);
+       t.Line(Unlock, s);
+       t.Line(Lock, i);    // not reference-counted: nothing
+       t.Line(Unlock, i);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "FF 75 FC E8 00 00 00 00 8B 65 F4 "
+     "FF 75 FC E8 00 00 00 00 81 C4 04 00 00 00 "
+     "FF 75 FC E8 00 00 00 00 81 C4 04 00 00 00 33 C0 89 45 FC "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"SwapLocks pushes old then new, pops both, then clears the old variable",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* a = t.Local(ObjectType);  // EBP - 4
+       TacAddr const* b = t.Local(ObjectType);  // EBP - 8
+       t.Line(SwapLocks, a, b);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "FF 75 F8 FF 75 FC E8 00 00 00 00 81 C4 08 00 00 00 33 C0 89 45 F8 "
+     "81 C4 0C 00 00 00 5D C3"},
     {"DivI: zero-divisor and -1 guards around cdq; idiv",
      [](TacBuilder& t) {
        t.BeginMethod("f");
