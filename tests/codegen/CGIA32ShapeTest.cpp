@@ -286,3 +286,23 @@ TEST(CGIA32Shape, ImportsPointIntoTheirInstructions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CGIA32Shape, EmptyStringLoadsAsNilWithoutImport) {
+  TacBuilder t;
+  t.BeginMethod("f");
+  TacAddr const* s = t.Local(StringType);
+  t.Line(Store, t.Str(""), nullptr, s);
+  t.Line(Store, t.Str("x"), nullptr, s);
+  t.Line(Return);
+  Ref<CodeModule> m = t.Generate();
+  ASSERT_TRUE(m);
+  Ref<FunctionBlock> f = m->GetFunction(0);
+  EXPECT_EQ("B8 00 00 00 00 89 45 FC B9 00 00 00 00 89 4D FC", Hex(f, 15, 16));
+  ASSERT_EQ(1u, f->Imports().size());
+  EXPECT_EQ(Import::kImportStringLiteral, f->Imports()[0].type);
+  EXPECT_EQ(15 + 8 + 1, f->Imports()[0].offset);
+}
+
+}  // namespace
