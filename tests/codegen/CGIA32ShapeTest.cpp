@@ -147,6 +147,17 @@ const Shape kShapes[] = {
      "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
      "FF 75 F8 FF 75 FC E8 00 00 00 00 81 C4 08 00 00 00 33 C0 89 45 F8 "
      "81 C4 0C 00 00 00 5D C3"},
+    {"two loads of one local in a line read memory once",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);
+       TacAddr const* y = t.Local(IntegerType);
+       t.Line(AddI, x, x, y);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 8B C8 03 C1 89 45 F8 "
+     "81 C4 0C 00 00 00 5D C3"},
     {"DivI: zero-divisor and -1 guards around cdq; idiv",
      [](TacBuilder& t) {
        t.BeginMethod("f");
