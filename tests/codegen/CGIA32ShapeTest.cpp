@@ -10,7 +10,7 @@
 
 namespace {
 
-// The epilogue-free part of a handler block's tail: ffree st(0) .. st(7).
+// What follows every handler block: ffree st(0) .. st(7), the x87 stack emptied.
 const char* const kFreeX87 = "DD C0 DD C1 DD C2 DD C3 DD C4 DD C5 DD C6 DD C7";
 
 struct Shape {
