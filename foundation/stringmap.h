@@ -43,7 +43,7 @@ class StringMap {
   StringMap& operator=(const StringMap&) = delete;
 
   void Initialize(unsigned int binCount) {
-    mBinCount = binCount;
+    mBinCount = binCount > 0 ? binCount : 1;   // the hash is taken modulo the bin count
     mEntryCount = 0;
     mBins = nullptr;
     mFirst = nullptr;
@@ -246,7 +246,7 @@ void StringMap<T>::AddEntry(const string& key, T value) {
 
 template <class T>
 void StringMap<T>::ResizeBinArray(unsigned int n) {
-  if (n == mBinCount) return;
+  if (n == mBinCount || n == 0) return;
   StringMapEntry<T>** bins = new (std::nothrow) StringMapEntry<T>*[n]();
   if (!bins) return;   // the old bins still find every entry
   delete[] mBins;

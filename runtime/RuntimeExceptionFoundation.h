@@ -65,7 +65,8 @@ VQ_RUNTIME_EXPORT void SetUnhandledExceptionHook(RuntimeExceptionHook hook);
 VQ_RUNTIME_EXPORT RuntimeExceptionHook GetUnhandledExceptionHook();
 
 // The frame pointer of the run's outermost generated frame (the main program's), set when a run
-// starts; nil outside a run. With a mark the walk follows frames of any size up to the mark and
+// starts (RuntimeInit, the program's first call, passes the word at its own frame pointer: its
+// caller's frame pointer); nil outside a run. With a mark the walk follows frames of any size up to the mark and
 // never beyond it; without one a frame more than kMaxFrameDistance above the last ends the walk.
 VQ_RUNTIME_EXPORT void SetEntryFrameMark(void* framePointer);
 VQ_RUNTIME_EXPORT void* GetEntryFrameMark();

@@ -123,9 +123,12 @@ class GeneratedFunction {
     ReloadStackPointer();
   }
   void CallFunction(GeneratedFunction const& callee, std::vector<Arg> args = {}) {
+    CallLabel(callee.Entry(), args);
+  }
+  void CallLabel(int entry, std::vector<Arg> args = {}) {
     PushArguments(args);
     mCode.Byte(0xE8);   // a call between the script's own functions: direct
-    mCode.Rel32To(callee.Entry());
+    mCode.Rel32To(entry);
     ReloadStackPointer();
   }
 

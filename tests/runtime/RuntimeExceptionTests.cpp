@@ -345,6 +345,56 @@ TEST_F(Walk, HandlerAboveTheEntryMarkIsNeverFound) {
   EXPECT_EQ(gObserved.unhandled.size(), 1u);
 }
 
+// A foreign routine between the raise and the generated caller that links a frame of its own
+// making into the chain: saved frame pointer and return address as given.
+int ForeignFrameThenRaise(MachineCode& code, bool savedFrameIsOwn, int32_t savedFrame,
+                          int32_t returnAddress) {
+  int entry = code.NewLabel();
+  code.Bind(entry);
+  code.Bytes({0x55, 0x8B, 0xEC});   // push ebp; mov ebp,esp
+  code.Byte(0x68);                  // push imm32: the made-up return address
+  code.Word32(returnAddress);
+  if (savedFrameIsOwn) {
+    code.Byte(0x55);                // push ebp: the made-up frame links to the real one
+  } else {
+    code.Byte(0x68);
+    code.Word32(savedFrame);
+  }
+  code.Bytes({0x8B, 0xEC});         // mov ebp,esp: the made-up frame
+  code.CallStub(Fn(RaiseOutOfBoundsException));
+  code.Bytes({0x8D, 0x65, 0x08, 0x8B, 0xEC, 0x5D, 0xC3});   // lea esp,[ebp+8]; mov ebp,esp; pop ebp; ret
+  return entry;
+}
+
+TEST_F(Walk, ZeroReturnAddressIsSteppedAndNonIncreasingFramesEndTheWalk) {
+  struct Case {
+    char const* what;
+    bool savedFrameIsOwn;
+    int32_t savedFrame, returnAddress;
+    int32_t result;   // 1: the generated caller's handler took it
+  } const cases[] = {
+      {"a return address of 0 is not scanned", true, 0, 0, 1},
+      {"a saved frame pointer of 0 ends the walk", false, 0, 0, 0},
+      {"a saved frame pointer below the frame ends the walk", false, 0x1000, 0, 0},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.what);
+    gObserved = Observed();
+    gCaught.clear();
+    MachineCode code;
+    int foreign = ForeignFrameThenRaise(code, k.savedFrameIsOwn, k.savedFrame, k.returnAddress);
+    GeneratedFunction f(code, 12);
+    ProtectedCallWithHandler(f, [&] { f.CallLabel(foreign); });
+    code.Finish();
+    ASSERT_TRUE(code.Ready());
+    EXPECT_EQ(EntryOf<IntFunction>(code, f)(), k.result);
+    EXPECT_EQ(gCaught.size(), k.result == 1 ? 1u : 0u);
+    EXPECT_EQ(gObserved.unhandled.size(), k.result == 1 ? 0u : 1u);
+    for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);
+    gCaught.clear();
+  }
+}
+
 TEST_F(Walk, NilExceptionRaisesNothing) {
   MARK_TEST_FRAME();
   RuntimeRaiseException(nullptr);

@@ -79,6 +79,18 @@ TEST_F(Objects, SubclassStartsWithCopiesOfItsSuperclassTables) {
   EXPECT_EQ(sub->nextClass, interface);
 }
 
+TEST_F(Objects, SubclassClaimingFewerEntriesGetsOnlyWhatFits) {
+  RuntimeClass* base = records.Make(nullptr, 2, 0, 2, 0, 2);
+  int f1, f2;
+  base->methods[0].function = &f1;
+  base->methods[1].function = &f2;
+  // One slot of each where the superclass has two: nothing is written past the record.
+  RuntimeClass* sub = records.Make(base, 1, 0, 1, 0, 1);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->methods[0].function, &f1);
+  EXPECT_EQ(Bytes(sub->properties + 1), Bytes(sub) + 68 + 8 + 8 + 16);
+}
+
 TEST_F(Objects, RecordThatCannotBeMadeRaisesAndLinksNothing) {
   MARK_TEST_FRAME();
   struct Case {
