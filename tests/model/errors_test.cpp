@@ -70,7 +70,7 @@ using ErrorTest = ContextTest;
 TEST_F(ErrorTest, AtCurrentLineReachesDelegate) {
   RecordingDelegate delegate;
   context->delegate = &delegate;
-  gTestCurrentLine = 7;
+  SetCurrentLine(7);
   Error(kErrUnknownName);
   ASSERT_EQ(delegate.errors.size(), 1u);
   EXPECT_EQ(delegate.errors[0].type, 11);

@@ -28,7 +28,7 @@ class RecordingDelegate : public CompilerDelegate {
 class ContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gTestCurrentLine = 0;
+    SetCurrentLine(0);
     context = new SrcContext;
     InitParserGlobals(context);
   }

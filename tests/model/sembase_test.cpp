@@ -10,7 +10,7 @@ using SemBaseTest = ContextTest;
 Ref<SemBase> Ident(const char* name) { return SemIdentifier::New(string(name)); }
 
 TEST_F(SemBaseTest, ValuesTakeTheCurrentLine) {
-  gTestCurrentLine = 9;
+  SetCurrentLine(9);
   Ref<SemBase> empty = SemBase::New();
   EXPECT_EQ(empty->Location().startLine, 9);
   EXPECT_EQ(empty->Location().endLine, 9);
@@ -157,7 +157,7 @@ TEST_F(SemBaseTest, ConcatListShapes) {
 }
 
 TEST_F(SemBaseTest, NewListLiesAtTheCurrentLine) {
-  gTestCurrentLine = 20;
+  SetCurrentLine(20);
   Ref<SemBase> item = SemIdentifier::New(string("a"), SourceLocation(4));
   Ref<SemBase> list = SemList::New(item);
   EXPECT_EQ(list->Location().startLine, 20);

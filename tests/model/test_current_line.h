@@ -1,8 +1,9 @@
 #ifndef VQ_TESTS_MODEL_TEST_CURRENT_LINE_H
 #define VQ_TESTS_MODEL_TEST_CURRENT_LINE_H
 
-// What current_line() answers in the model tests.
-extern int gTestCurrentLine;
-int current_line();
+#include "compiler/frontend/lexer.h"
+
+// The line current_line() answers: the lexer's record of the line of the token scanned last.
+inline void SetCurrentLine(int line) { sState.tokenLine = line; }
 
 #endif
