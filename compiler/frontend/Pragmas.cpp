@@ -10,10 +10,17 @@ namespace {
 
 StringMap<pragmas>* pragmaTable;  // filled on the first "#pragma" of the process, kept for its life
 
+void AddPragma(const char* text, pragmas pragma) {
+  string key(text);
+  key.SetEncoding(kEncodingUTF8);
+  pragmaTable->AddEntry(key, pragma);
+}
+
 void BuildPragmaTable() {
   pragmaTable = new (std::nothrow) StringMap<pragmas>;
   if (!pragmaTable) return;
-#define VQ_PRAGMA(name, text) pragmaTable->AddEntry(string(text), kPragma##name);
+  // Keys carry the lexer's encoding for names, so a lookup compares without converting.
+#define VQ_PRAGMA(name, text) AddPragma(text, kPragma##name);
 #include "compiler/frontend/pragmas.def"
 #undef VQ_PRAGMA
 }

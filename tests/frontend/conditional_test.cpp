@@ -140,6 +140,14 @@ TEST_F(ConditionalTest, Errors) {
   }
 }
 
+// The errors lie at the directive's line (a line without columns): the action runs right after
+// its line end, which belongs to that line.
+TEST_F(ConditionalTest, ErrorsAtTheDirectivesLine) {
+  Drive("a\n\n#endif\nb\n#else\n#if f Then\n#endif");
+  EXPECT_EQ(Errors(), (std::vector<int>{44, 43, 46}));
+  EXPECT_EQ(ErrorLocations(), (std::vector<std::string>{"2:-1--1:-1", "4:-1--1:-1", "5:-1--1:-1"}));
+}
+
 // A rejected #if inside nesting far past the stack's first capacity: the blocks around it have
 // compiled their #else branches (entries still false), and each rejected block's #elseif must find
 // its own entry, not write one past the end of the stack.

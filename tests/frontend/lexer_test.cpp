@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -593,6 +594,28 @@ TEST_F(LexerTest, RandomBytesNeverCrash) {
       ASSERT_LE(sState.readOffset, text.size());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a compile context the literals come from one process-wide pool that stays.
+TEST(LexerWithoutContext, LiteralsComeFromTheProcessPool) {
+  SrcContext* context = new SrcContext;
+  InitParserGlobals(context);  // the shared operands exist once per process
+  delete context;
+  ASSERT_EQ(gContext, nullptr);
+  TacLiteralPool* pool = CurrentTLP();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(CurrentTLP(), pool);
+  InitLexer("12 \"text\"");
+  EXPECT_EQ(GetToken(), Token::INTLIT);
+  EXPECT_EQ(yylval->GetAddr(), pool->GetLiteral(12L));
+  EXPECT_EQ(GetToken(), Token::STRLIT);
+  EXPECT_EQ(ValueText(), "s:text");
+  InitLexer("");
+  yylval = Ref<SemBase>();
 }
 
 }  // namespace

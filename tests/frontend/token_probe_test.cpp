@@ -1,6 +1,7 @@
 #include "token_probe.tab.hpp"
 
 #include "compiler/frontend/lexer.h"
+#include "tests/frontend/frontend_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@ TEST(GrammarTokens, NumbersAreTheLexers) {
   EXPECT_EQ(UMINUS, 360);
 }
 
-TEST(GrammarTokens, GrammarAcceptsWhatTheLexerReturns) {
+using GrammarTokensTest = FrontendTest;
+
+TEST_F(GrammarTokensTest, GrammarAcceptsWhatTheLexerReturns) {
   InitLexer(
       "x = 1\n"
       "If y >= 2.5 Then\n"
