@@ -14,7 +14,8 @@
 //
 // The register cache is write-through: every store writes memory, and a register's operand list
 // only says which operands currently have its value. It is dropped at every numeric label, after
-// every call and after every handler block.
+// every call and after every handler block; a Poke drops the object fields and globals it may
+// alias.
 
 #include "codegen/IA32OpWriter.h"
 #include "codegen/codegenerator.h"

@@ -10,7 +10,7 @@
 
 namespace {
 
-// The epilogue-free part of a handler block's tail: ffree st(0) .. st(7).
+// What follows every handler block: ffree st(0) .. st(7), the x87 stack emptied.
 const char* const kFreeX87 = "DD C0 DD C1 DD C2 DD C3 DD C4 DD C5 DD C6 DD C7";
 
 struct Shape {
@@ -146,6 +146,17 @@ const Shape kShapes[] = {
      },
      "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
      "FF 75 F8 FF 75 FC E8 00 00 00 00 81 C4 08 00 00 00 33 C0 89 45 F8 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"two loads of one local in a line read memory once",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);
+       TacAddr const* y = t.Local(IntegerType);
+       t.Line(AddI, x, x, y);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 8B C8 03 C1 89 45 F8 "
      "81 C4 0C 00 00 00 5D C3"},
     {"DivI: zero-divisor and -1 guards around cdq; idiv",
      [](TacBuilder& t) {
@@ -283,6 +294,26 @@ TEST(CGIA32Shape, ImportsPointIntoTheirInstructions) {
   EXPECT_EQ(8u, size);
   ASSERT_TRUE(m->Globals().GetEntry(string("g"), size));
   EXPECT_EQ(4u, size);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CGIA32Shape, EmptyStringLoadsAsNilWithoutImport) {
+  TacBuilder t;
+  t.BeginMethod("f");
+  TacAddr const* s = t.Local(StringType);
+  t.Line(Store, t.Str(""), nullptr, s);
+  t.Line(Store, t.Str("x"), nullptr, s);
+  t.Line(Return);
+  Ref<CodeModule> m = t.Generate();
+  ASSERT_TRUE(m);
+  Ref<FunctionBlock> f = m->GetFunction(0);
+  EXPECT_EQ("B8 00 00 00 00 89 45 FC B9 00 00 00 00 89 4D FC", Hex(f, 15, 16));
+  ASSERT_EQ(1u, f->Imports().size());
+  EXPECT_EQ(Import::kImportStringLiteral, f->Imports()[0].type);
+  EXPECT_EQ(15 + 8 + 1, f->Imports()[0].offset);
 }
 
 }  // namespace
