@@ -82,6 +82,9 @@ V NilLiteral() {
 
 %start program
 
+/* yacc.c leaves the global count of syntax errors as the last parse left it. */
+%initial-action { yynerrs = 0; }
+
 %%
 
 /* ---- program, methods and parameters ---- */

@@ -1,6 +1,7 @@
 #include "tests/parser/parser_fixture.h"
 
 #include <stdio.h>
+#include <ctype.h>
 #include <string.h>
 
 #include "compiler/frontend/Parser.h"
@@ -57,8 +58,8 @@ std::string ParserTest::Function(const std::string& linkName) const {
   std::string dump = Program();
   size_t start = dump.find("Label \"" + linkName + "\"\n");
   if (start == std::string::npos) return "";
-  size_t end = dump.find("Return\n", start);
-  return dump.substr(start, end == std::string::npos ? std::string::npos : end + 7 - start);
+  size_t end = dump.find("Retrn\n", start);
+  return dump.substr(start, end == std::string::npos ? std::string::npos : end + 6 - start);
 }
 
 std::vector<std::string> ParserTest::Errors() const {
@@ -81,4 +82,26 @@ std::vector<std::string> Lines(const std::string& dump) {
     start = end + 1;
   }
   return lines;
+}
+
+std::string Normalized(const std::string& dump) {
+  std::string out;
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < dump.size();) {
+    bool prefix = i + 10 <= dump.size() && (dump[i] == 'l' || dump[i] == 'g') && dump[i + 1] == '_' &&
+                  (i == 0 || dump[i - 1] == ' ');
+    bool hex = prefix;
+    for (size_t k = 2; hex && k < 10; ++k) hex = isxdigit(static_cast<unsigned char>(dump[i + k])) && !islower(dump[i + k]);
+    if (hex && (i + 10 == dump.size() || !isalnum(static_cast<unsigned char>(dump[i + 10])))) {
+      std::string name = dump.substr(i, 10);
+      size_t n = 0;
+      while (n < seen.size() && seen[n] != name) ++n;
+      if (n == seen.size()) seen.push_back(name);
+      out += "T" + std::to_string(n + 1);
+      i += 10;
+    } else {
+      out += dump[i++];
+    }
+  }
+  return out;
 }

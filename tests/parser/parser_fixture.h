@@ -41,5 +41,7 @@ class ParserTest : public ::testing::Test {
 };
 
 std::vector<std::string> Lines(const std::string& dump);
+// Temporaries renamed T1, T2, ... in order of appearance: their names come from a process-wide counter.
+std::string Normalized(const std::string& dump);
 
 #endif
