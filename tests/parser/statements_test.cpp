@@ -172,7 +172,8 @@ TEST_F(LocalsTest, StatementTemporariesAreReleasedAfterTheStatement) {
 }
 
 TEST_F(LocalsTest, DebugEntriesOnlyWithATargetAndTheOption) {
-  Ref<SemBase> statement = SemCode::New(IRDataType(), new SourceLocation(7));
+  SourceLocation line7(7);
+  Ref<SemBase> statement = SemCode::New(IRDataType(), &line7);
   statement->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
   context->languageOptions.debugCode = true;
   EXPECT_EQ(statement, CompileDebugEntry(statement));  // no debugger target
@@ -208,7 +209,9 @@ TEST_F(LocalsTest, ZeroingAndReleaseOfATable) {
 TEST_F(LocalsTest, ClassReleasesItsOwnStoredProperties) {
   ClassDeclaration* parent = ClassDeclaration::New();
   parent->propertySlotCount = 2;
+  context->topLevelModule->AddClass(parent);
   ClassDeclaration* cls = ClassDeclaration::New();
+  context->topLevelModule->AddClass(cls);
   cls->SetParent(parent);
   struct Row { const char* link; IRDataType type; int slot; bool computed; } rows[] = {
       {"P.a", IRDataType(StringType), 0, false},
@@ -231,8 +234,6 @@ TEST_F(LocalsTest, ClassReleasesItsOwnStoredProperties) {
   Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
   FinalizeClassProperties(cls, code);
   EXPECT_EQ((std::vector<std::string>{"Unlck o_C.c", "Unlck o_C.f"}), Dump(code));
-  cls->Unlock();
-  parent->Unlock();
 }
 
 }  // namespace
