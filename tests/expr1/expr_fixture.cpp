@@ -132,3 +132,21 @@ std::string ExprTest::Dump(Ref<SemBase> code) {
 }
 
 std::string ExprTest::Operand(Ref<SemBase> value) { return Rename(DumpOperand(value->GetAddr()), tempNames); }
+
+std::string ExprTest::Canon(std::string const& expected) {
+  static const std::regex kName("\\bt([0-9]+)\\b");
+  std::vector<std::string> names;
+  std::string out;
+  std::sregex_iterator it(expected.begin(), expected.end(), kName), end;
+  size_t last = 0;
+  for (; it != end; ++it) {
+    out += expected.substr(last, it->position() - last);
+    std::string id = (*it)[1];
+    size_t n = 0;
+    while (n < names.size() && names[n] != id) ++n;
+    if (n == names.size()) names.push_back(id);
+    out += "t" + std::to_string(n + 1);
+    last = it->position() + it->length();
+  }
+  return out + expected.substr(last);
+}

@@ -68,6 +68,8 @@ class ExprTest : public ::testing::Test {
 
   // The code of a value, temporaries renamed t1, t2, ... in order of appearance.
   std::string Dump(Ref<SemBase> code);
+  // An expected dump with its temporaries t<n> renumbered in order of appearance, as Dump does.
+  static std::string Canon(std::string const& expected);
   // The operand of a value, renamed as in the dump just made.
   std::string Operand(Ref<SemBase> value);
   std::vector<int> Errors() const { return delegate.codes; }
