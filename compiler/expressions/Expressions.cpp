@@ -6,7 +6,7 @@
 
 #include "compiler/expressions/FunctionCalls.h"
 #include "compiler/expressions/Namespaces.h"
-#include "compiler/expressions/StatementServices.h"
+#include "compiler/statements/FlowControlStructures.h"
 #include "compiler/expressions/TypeConversions.h"
 #include "compiler/expressions/TypeConversions_p.h"
 #include "compiler/model/Intrinsics.h"
@@ -28,8 +28,8 @@ static bool ReportEmptyOperand(Ref<SemBase> left, Ref<SemBase> right) {
 }
 
 static bool IsComparison(BinaryOperatorCode op) {
-  return op == kBinopEqual || op == kBinopNotEqual || op == kBinopLess || op == kBinopGreater ||
-         op == kBinopLessEqual || op == kBinopGreaterEqual;
+  return op == kOpEqual || op == kOpNotEqual || op == kOpLess || op == kOpGreater ||
+         op == kOpLessEqual || op == kOpGreaterEqual;
 }
 
 Ref<SemBase> CompileStringLiteral(Ref<SemBase> literal) { return literal; }
@@ -86,19 +86,19 @@ static Ref<SemBase> FoldIntegers(int32_t l, BinaryOperatorCode op, int32_t r, So
   uint32_t ul = static_cast<uint32_t>(l);
   uint32_t ur = static_cast<uint32_t>(r);
   switch (op) {
-    case kBinopEqual: return BooleanConstant(l == r, at);
-    case kBinopNotEqual: return BooleanConstant(l != r, at);
-    case kBinopLess: return BooleanConstant(l < r, at);
-    case kBinopGreater: return BooleanConstant(l > r, at);
-    case kBinopLessEqual: return BooleanConstant(l <= r, at);
-    case kBinopGreaterEqual: return BooleanConstant(l >= r, at);
-    case kBinopAdd: return IntegerConstant(static_cast<int32_t>(ul + ur), at);
-    case kBinopSubtract: return IntegerConstant(static_cast<int32_t>(ul - ur), at);
-    case kBinopMultiply: return IntegerConstant(static_cast<int32_t>(ul * ur), at);
-    case kBinopDivide: return DoubleConstant(static_cast<double>(l) / static_cast<double>(r), at);
-    case kBinopIntegerDivide: return IntegerConstant(FoldIntegerDivide(l, r), at);
-    case kBinopModulo: return IntegerConstant(FoldModulo(l, r), at);
-    case kBinopPower: return DoubleConstant(pow(static_cast<double>(l), static_cast<double>(r)), at);
+    case kOpEqual: return BooleanConstant(l == r, at);
+    case kOpNotEqual: return BooleanConstant(l != r, at);
+    case kOpLess: return BooleanConstant(l < r, at);
+    case kOpGreater: return BooleanConstant(l > r, at);
+    case kOpLessEqual: return BooleanConstant(l <= r, at);
+    case kOpGreaterEqual: return BooleanConstant(l >= r, at);
+    case kOpAdd: return IntegerConstant(static_cast<int32_t>(ul + ur), at);
+    case kOpSubtract: return IntegerConstant(static_cast<int32_t>(ul - ur), at);
+    case kOpMultiply: return IntegerConstant(static_cast<int32_t>(ul * ur), at);
+    case kOpDivide: return DoubleConstant(static_cast<double>(l) / static_cast<double>(r), at);
+    case kOpIntegerDivide: return IntegerConstant(FoldIntegerDivide(l, r), at);
+    case kOpModulo: return IntegerConstant(FoldModulo(l, r), at);
+    case kOpPower: return DoubleConstant(pow(static_cast<double>(l), static_cast<double>(r)), at);
     default: return Ref<SemBase>();
   }
 }
@@ -106,19 +106,19 @@ static Ref<SemBase> FoldIntegers(int32_t l, BinaryOperatorCode op, int32_t r, So
 static Ref<SemBase> FoldDoubles(double l, BinaryOperatorCode op, double r, SourceLocation const& at) {
   switch (op) {
     // C++ comparisons already answer false for a NaN, and true for <>.
-    case kBinopEqual: return BooleanConstant(l == r, at);
-    case kBinopNotEqual: return BooleanConstant(l != r, at);
-    case kBinopLess: return BooleanConstant(l < r, at);
-    case kBinopGreater: return BooleanConstant(l > r, at);
-    case kBinopLessEqual: return BooleanConstant(l <= r, at);
-    case kBinopGreaterEqual: return BooleanConstant(l >= r, at);
-    case kBinopAdd: return DoubleConstant(l + r, at);
-    case kBinopSubtract: return DoubleConstant(l - r, at);
-    case kBinopMultiply: return DoubleConstant(l * r, at);
-    case kBinopDivide: return DoubleConstant(l / r, at);
-    case kBinopIntegerDivide: return IntegerConstant(FoldIntegerDivide(TruncateToInt32(l), TruncateToInt32(r)), at);
-    case kBinopModulo: return IntegerConstant(FoldModulo(TruncateToInt32(l), TruncateToInt32(r)), at);
-    case kBinopPower: return DoubleConstant(pow(l, r), at);
+    case kOpEqual: return BooleanConstant(l == r, at);
+    case kOpNotEqual: return BooleanConstant(l != r, at);
+    case kOpLess: return BooleanConstant(l < r, at);
+    case kOpGreater: return BooleanConstant(l > r, at);
+    case kOpLessEqual: return BooleanConstant(l <= r, at);
+    case kOpGreaterEqual: return BooleanConstant(l >= r, at);
+    case kOpAdd: return DoubleConstant(l + r, at);
+    case kOpSubtract: return DoubleConstant(l - r, at);
+    case kOpMultiply: return DoubleConstant(l * r, at);
+    case kOpDivide: return DoubleConstant(l / r, at);
+    case kOpIntegerDivide: return IntegerConstant(FoldIntegerDivide(TruncateToInt32(l), TruncateToInt32(r)), at);
+    case kOpModulo: return IntegerConstant(FoldModulo(TruncateToInt32(l), TruncateToInt32(r)), at);
+    case kOpPower: return DoubleConstant(pow(l, r), at);
     default: return Ref<SemBase>();
   }
 }
@@ -127,18 +127,18 @@ static Ref<SemBase> FoldStrings(string const& l, BinaryOperatorCode op, string c
   // Letter case is ignored in comparisons and kept in a join.
   int order = l.Compare(r);
   switch (op) {
-    case kBinopEqual: return BooleanConstant(order == 0, at);
-    case kBinopNotEqual: return BooleanConstant(order != 0, at);
-    case kBinopLess: return BooleanConstant(order < 0, at);
-    case kBinopGreater: return BooleanConstant(order > 0, at);
-    case kBinopLessEqual: return BooleanConstant(order <= 0, at);
-    case kBinopGreaterEqual: return BooleanConstant(order >= 0, at);
-    case kBinopAdd: return SemValue::New(gContext->GetLiteral(l + r), &at);
+    case kOpEqual: return BooleanConstant(order == 0, at);
+    case kOpNotEqual: return BooleanConstant(order != 0, at);
+    case kOpLess: return BooleanConstant(order < 0, at);
+    case kOpGreater: return BooleanConstant(order > 0, at);
+    case kOpLessEqual: return BooleanConstant(order <= 0, at);
+    case kOpGreaterEqual: return BooleanConstant(order >= 0, at);
+    case kOpAdd: return SemValue::New(gContext->GetLiteral(l + r), &at);
     default: return Ref<SemBase>();
   }
 }
 
-Ref<SemBase> ConstantBinop(Ref<SemBase> left, BinaryOperatorCode op, Ref<SemBase> right,
+Ref<SemBase> ConstantBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right,
                            IRDataType common, SourceLocation location) {
   switch (common.GetMainType()) {
     case StringType:
@@ -149,8 +149,8 @@ Ref<SemBase> ConstantBinop(Ref<SemBase> left, BinaryOperatorCode op, Ref<SemBase
       int32_t l = left->GetValue().GetSInt32();
       int32_t r = right->GetValue().GetSInt32();
       bool same = common.GetMainType() == BooleanType ? (l != 0) == (r != 0) : l == r;
-      if (op == kBinopEqual) return BooleanConstant(same, location);
-      if (op == kBinopNotEqual) return BooleanConstant(!same, location);
+      if (op == kOpEqual) return BooleanConstant(same, location);
+      if (op == kOpNotEqual) return BooleanConstant(!same, location);
       return Ref<SemBase>();
     }
     case IntegerType:
@@ -181,32 +181,32 @@ static OperandKind KindOf(IRDataType const& common) {
 // The opcode of an operator on a common type; false when the type does not support it. > and >=
 // come back as < and <= with swapped set.
 static bool ChooseOpcode(BinaryOperatorCode op, OperandKind kind, TacOpcode* opcode, bool* swapped) {
-  *swapped = op == kBinopGreater || op == kBinopGreaterEqual;
+  *swapped = op == kOpGreater || op == kOpGreaterEqual;
   bool isInt = kind == kIntegerKind;
   switch (op) {
-    case kBinopDivide: *opcode = DivD; return true;
-    case kBinopPower: *opcode = PowD; return true;
-    case kBinopIntegerDivide: *opcode = DivI; return true;
-    case kBinopModulo: *opcode = ModI; return true;
+    case kOpDivide: *opcode = DivD; return true;
+    case kOpPower: *opcode = PowD; return true;
+    case kOpIntegerDivide: *opcode = DivI; return true;
+    case kOpModulo: *opcode = ModI; return true;
     default: break;
   }
   if (kind == kNoKind) return false;
   if (kind == kEqualityOnlyKind) {
-    if (op == kBinopEqual) *opcode = EQI;
-    else if (op == kBinopNotEqual) *opcode = NEI;
+    if (op == kOpEqual) *opcode = EQI;
+    else if (op == kOpNotEqual) *opcode = NEI;
     else return false;
     return true;
   }
   switch (op) {
-    case kBinopEqual: *opcode = isInt ? EQI : EQD; return true;
-    case kBinopNotEqual: *opcode = isInt ? NEI : NED; return true;
-    case kBinopLess:
-    case kBinopGreater: *opcode = isInt ? LTI : LTD; return true;
-    case kBinopLessEqual:
-    case kBinopGreaterEqual: *opcode = isInt ? LEI : LED; return true;
-    case kBinopAdd: *opcode = isInt ? AddI : AddD; return true;
-    case kBinopSubtract: *opcode = isInt ? SubI : SubD; return true;
-    case kBinopMultiply: *opcode = isInt ? MulI : MulD; return true;
+    case kOpEqual: *opcode = isInt ? EQI : EQD; return true;
+    case kOpNotEqual: *opcode = isInt ? NEI : NED; return true;
+    case kOpLess:
+    case kOpGreater: *opcode = isInt ? LTI : LTD; return true;
+    case kOpLessEqual:
+    case kOpGreaterEqual: *opcode = isInt ? LEI : LED; return true;
+    case kOpAdd: *opcode = isInt ? AddI : AddD; return true;
+    case kOpSubtract: *opcode = isInt ? SubI : SubD; return true;
+    case kOpMultiply: *opcode = isInt ? MulI : MulD; return true;
     default: return false;
   }
 }
@@ -220,7 +220,7 @@ static void CompileStringOperator(Ref<SemBase> left, BinaryOperatorCode op, Ref<
   result->AddLine(PutParam, l->GetAddr(), nilTacAddr, nilTacAddr);
   result->AddLine(PutParam, r->GetAddr(), nilTacAddr, nilTacAddr);
   TacAddr const* into = result->GetAddr();
-  if (op == kBinopAdd) {
+  if (op == kOpAdd) {
     result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeAddString), nilTacAddr, into);
     return;
   }
@@ -231,16 +231,16 @@ static void CompileStringOperator(Ref<SemBase> left, BinaryOperatorCode op, Ref<
   TacAddr const* t = result->NewTemp(IRDataType(IntegerType), nullptr)->GetAddr();
   result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeStringCompare), nilTacAddr, t);
   switch (op) {
-    case kBinopEqual: result->AddLine(EQI, t, gTacZero, into); break;
-    case kBinopNotEqual: result->AddLine(NEI, t, gTacZero, into); break;
-    case kBinopLess: result->AddLine(LTI, t, gTacZero, into); break;
-    case kBinopLessEqual: result->AddLine(LEI, t, gTacZero, into); break;
-    case kBinopGreater: result->AddLine(LTI, gTacZero, t, into); break;
+    case kOpEqual: result->AddLine(EQI, t, gTacZero, into); break;
+    case kOpNotEqual: result->AddLine(NEI, t, gTacZero, into); break;
+    case kOpLess: result->AddLine(LTI, t, gTacZero, into); break;
+    case kOpLessEqual: result->AddLine(LEI, t, gTacZero, into); break;
+    case kOpGreater: result->AddLine(LTI, gTacZero, t, into); break;
     default: result->AddLine(LEI, gTacZero, t, into); break;  // >=
   }
 }
 
-Ref<SemBase> CompileBinop(Ref<SemBase> left, BinaryOperatorCode op, Ref<SemBase> right) {
+Ref<SemBase> CompileBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right) {
   if (ReportEmptyOperand(left, right)) return SemCode::New(IRDataType(NullType), nullptr);
   IRDataType leftType = left->GetType();
   IRDataType rightType = right->GetType();
@@ -265,9 +265,9 @@ Ref<SemBase> CompileBinop(Ref<SemBase> left, BinaryOperatorCode op, Ref<SemBase>
     if (folded) return folded;
   }
   IRDataType resultType = common;
-  if (op == kBinopDivide || op == kBinopPower) {
+  if (op == kOpDivide || op == kOpPower) {
     common = resultType = IRDataType(DoubleType);
-  } else if (op == kBinopIntegerDivide || op == kBinopModulo) {
+  } else if (op == kOpIntegerDivide || op == kOpModulo) {
     common = resultType = IRDataType(IntegerType);
   } else if (IsComparison(op)) {
     resultType = kBooleanType;

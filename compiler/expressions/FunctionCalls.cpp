@@ -3,7 +3,7 @@
 #include <assert.h>
 
 #include "compiler/expressions/Arrays.h"
-#include "compiler/expressions/StatementServices.h"
+#include "compiler/statements/Classes.h"
 #include "compiler/expressions/TypeConversions.h"
 #include "compiler/expressions/TypeConversions_p.h"
 #include "compiler/model/Intrinsics.h"
@@ -126,7 +126,7 @@ void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBas
   }
 }
 
-Ref<SemBase> PushOneArgument(IRDataType const& paramType, Ref<SemBase> arg, Ref<SemBase> code) {
+Ref<SemBase> PushOneArgument(IRDataType paramType, Ref<SemBase> arg, Ref<SemBase> code) {
   if (paramType.GetMainType() != ReferenceType) return CompileRefAs(arg, paramType, code);
   if (!arg->IsSymbol()) {
     Error(kErrByRefNeedsVariable, arg->Location());

@@ -1,7 +1,11 @@
 #include "compiler/expressions/Namespaces.h"
 
+#include "compiler/expressions/FunctionCalls.h"
+
 #include "compiler/expressions/Arrays.h"
-#include "compiler/expressions/StatementServices.h"
+#include "compiler/expressions/TypeConversions.h"
+#include "compiler/statements/Assignments.h"
+#include "compiler/statements/Classes.h"
 #include "compiler/expressions/TypeConversions.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/SrcContext.h"

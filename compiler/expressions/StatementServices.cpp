@@ -1,4 +1,7 @@
-#include "compiler/expressions/StatementServices.h"
+// Services of the statement and class compilers that the expression compiler needed first: the nil
+// test, class records, access rights and property access. Their own units take them over.
+#include "compiler/statements/Classes.h"
+#include "compiler/statements/FlowControlStructures.h"
 
 #include "compiler/expressions/FunctionCalls.h"
 #include "compiler/expressions/TypeConversions.h"

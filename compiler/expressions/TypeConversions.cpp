@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "compiler/expressions/FunctionCalls.h"
-#include "compiler/expressions/StatementServices.h"
+#include "compiler/statements/Classes.h"
 #include "compiler/expressions/TypeConversions_p.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/ParserError.h"
@@ -248,7 +248,7 @@ Ref<SemBase> CompileArrayElementCast(Ref<SemBase> value, IRDataType const& targe
   return t;
 }
 
-Ref<SemBase> CompileRefAs(Ref<SemBase> value, IRDataType const& target, Ref<SemBase> code) {
+Ref<SemBase> CompileRefAs(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
   if (!value) {
     // Empty parentheses as an operand: no value at all. A temporary of the target stands in, so
     // the caller has an operand to write and the enclosing expression keeps its type.

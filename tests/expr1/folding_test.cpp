@@ -43,27 +43,27 @@ void ExpectFolded(Fold const& f, Ref<SemBase> r) {
 
 TEST_F(FoldingTest, IntegerPairs) {
   Fold rows[] = {
-      {"overflow wraps", Int(2147483647), kBinopAdd, Int(1), kInt, INT_MIN},
-      {"product wraps", Int(65536), kBinopMultiply, Int(65536), kInt, 0},
-      {"difference wraps", Int(INT_MIN), kBinopSubtract, Int(1), kInt, INT_MAX},
-      {"7 \\ 2", Int(7), kBinopIntegerDivide, Int(2), kInt, 3},
-      {"-7 \\ 2", Int(-7), kBinopIntegerDivide, Int(2), kInt, -3},
-      {"7 Mod -2", Int(7), kBinopModulo, Int(-2), kInt, 1},
-      {"-7 Mod 2", Int(-7), kBinopModulo, Int(2), kInt, -1},
-      {"7 \\ 0", Int(7), kBinopIntegerDivide, Int(0), kInt, INT_MAX},
-      {"0 \\ 0", Int(0), kBinopIntegerDivide, Int(0), kInt, INT_MAX},
-      {"-7 \\ 0", Int(-7), kBinopIntegerDivide, Int(0), kInt, INT_MIN},
-      {"7 Mod 0 gives the dividend", Int(7), kBinopModulo, Int(0), kInt, 7},
-      {"-7 Mod 0 gives the dividend", Int(-7), kBinopModulo, Int(0), kInt, -7},
-      {"MIN \\ -1", Int(INT_MIN), kBinopIntegerDivide, Int(-1), kInt, INT_MIN},
-      {"MIN Mod -1", Int(INT_MIN), kBinopModulo, Int(-1), kInt, 0},
-      {"7 / 2", Int(7), kBinopDivide, Int(2), kDbl, 3.5},
-      {"1 / 0", Int(1), kBinopDivide, Int(0), kDbl, INFINITY},
-      {"2 ^ 10", Int(2), kBinopPower, Int(10), kDbl, 1024},
-      {"2 ^ -1", Int(2), kBinopPower, Int(-1), kDbl, 0.5},
-      {"signed <", Int(-1), kBinopLess, Int(1), kBool, 1},
-      {"signed >=", Int(-1), kBinopGreaterEqual, Int(1), kBool, 0},
-      {"<>", Int(3), kBinopNotEqual, Int(3), kBool, 0},
+      {"overflow wraps", Int(2147483647), kOpAdd, Int(1), kInt, INT_MIN},
+      {"product wraps", Int(65536), kOpMultiply, Int(65536), kInt, 0},
+      {"difference wraps", Int(INT_MIN), kOpSubtract, Int(1), kInt, INT_MAX},
+      {"7 \\ 2", Int(7), kOpIntegerDivide, Int(2), kInt, 3},
+      {"-7 \\ 2", Int(-7), kOpIntegerDivide, Int(2), kInt, -3},
+      {"7 Mod -2", Int(7), kOpModulo, Int(-2), kInt, 1},
+      {"-7 Mod 2", Int(-7), kOpModulo, Int(2), kInt, -1},
+      {"7 \\ 0", Int(7), kOpIntegerDivide, Int(0), kInt, INT_MAX},
+      {"0 \\ 0", Int(0), kOpIntegerDivide, Int(0), kInt, INT_MAX},
+      {"-7 \\ 0", Int(-7), kOpIntegerDivide, Int(0), kInt, INT_MIN},
+      {"7 Mod 0 gives the dividend", Int(7), kOpModulo, Int(0), kInt, 7},
+      {"-7 Mod 0 gives the dividend", Int(-7), kOpModulo, Int(0), kInt, -7},
+      {"MIN \\ -1", Int(INT_MIN), kOpIntegerDivide, Int(-1), kInt, INT_MIN},
+      {"MIN Mod -1", Int(INT_MIN), kOpModulo, Int(-1), kInt, 0},
+      {"7 / 2", Int(7), kOpDivide, Int(2), kDbl, 3.5},
+      {"1 / 0", Int(1), kOpDivide, Int(0), kDbl, INFINITY},
+      {"2 ^ 10", Int(2), kOpPower, Int(10), kDbl, 1024},
+      {"2 ^ -1", Int(2), kOpPower, Int(-1), kDbl, 0.5},
+      {"signed <", Int(-1), kOpLess, Int(1), kBool, 1},
+      {"signed >=", Int(-1), kOpGreaterEqual, Int(1), kBool, 0},
+      {"<>", Int(3), kOpNotEqual, Int(3), kBool, 0},
   };
   for (Fold const& f : rows) ExpectFolded(f, CompileBinop(f.left, f.op, f.right));
   EXPECT_TRUE(Errors().empty());
@@ -72,18 +72,18 @@ TEST_F(FoldingTest, IntegerPairs) {
 TEST_F(FoldingTest, FloatingPairs) {
   double nan = 0.0 / 0.0;
   Fold rows[] = {
-      {"7.9 \\ 2", Dbl(7.9), kBinopIntegerDivide, Int(2), kInt, 3},
-      {"7.9 Mod 2.5 is 7 Mod 2", Dbl(7.9), kBinopModulo, Dbl(2.5), kInt, 1},
-      {"7.5 \\ 0.5 divides by 0", Dbl(7.5), kBinopIntegerDivide, Dbl(0.5), kInt, INT_MAX},
-      {"7.5 Mod 0.5 gives the dividend", Dbl(7.5), kBinopModulo, Dbl(0.5), kInt, 7},
-      {"1e10 \\ 1 truncates to MIN", Dbl(1e10), kBinopIntegerDivide, Int(1), kInt, INT_MIN},
-      {"1 + 0.5", Int(1), kBinopAdd, Dbl(0.5), kDbl, 1.5},
-      {"Single + Single in Double", Sgl(0.5f), kBinopAdd, Sgl(0.25f), kDbl, 0.75},
-      {"NaN = NaN", Dbl(nan), kBinopEqual, Dbl(nan), kBool, 0},
-      {"NaN <> NaN", Dbl(nan), kBinopNotEqual, Dbl(nan), kBool, 1},
-      {"NaN < 1", Dbl(nan), kBinopLess, Dbl(1), kBool, 0},
-      {"NaN >= 1", Dbl(nan), kBinopGreaterEqual, Dbl(1), kBool, 0},
-      {"2.0 ^ 0.5", Dbl(2), kBinopPower, Dbl(0.5), kDbl, sqrt(2.0)},
+      {"7.9 \\ 2", Dbl(7.9), kOpIntegerDivide, Int(2), kInt, 3},
+      {"7.9 Mod 2.5 is 7 Mod 2", Dbl(7.9), kOpModulo, Dbl(2.5), kInt, 1},
+      {"7.5 \\ 0.5 divides by 0", Dbl(7.5), kOpIntegerDivide, Dbl(0.5), kInt, INT_MAX},
+      {"7.5 Mod 0.5 gives the dividend", Dbl(7.5), kOpModulo, Dbl(0.5), kInt, 7},
+      {"1e10 \\ 1 truncates to MIN", Dbl(1e10), kOpIntegerDivide, Int(1), kInt, INT_MIN},
+      {"1 + 0.5", Int(1), kOpAdd, Dbl(0.5), kDbl, 1.5},
+      {"Single + Single in Double", Sgl(0.5f), kOpAdd, Sgl(0.25f), kDbl, 0.75},
+      {"NaN = NaN", Dbl(nan), kOpEqual, Dbl(nan), kBool, 0},
+      {"NaN <> NaN", Dbl(nan), kOpNotEqual, Dbl(nan), kBool, 1},
+      {"NaN < 1", Dbl(nan), kOpLess, Dbl(1), kBool, 0},
+      {"NaN >= 1", Dbl(nan), kOpGreaterEqual, Dbl(1), kBool, 0},
+      {"2.0 ^ 0.5", Dbl(2), kOpPower, Dbl(0.5), kDbl, sqrt(2.0)},
   };
   for (Fold const& f : rows) ExpectFolded(f, CompileBinop(f.left, f.op, f.right));
   EXPECT_TRUE(Errors().empty());
@@ -91,16 +91,16 @@ TEST_F(FoldingTest, FloatingPairs) {
 
 TEST_F(FoldingTest, StringsBooleansAndColors) {
   Fold rows[] = {
-      {"= ignores case", Str("abc"), kBinopEqual, Str("ABC"), kBool, 1},
-      {"< ignores case", Str("abc"), kBinopLess, Str("ABC"), kBool, 0},
-      {"<", Str("abc"), kBinopLess, Str("abd"), kBool, 1},
-      {"True = True", Bool(true), kBinopEqual, Bool(true), kBool, 1},
-      {"True <> False", Bool(true), kBinopNotEqual, Bool(false), kBool, 1},
-      {"Color =", Color(0x102030), kBinopEqual, Color(0x102030), kBool, 1},
-      {"Color <>", Color(0x102030), kBinopNotEqual, Color(0x102031), kBool, 1},
+      {"= ignores case", Str("abc"), kOpEqual, Str("ABC"), kBool, 1},
+      {"< ignores case", Str("abc"), kOpLess, Str("ABC"), kBool, 0},
+      {"<", Str("abc"), kOpLess, Str("abd"), kBool, 1},
+      {"True = True", Bool(true), kOpEqual, Bool(true), kBool, 1},
+      {"True <> False", Bool(true), kOpNotEqual, Bool(false), kBool, 1},
+      {"Color =", Color(0x102030), kOpEqual, Color(0x102030), kBool, 1},
+      {"Color <>", Color(0x102030), kOpNotEqual, Color(0x102031), kBool, 1},
   };
   for (Fold const& f : rows) ExpectFolded(f, CompileBinop(f.left, f.op, f.right));
-  Ref<SemBase> joined = CompileBinop(Str("ab"), kBinopAdd, Str("Cd"));
+  Ref<SemBase> joined = CompileBinop(Str("ab"), kOpAdd, Str("Cd"));
   ASSERT_TRUE(joined->IsConstant());
   EXPECT_EQ(Std(joined->GetValue().text), "abCd");
   EXPECT_EQ(joined->GetAddr(), context->GetLiteral(string("abCd")));  // the pooled literal
@@ -109,14 +109,14 @@ TEST_F(FoldingTest, StringsBooleansAndColors) {
 
 TEST_F(FoldingTest, PairsNotFoldedGoToCode) {
   // Not folded: the operator compiles as code, and the type refuses it there.
-  Ref<SemBase> lt = CompileBinop(Bool(true), kBinopLess, Bool(false));
+  Ref<SemBase> lt = CompileBinop(Bool(true), kOpLess, Bool(false));
   EXPECT_FALSE(lt->IsConstant());
-  Ref<SemBase> minus = CompileBinop(Str("a"), kBinopSubtract, Str("b"));
+  Ref<SemBase> minus = CompileBinop(Str("a"), kOpSubtract, Str("b"));
   EXPECT_FALSE(minus->IsConstant());
   EXPECT_EQ(Errors(), (std::vector<int>{12, 12}));
   // Two strings divided: both fail to become Double, the right one first.
   delegate = RecordingDelegate();
-  CompileBinop(Str("a", 1), kBinopDivide, Str("b", 2));
+  CompileBinop(Str("a", 1), kOpDivide, Str("b", 2));
   EXPECT_EQ(delegate.codes, (std::vector<int>{2, 2}));
   EXPECT_EQ(delegate.lines, (std::vector<int>{2, 1}));
 }

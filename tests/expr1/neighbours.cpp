@@ -7,7 +7,6 @@
 #include "compiler/expressions/Arrays.h"
 #include "compiler/expressions/Expressions.h"
 #include "compiler/expressions/FunctionCalls.h"
-#include "compiler/expressions/StatementServices.h"
 #include "compiler/expressions/TypeConversions.h"
 #include "compiler/expressions/TypeConversions_p.h"
 #include "compiler/model/Intrinsics.h"
@@ -21,7 +20,7 @@ std::vector<std::string>& NeighbourLog() {
 
 static IRDataType Referenced(IRDataType t) { return t.GetMainType() == ReferenceType ? t.AsElement() : t; }
 
-Ref<SemBase> ObjectBinop(Ref<SemBase>, BinaryOperatorCode op, Ref<SemBase>) {
+Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long op, Ref<SemBase>) {
   NeighbourLog().push_back("ObjectBinop " + std::to_string(op));
   return SemCode::New(IRDataType(NullType), nullptr);
 }
@@ -69,17 +68,7 @@ Ref<SemBase> CompileArrayFactory(Ref<SemBase> items, IRDataType declared) {
   return result;
 }
 
-void AssignToSymbol(TacAddr const* target, Ref<SemBase> value, Ref<SemBase> code) {
-  NeighbourLog().push_back("AssignToSymbol");
-  Ref<SemBase> v = CompileRefAs(value, target->type, code);
-  if (target->type.RefCounted()) {
-    code->AddLine(SwapLocks, v->GetAddr(), target, nilTacAddr);
-  } else {
-    code->AddLine(Store, v->GetAddr(), nilTacAddr, target);
-  }
-}
-
-Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType const& target, Ref<SemBase> code) {
+Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
   NeighbourLog().push_back("FromVariant " + Std(target.ToString()));
   Ref<SemBase> t = code->NewTemp(target, nullptr);
   code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
@@ -87,7 +76,7 @@ Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType const& tar
   return t;
 }
 
-Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType const& target, Ref<SemBase> code) {
+Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
   NeighbourLog().push_back("ToVariant " + Std(value->GetType().ToString()));
   Ref<SemBase> t = code->NewTemp(target, nullptr);
   code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
@@ -95,9 +84,9 @@ Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType const& targe
   return t;
 }
 
-bool IsOperatorConversion(IRDataType const&, IRDataType const&) { return false; }
+bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
 
-Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType const&, Ref<SemBase>) {
+Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
   NeighbourLog().push_back("OperatorConversion");
   return value;
 }

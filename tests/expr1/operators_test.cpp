@@ -27,37 +27,37 @@ TEST_F(OperatorTest, BinaryOperatorCode) {
     SimpleDataType result;
   } rows[] = {
       // The right operand's code comes first, except for > and >=, whose operands swap.
-      {ReferenceType, ReferenceType, kBinopSubtract, "PeekI l_b, -, t1\nPeekI l_a, -, t2\nSubI t2, t1, t3\n", IntegerType},
-      {ReferenceType, ReferenceType, kBinopGreater, "PeekI l_a, -, t1\nPeekI l_b, -, t2\nLTi t2, t1, t3\n", BooleanType},
-      {ReferenceType, ReferenceType, kBinopGreaterEqual, "PeekI l_a, -, t1\nPeekI l_b, -, t2\nLEi t2, t1, t3\n", BooleanType},
-      {IntegerType, IntegerType, kBinopLess, "LTi l_a, l_b, t1\n", BooleanType},
-      {IntegerType, IntegerType, kBinopGreater, "LTi l_b, l_a, t1\n", BooleanType},
-      {IntegerType, IntegerType, kBinopEqual, "EQi l_a, l_b, t1\n", BooleanType},
-      {IntegerType, IntegerType, kBinopNotEqual, "NEi l_a, l_b, t1\n", BooleanType},
-      {IntegerType, IntegerType, kBinopLessEqual, "LEi l_a, l_b, t1\n", BooleanType},
-      {IntegerType, IntegerType, kBinopAdd, "AddI l_a, l_b, t1\n", IntegerType},
-      {IntegerType, IntegerType, kBinopMultiply, "MulI l_a, l_b, t1\n", IntegerType},
-      {IntegerType, IntegerType, kBinopDivide, "ItoD l_b, -, t2\nItoD l_a, -, t3\nDivD t3, t2, t1\n", DoubleType},
-      {IntegerType, IntegerType, kBinopPower, "ItoD l_b, -, t2\nItoD l_a, -, t3\nPow t3, t2, t1\n", DoubleType},
-      {IntegerType, IntegerType, kBinopIntegerDivide, "DivI l_a, l_b, t1\n", IntegerType},
-      {IntegerType, IntegerType, kBinopModulo, "Mod l_a, l_b, t1\n", IntegerType},
-      {DoubleType, DoubleType, kBinopIntegerDivide, "DtoI l_b, -, t2\nDtoI l_a, -, t3\nDivI t3, t2, t1\n", IntegerType},
-      {DoubleType, DoubleType, kBinopModulo, "DtoI l_b, -, t2\nDtoI l_a, -, t3\nMod t3, t2, t1\n", IntegerType},
-      {DoubleType, DoubleType, kBinopGreaterEqual, "LEd l_b, l_a, t1\n", BooleanType},
-      {DoubleType, IntegerType, kBinopSubtract, "ItoD l_b, -, t2\nSubD l_a, t2, t1\n", DoubleType},
-      {SingleType, SingleType, kBinopAdd, "Store l_b, -, t2\nStore l_a, -, t3\nAddD t3, t2, t1\n", DoubleType},
-      {ShortType, IntegerType, kBinopAdd, "Store l_a, -, t2\nAddI t2, l_b, t1\n", IntegerType},
-      {BooleanType, BooleanType, kBinopEqual, "EQi l_a, l_b, t1\n", BooleanType},
-      {ColorType, ColorType, kBinopNotEqual, "NEi l_a, l_b, t1\n", BooleanType},
-      {StringType, StringType, kBinopLess,
+      {ReferenceType, ReferenceType, kOpSubtract, "PeekI l_b, -, t1\nPeekI l_a, -, t2\nSubI t2, t1, t3\n", IntegerType},
+      {ReferenceType, ReferenceType, kOpGreater, "PeekI l_a, -, t1\nPeekI l_b, -, t2\nLTi t2, t1, t3\n", BooleanType},
+      {ReferenceType, ReferenceType, kOpGreaterEqual, "PeekI l_a, -, t1\nPeekI l_b, -, t2\nLEi t2, t1, t3\n", BooleanType},
+      {IntegerType, IntegerType, kOpLess, "LTi l_a, l_b, t1\n", BooleanType},
+      {IntegerType, IntegerType, kOpGreater, "LTi l_b, l_a, t1\n", BooleanType},
+      {IntegerType, IntegerType, kOpEqual, "EQi l_a, l_b, t1\n", BooleanType},
+      {IntegerType, IntegerType, kOpNotEqual, "NEi l_a, l_b, t1\n", BooleanType},
+      {IntegerType, IntegerType, kOpLessEqual, "LEi l_a, l_b, t1\n", BooleanType},
+      {IntegerType, IntegerType, kOpAdd, "AddI l_a, l_b, t1\n", IntegerType},
+      {IntegerType, IntegerType, kOpMultiply, "MulI l_a, l_b, t1\n", IntegerType},
+      {IntegerType, IntegerType, kOpDivide, "ItoD l_b, -, t2\nItoD l_a, -, t3\nDivD t3, t2, t1\n", DoubleType},
+      {IntegerType, IntegerType, kOpPower, "ItoD l_b, -, t2\nItoD l_a, -, t3\nPow t3, t2, t1\n", DoubleType},
+      {IntegerType, IntegerType, kOpIntegerDivide, "DivI l_a, l_b, t1\n", IntegerType},
+      {IntegerType, IntegerType, kOpModulo, "Mod l_a, l_b, t1\n", IntegerType},
+      {DoubleType, DoubleType, kOpIntegerDivide, "DtoI l_b, -, t2\nDtoI l_a, -, t3\nDivI t3, t2, t1\n", IntegerType},
+      {DoubleType, DoubleType, kOpModulo, "DtoI l_b, -, t2\nDtoI l_a, -, t3\nMod t3, t2, t1\n", IntegerType},
+      {DoubleType, DoubleType, kOpGreaterEqual, "LEd l_b, l_a, t1\n", BooleanType},
+      {DoubleType, IntegerType, kOpSubtract, "ItoD l_b, -, t2\nSubD l_a, t2, t1\n", DoubleType},
+      {SingleType, SingleType, kOpAdd, "Store l_b, -, t2\nStore l_a, -, t3\nAddD t3, t2, t1\n", DoubleType},
+      {ShortType, IntegerType, kOpAdd, "Store l_a, -, t2\nAddI t2, l_b, t1\n", IntegerType},
+      {BooleanType, BooleanType, kOpEqual, "EQi l_a, l_b, t1\n", BooleanType},
+      {ColorType, ColorType, kOpNotEqual, "NEi l_a, l_b, t1\n", BooleanType},
+      {StringType, StringType, kOpLess,
        "PutP l_a\nPutP l_b\nIntrn RuntimeStringCompare, -, t2\nLTi t2, 0, t1\n", BooleanType},
-      {StringType, StringType, kBinopGreater,
+      {StringType, StringType, kOpGreater,
        "PutP l_a\nPutP l_b\nIntrn RuntimeStringCompare, -, t2\nLTi 0, t2, t1\n", BooleanType},
-      {StringType, StringType, kBinopGreaterEqual,
+      {StringType, StringType, kOpGreaterEqual,
        "PutP l_a\nPutP l_b\nIntrn RuntimeStringCompare, -, t2\nLEi 0, t2, t1\n", BooleanType},
-      {StringType, StringType, kBinopNotEqual,
+      {StringType, StringType, kOpNotEqual,
        "PutP l_a\nPutP l_b\nIntrn RuntimeStringCompare, -, t2\nNEi t2, 0, t1\n", BooleanType},
-      {StringType, StringType, kBinopAdd, "Unlck t1\nPutP l_a\nPutP l_b\nIntrn RuntimeAddString, -, t1\n", StringType},
+      {StringType, StringType, kOpAdd, "Unlck t1\nPutP l_a\nPutP l_b\nIntrn RuntimeAddString, -, t1\n", StringType},
   };
   for (Row const& r : rows) {
     Fresh();
@@ -79,16 +79,16 @@ TEST_F(OperatorTest, RefusedOperatorsAndTypes) {
     std::vector<int> errors;
     SimpleDataType result;
   } rows[] = {
-      {T(BooleanType), T(BooleanType), kBinopLess, {12}, BooleanType},
-      {T(BooleanType), T(BooleanType), kBinopAdd, {12}, BooleanType},
-      {T(ColorType), T(ColorType), kBinopMultiply, {12}, ColorType},
-      {T(StringType), T(StringType), kBinopSubtract, {12}, StringType},
-      {T(StringType), T(StringType), kBinopMultiply, {12}, StringType},
-      {T(IntegerType).AsArray(1), T(IntegerType).AsArray(1), kBinopEqual, {12}, BooleanType},
-      {T(IntegerType).AsArray(1), T(DoubleType).AsArray(1), kBinopEqual, {2}, NullType},
-      {T(IntegerType), T(StringType), kBinopAdd, {2}, NullType},
+      {T(BooleanType), T(BooleanType), kOpLess, {12}, BooleanType},
+      {T(BooleanType), T(BooleanType), kOpAdd, {12}, BooleanType},
+      {T(ColorType), T(ColorType), kOpMultiply, {12}, ColorType},
+      {T(StringType), T(StringType), kOpSubtract, {12}, StringType},
+      {T(StringType), T(StringType), kOpMultiply, {12}, StringType},
+      {T(IntegerType).AsArray(1), T(IntegerType).AsArray(1), kOpEqual, {12}, BooleanType},
+      {T(IntegerType).AsArray(1), T(DoubleType).AsArray(1), kOpEqual, {2}, NullType},
+      {T(IntegerType), T(StringType), kOpAdd, {2}, NullType},
       {T(IntegerType), T(IntegerType), 0x26, {12}, IntegerType},  // no such operator
-      {T(BooleanType), T(BooleanType), kBinopIntegerDivide, {2, 2}, IntegerType},
+      {T(BooleanType), T(BooleanType), kOpIntegerDivide, {2, 2}, IntegerType},
   };
   for (Row const& r : rows) {
     Fresh();
@@ -97,7 +97,7 @@ TEST_F(OperatorTest, RefusedOperatorsAndTypes) {
     EXPECT_EQ(result->GetType().GetMainType(), r.result) << std::hex << r.op;
   }
   Fresh();
-  CompileBinop(Int(1), kBinopAdd, Str("x"));
+  CompileBinop(Int(1), kOpAdd, Str("x"));
   EXPECT_EQ(delegate.params[0], (std::vector<std::string>{"Integer", "String"}));
 }
 
@@ -115,12 +115,12 @@ TEST_F(OperatorTest, ObjectsGoToTheObjectOperators) {
   };
   for (Row const& r : rows) {
     Fresh();
-    CompileBinop(Local("a", r.left), kBinopAdd, Local("b", r.right));
+    CompileBinop(Local("a", r.left), kOpAdd, Local("b", r.right));
     EXPECT_EQ(NeighbourLog(), std::vector<std::string>{"ObjectBinop 43"}) << Std(r.left.ToString());
   }
   // A Variant beside an Integer works in Integer; the Variant is converted.
   Fresh();
-  Ref<SemBase> sum = CompileBinop(Local("a", IRDataType(string("Variant"))), kBinopAdd, Local("b", T(IntegerType)));
+  Ref<SemBase> sum = CompileBinop(Local("a", IRDataType(string("Variant"))), kOpAdd, Local("b", T(IntegerType)));
   EXPECT_EQ(NeighbourLog(), std::vector<std::string>{"FromVariant Integer"});
   EXPECT_EQ(sum->GetType().GetMainType(), IntegerType);
 }
@@ -213,8 +213,8 @@ TEST_F(OperatorTest, UnaryMinusOfObjects) {
 TEST_F(OperatorTest, EmptyParenthesesAsOperand) {
   Ref<SemBase> none;
   Ref<SemBase> a = Local("a", T(IntegerType));
-  EXPECT_TRUE(CompileBinop(a, kBinopAdd, none)->GetType().Null());
-  EXPECT_TRUE(CompileBinop(none, kBinopLess, a)->GetType().Null());
+  EXPECT_TRUE(CompileBinop(a, kOpAdd, none)->GetType().Null());
+  EXPECT_TRUE(CompileBinop(none, kOpLess, a)->GetType().Null());
   EXPECT_EQ(CompileNegation(none)->GetType().GetMainType(), NullType);
   EXPECT_EQ(CompileNot(none)->GetType().GetMainType(), BooleanType);
   EXPECT_EQ(CompileAnd(none, a)->GetType().GetMainType(), BooleanType);
