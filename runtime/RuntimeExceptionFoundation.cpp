@@ -1,0 +1,120 @@
+#include "runtime/RuntimeExceptionFoundation.h"
+
+// Every routine here and every routine that can raise keeps the frame-pointer chain and ends in a
+// plain epilogue, because the walk reads frames and scans code through all of them: the build
+// keeps frame pointers and real calls, and no raiser may be cold or noreturn (either would move
+// the code after its call away from the epilogue that ends the scan).
+
+static RuntimeExceptionHook sExceptionMonitor;
+static RuntimeExceptionHook sUnhandledExceptionHook;
+static void* sEntryFrameMark;
+static bool sMakingException;
+
+#define RUNTIME_EXCEPTION_KIND(name, raisedFor)                                        \
+  static RuntimeClass* s##name##ExceptionClass;                                        \
+  void Set##name##ExceptionClass(RuntimeClass* c) { s##name##ExceptionClass = c; }     \
+  RuntimeClass* Get##name##ExceptionClass() { return s##name##ExceptionClass; }        \
+  void Raise##name##Exception() { RaiseExceptionClass(s##name##ExceptionClass); }
+#include "runtime/RuntimeExceptionKinds.def"
+#undef RUNTIME_EXCEPTION_KIND
+
+// Code words sit at any byte position.
+static uint32_t CodeWord(uint8_t const* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
+  constexpr uint8_t kLeave = 0xC9, kPopEbp = 0x5D, kReturn = 0xC3;
+  int depth = 0;
+  for (;;) {
+    if ((p[0] == kLeave || p[0] == kPopEbp) && p[1] == kReturn) return nullptr;
+    if (p[0] == kJumpRel32Opcode || p[0] == kJumpRel8Opcode) {
+      uint32_t word = CodeWord(p + kHandlerMarkerOffset);
+      if (word == kHandlerBlockMarker) {
+        if (depth == 0) return p;
+        p += 1;   // a handler of a Try nested after the raise point
+      } else if (word == kTryBeginMarker) {
+        depth++;
+        p += 1;
+      } else if (word == kTryEndMarker) {
+        if (depth > 0) depth--;
+        p += 1;
+      } else {
+        p += p[0] == kJumpRel32Opcode ? 5 : 2;
+      }
+      continue;
+    }
+    p += 1;
+  }
+}
+
+// Reads and writes raw stack words of other frames, which the sanitizer must not judge.
+__attribute__((noinline, no_sanitize("address"))) static void ActivateNextExceptionHandler(
+    RuntimeObject* e) {
+  uintptr_t const mark = reinterpret_cast<uintptr_t>(sEntryFrameMark);
+  uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  while (frame != 0) {
+    // The caller's frame is tested before this frame's return address is scanned: a frame that
+    // ends the walk is never searched.
+    uintptr_t const next = *reinterpret_cast<uintptr_t const volatile*>(frame);
+    if (next <= frame) break;
+    if (mark != 0 ? next > mark : next - frame > kMaxFrameDistance) break;
+    uintptr_t const returnAddress = *reinterpret_cast<uintptr_t const volatile*>(frame + 4);
+    if (returnAddress != 0) {
+      uint8_t const* block = FindHandlerSwitchBlock(reinterpret_cast<uint8_t const*>(returnAddress));
+      if (block) {
+        int16_t const offset =
+            int16_t(block[kHandlerVariableOffset] | block[kHandlerVariableOffset + 1] << 8);
+        if (offset != 0) {
+          // The variable lives in the frame of the function that holds the block. What it held
+          // is overwritten, not released: the handler's code owns that.
+          *reinterpret_cast<RuntimeObject* volatile*>(next + uintptr_t(intptr_t(offset))) = e;
+          RuntimeLockObject(e);
+        }
+        *reinterpret_cast<uintptr_t volatile*>(frame + 4) =
+            reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
+        return;
+      }
+    }
+    frame = next;
+  }
+  RuntimeUnhandledException(e);
+}
+
+void RuntimeRaiseException(RuntimeObject* e) {
+  if (!e) return;
+  if (sExceptionMonitor) sExceptionMonitor(e);
+  ActivateNextExceptionHandler(e);
+}
+
+void RuntimeReraiseException(RuntimeObject* e) {
+  if (!e) return;
+  ActivateNextExceptionHandler(e);
+}
+
+void RaiseExceptionClass(RuntimeClass* c) {
+  // Making the object can raise again (memory exhausted raises NilObjectException through the
+  // same road); answering that with another object would never end.
+  if (!c || sMakingException) {
+    RuntimeUnhandledException(nullptr);
+    return;
+  }
+  sMakingException = true;
+  RuntimeObject* o = RuntimeNewObject(c);
+  sMakingException = false;
+  RuntimeRaiseException(o);
+  // A handler's variable holds its own reference now; an exception nobody took goes here, after
+  // the unhandled hook has seen it.
+  RuntimeUnlockObject(o);
+}
+
+void RuntimeUnhandledException(RuntimeObject* e) {
+  if (sUnhandledExceptionHook) sUnhandledExceptionHook(e);
+}
+
+void SetExceptionMonitor(RuntimeExceptionHook monitor) { sExceptionMonitor = monitor; }
+RuntimeExceptionHook GetExceptionMonitor() { return sExceptionMonitor; }
+void SetUnhandledExceptionHook(RuntimeExceptionHook hook) { sUnhandledExceptionHook = hook; }
+RuntimeExceptionHook GetUnhandledExceptionHook() { return sUnhandledExceptionHook; }
+void SetEntryFrameMark(void* framePointer) { sEntryFrameMark = framePointer; }
+void* GetEntryFrameMark() { return sEntryFrameMark; }

@@ -1,0 +1,218 @@
+#include "runtime/RuntimeObjectFoundation.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "foundation/SimpleVector.h"
+#include "runtime/RuntimeExceptionFoundation.h"
+
+// Process-wide and without locks: runs happen on the host's thread, one at a time.
+static RuntimeObject* sActiveObjectList;
+static int32_t sCurrentObjectCount;
+static RuntimeClass* sActiveClassList;
+static RuntimeObjectFunction sObjectDestructionMonitor;
+static SimpleVector<RuntimeObject*>* sCondemned;
+static bool sDestroyerBusy;
+
+// Array new of a size that does not fit a 32-bit int would throw even in its nothrow form.
+constexpr int64_t kMaxBlockSize = 0x7FFFFFFF;
+
+static char* NewBlock(int64_t size) {
+  if (size < 0 || size > kMaxBlockSize) return nullptr;
+  return new (std::nothrow) char[static_cast<size_t>(size)];
+}
+
+RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount, int32_t interfaceCount,
+                              int32_t eventCount, int32_t staticSlotCount, int32_t propertyCount) {
+  int64_t size = -1;
+  if (methodCount >= 0 && interfaceCount >= 0 && eventCount >= 0 && staticSlotCount >= 0 &&
+      propertyCount >= 0) {
+    size = kRuntimeClassFixedSize + int64_t(sizeof(InterfaceEntry)) * interfaceCount +
+           int64_t(sizeof(VtableEntry)) * (int64_t(methodCount) + eventCount) +
+           int64_t(sizeof(StaticSlotEntry)) * staticSlotCount +
+           int64_t(sizeof(PropertyTableEntry)) * propertyCount;
+  }
+  char* block = NewBlock(size);
+  // Tested before anything is linked: a failed record must not join the class chain.
+  if (!block) {
+    RaiseNilObjectException();
+    return nullptr;
+  }
+  memset(block, 0, static_cast<size_t>(size));
+
+  RuntimeClass* c = reinterpret_cast<RuntimeClass*>(block);
+  c->interfaceCount = interfaceCount;
+  c->methodCount = methodCount;
+  c->eventCount = eventCount;
+  c->staticSlotCount = staticSlotCount;
+  c->propertyCount = propertyCount;
+  c->methods = reinterpret_cast<VtableEntry*>(RuntimeClassInterfaces(c) + interfaceCount);
+  c->events = c->methods + methodCount;
+  c->staticSlots = reinterpret_cast<StaticSlotEntry*>(c->events + eventCount);
+  c->properties = reinterpret_cast<PropertyTableEntry*>(c->staticSlots + staticSlotCount);
+
+  if (superclass) {
+    // Each table from the superclass's own table address: its interface count moves them. A
+    // subclass that claims fewer entries than its superclass gets only what fits.
+    auto fit = [](int32_t inherited, int32_t room) { return inherited < room ? inherited : room; };
+    memcpy(c->methods, superclass->methods,
+           sizeof(VtableEntry) * fit(superclass->methodCount, methodCount));
+    memcpy(RuntimeClassInterfaces(c), RuntimeClassInterfaces(superclass),
+           sizeof(InterfaceEntry) * fit(superclass->interfaceCount, interfaceCount));
+    memcpy(c->events, superclass->events,
+           sizeof(VtableEntry) * fit(superclass->eventCount, eventCount));
+    memcpy(c->staticSlots, superclass->staticSlots,
+           sizeof(StaticSlotEntry) * fit(superclass->staticSlotCount, staticSlotCount));
+    memcpy(c->properties, superclass->properties,
+           sizeof(PropertyTableEntry) * fit(superclass->propertyCount, propertyCount));
+  }
+  c->superclass = superclass;
+  c->nextClass = sActiveClassList;
+  sActiveClassList = c;
+  return c;
+}
+
+VtableEntry* RuntimeNewVtable(int32_t slotCount) {
+  VtableEntry* table = nullptr;
+  if (slotCount >= 0 && int64_t(slotCount) * int64_t(sizeof(VtableEntry)) <= kMaxBlockSize)
+    table = new (std::nothrow) VtableEntry[static_cast<size_t>(slotCount)];
+  if (!table) RaiseNilObjectException();
+  return table;
+}
+
+static void AddObjectToList(RuntimeObject* o) {
+  o->previousObject = nullptr;
+  o->nextObject = sActiveObjectList;
+  if (sActiveObjectList) sActiveObjectList->previousObject = o;
+  sActiveObjectList = o;
+}
+
+static void RemoveObjectFromList(RuntimeObject* o) {
+  if (o->previousObject)
+    o->previousObject->nextObject = o->nextObject;
+  else
+    sActiveObjectList = o->nextObject;
+  if (o->nextObject) o->nextObject->previousObject = o->previousObject;
+  o->previousObject = o->nextObject = nullptr;
+}
+
+// Root class first, the object's own class last.
+static void InitNewObject(RuntimeClass* c, RuntimeObject* o) {
+  if (!c) return;
+  InitNewObject(c->superclass, o);
+  if (c->initializer) c->initializer(o);
+}
+
+RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
+  // A record whose instance size cannot hold the header would have it written past its block.
+  char* block = c && c->instanceSize >= kRuntimeObjectHeaderSize ? NewBlock(c->instanceSize) : nullptr;
+  if (!block) {
+    RaiseNilObjectException();
+    return nullptr;
+  }
+  sCurrentObjectCount++;
+  memset(block, 0, static_cast<size_t>(c->instanceSize));
+  RuntimeObject* o = reinterpret_cast<RuntimeObject*>(block);
+  AddObjectToList(o);
+  o->objectClass = c;
+  o->methodTable = c->methods;
+  o->eventTable = c->events;
+  o->referenceCount = 1;
+  InitNewObject(c, o);
+  return o;
+}
+
+static void Destroy1Instance(RuntimeObject* o) {
+  for (RuntimeClass* c = o->objectClass; c; c = c->superclass)
+    if (c->finalizer) c->finalizer(o);
+  if (sObjectDestructionMonitor) sObjectDestructionMonitor(o);
+  if (o->eventTable && o->eventTable != o->objectClass->events) delete[] o->eventTable;
+  RemoveObjectFromList(o);
+  delete[] reinterpret_cast<char*>(o);
+  sCurrentObjectCount--;
+}
+
+static void DestroyInstance(RuntimeObject* o) {
+  // Destructors run at once, even when the rest of the destruction waits in the queue.
+  for (RuntimeClass* c = o->objectClass; c; c = c->superclass)
+    if (c->destructor) c->destructor(o);
+  if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
+  if (sDestroyerBusy) {
+    // Started from inside another destruction (a finalizer released the last reference to a
+    // field's object): finalizing it now would run inside a half-finalized object.
+    if (sCondemned) sCondemned->push_back(o);
+    return;
+  }
+  sDestroyerBusy = true;
+  Destroy1Instance(o);
+  while (sCondemned && sCondemned->size() > 0) Destroy1Instance(sCondemned->pop_back());
+  sDestroyerBusy = false;
+}
+
+void RuntimeLockObject(RuntimeObject* o) {
+  // A count of 0 marks an object being destroyed; it is never revived.
+  if (o && o->referenceCount != 0) o->referenceCount++;
+}
+
+void RuntimeUnlockObject(RuntimeObject* o) {
+  if (!o || o->referenceCount < 1) return;
+  if (--o->referenceCount == 0) DestroyInstance(o);
+}
+
+void RuntimeLockUnlockObjects(RuntimeObject* newValue, RuntimeObject* oldValue) {
+  if (newValue == oldValue) return;
+  RuntimeLockObject(newValue);
+  RuntimeUnlockObject(oldValue);
+}
+
+int32_t RuntimeObjectIsa(RuntimeObject* o, RuntimeClass* c) {
+  if (!o) return 0;
+  if (!c) return 1;
+  RuntimeClass* own = o->objectClass;
+  if (c->isInterface) {
+    // The record holds copies of its superclass's entries, so its own list is the whole answer.
+    InterfaceEntry* entries = RuntimeClassInterfaces(own);
+    for (int32_t i = 0; i < own->interfaceCount; i++)
+      if (entries[i].interfaceClass == c) return 1;
+    return 0;
+  }
+  for (RuntimeClass* k = own; k; k = k->superclass)
+    if (k == c) return 1;
+  return 0;
+}
+
+RuntimeObject* RuntimeCheckCast(RuntimeObject* o, RuntimeClass* c) {
+  if (!o) return nullptr;
+  // The caller unlocks its result later, so a cast to no class in particular adds the reference
+  // as well.
+  if (!c || RuntimeObjectIsa(o, c)) {
+    RuntimeLockObject(o);
+    return o;
+  }
+  RaiseIllegalCastException();
+  return nullptr;
+}
+
+VtableEntry* RuntimeLookupInterfaceVtable(RuntimeObject* o, RuntimeClass* i) {
+  if (!o || !i) {
+    RaiseNilObjectException();
+    return nullptr;
+  }
+  if (i->isInterface) {
+    RuntimeClass* own = o->objectClass;
+    InterfaceEntry* entries = RuntimeClassInterfaces(own);
+    for (int32_t k = 0; k < own->interfaceCount; k++)
+      if (entries[k].interfaceClass == i) return entries[k].methods;
+  }
+  RaiseIllegalCastException();
+  return nullptr;
+}
+
+RuntimeClass* RuntimeClassOf(RuntimeObject* o) { return o ? o->objectClass : nullptr; }
+
+void SetObjectDestructionMonitor(RuntimeObjectFunction monitor) { sObjectDestructionMonitor = monitor; }
+RuntimeObjectFunction GetObjectDestructionMonitor() { return sObjectDestructionMonitor; }
+int32_t CountAllocatedObjects() { return sCurrentObjectCount; }
+RuntimeObject* GetActiveObjectListHead() { return sActiveObjectList; }
+RuntimeClass* GetClassListHead() { return sActiveClassList; }

@@ -1,0 +1,506 @@
+// The handler scan over code bytes, and the frame walk through hand-assembled functions shaped
+// like generated code, called from C++ and calling the runtime through stubs.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/MachineCode.h"
+#include "tests/runtime/RuntimeTestSupport.h"
+
+Observed gObserved;
+
+namespace {
+
+// ---- The scan -----------------------------------------------------------------------------------
+
+using Code = std::vector<uint8_t>;
+
+Code Join(std::initializer_list<Code> parts) {
+  Code all;
+  for (Code const& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// A handler with its variable at EBP - 8 in a function that keeps ESP at EBP - 16.
+Code const kBlock = {0xE9, 0x0E, 0x00, 0x00, 0x00, 0x11, 0x04, 0x00, 0x00, 0x00,
+                     0x00, 0xF8, 0xFF, 0x8B, 0xA5, 0xF0, 0xFF, 0xFF, 0xFF};
+Code const kTryBegin = {0xE9, 0x04, 0x00, 0x00, 0x00, 0x12, 0x04, 0x00, 0x00};
+Code const kTryEnd = {0xE9, 0x04, 0x00, 0x00, 0x00, 0x13, 0x04, 0x00, 0x00};
+Code const kPopEbpReturn = {0x5D, 0xC3};
+Code const kLeaveReturn = {0xC9, 0xC3};
+Code const kNop4 = {0x90, 0x90, 0x90, 0x90};
+
+TEST(HandlerScan, FindsTheFirstBlockOfTheFunctionOrNone) {
+  struct Case {
+    char const* what;
+    Code code;
+    int block;   // offset of the block found, -1 for none
+  } const cases[] = {
+      {"block at the return address", Join({kBlock, kPopEbpReturn}), 0},
+      {"ordinary code, then the block", Join({{0x8B, 0x65, 0xF0, 0x89, 0x45, 0xF8}, kBlock}), 6},
+      {"pop ebp; ret ends the function", Join({kPopEbpReturn, kBlock}), -1},
+      {"leave; ret ends the function", Join({{0x90}, kLeaveReturn, kBlock}), -1},
+      {"a Try begun after the raise point is skipped",
+       Join({kTryBegin, kBlock, kTryEnd, kBlock}), 9 + 19 + 9},
+      {"Try markers nest", Join({kTryBegin, kTryBegin, kBlock, kTryEnd, kBlock, kTryEnd, kBlock}),
+       9 + 9 + 19 + 9 + 19 + 9},
+      {"an end marker at depth 0 leaves the depth at 0",
+       Join({kTryEnd, kTryBegin, kBlock, kTryEnd, kBlock}), 9 + 9 + 19 + 9},
+      {"the epilogue inside a skipped Try still ends the function",
+       Join({kTryBegin, kPopEbpReturn, kTryEnd, kBlock}), -1},
+      {"E9 with another word is a 5-byte jump", Join({{0xE9, 0x5D, 0xC3, 0x00, 0x00}, kNop4, kBlock}), 9},
+      {"EB with another word is a 2-byte jump", Join({{0xEB, 0x5D, 0xC3}, kNop4, kNop4, kBlock}), 11},
+      {"a marker word behind another opcode is no block",
+       Join({{0xE8, 0x00, 0x00, 0x00, 0x00, 0x11, 0x04, 0x00, 0x00}, kPopEbpReturn, kBlock}), -1},
+      {"a marker five bytes behind EB is a block", Join({{0xEB, 0x0C, 0x00, 0x00, 0x00, 0x11, 0x04,
+                                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}), 0},
+  };
+  for (Case const& k : cases) {
+    Code code = Join({k.code, kPopEbpReturn});   // every function ends
+    uint8_t const* found = FindHandlerSwitchBlock(code.data());
+    EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.what;
+  }
+}
+
+TEST(HandlerScan, BlockLayoutIsTheCodeGeneratorsOne) {
+  HandlerSwitchBlock const* b = reinterpret_cast<HandlerSwitchBlock const*>(kBlock.data());
+  // Packed fields are copied out before they are compared: they lie at odd addresses.
+  EXPECT_EQ(int(b->jumpOpcode), 0xE9);
+  EXPECT_EQ(int32_t(b->jumpDisplacement), 14);
+  EXPECT_EQ(uint32_t(b->marker), 0x411u);
+  EXPECT_EQ(int(b->variableOffset), -8);
+  EXPECT_EQ(int(b->resumeOpcode[0]), 0x8B);
+  EXPECT_EQ(int(b->resumeOpcode[1]), 0xA5);
+  EXPECT_EQ(int32_t(b->savedStackPointerOffset), -16);
+  EXPECT_EQ(kHandlerResumeOffset, 13);
+  // The test functions below write the same bytes for the same handler.
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  size_t at = code.Emitted().size();
+  f.HandlerBlock(-8);
+  EXPECT_EQ(Code(code.Emitted().begin() + at, code.Emitted().end()), kBlock);
+}
+
+// ---- The walk -----------------------------------------------------------------------------------
+
+// What handler code saw, through calls out of the generated code.
+struct Caught {
+  RuntimeObject* exception;
+  int32_t count;
+};
+std::vector<Caught> gCaught;
+void RecordCaught(RuntimeObject* e) {
+  gCaught.push_back({e, e ? e->referenceCount : -1});
+  gObserved.events.push_back("handler");
+}
+std::vector<int32_t> gWords;
+void RecordWord(int32_t w) {
+  gWords.push_back(w);
+  gObserved.events.push_back("handler");
+}
+void NoteReturned() { gObserved.events.push_back("returned"); }
+// What the engine's RuntimeInit does with its caller's frame pointer.
+void MarkRunEntry(void* framePointer) { SetEntryFrameMark(framePointer); }
+
+using IntFunction = int32_t (*)();
+
+class Walk : public RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    gCaught.clear();
+    gWords.clear();
+  }
+  void TearDown() override {
+    for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);   // the variables' references
+    RuntimeFixture::TearDown();
+  }
+  RuntimeObject* NewException(RuntimeClass* c) { return RuntimeNewObject(c); }
+};
+
+template <class F>
+void const* Fn(F* f) {
+  return reinterpret_cast<void const*>(f);
+}
+
+// The common shape: protected code (a call), result 0 when it returns normally; a handler with
+// its variable at EBP - 8 that records the exception, result 1.
+template <class ProtectedCode>
+void ProtectedCallWithHandler(GeneratedFunction& f, ProtectedCode protectedCode) {
+  protectedCode();
+  f.SetResult(0);
+  f.JumpToEnd();
+  f.HandlerBlock(-8, f.EndLabel());
+  f.Call(Fn(RecordCaught), {Local(-8)});
+  f.SetResult(1);
+  f.End();
+}
+
+TEST_F(Walk, RaiseResumesAtTheHandlerWithTheExceptionInItsVariable) {
+  MachineCode code;
+  GeneratedFunction f(code, 12);   // S = 16, the block of the scan table
+  ProtectedCallWithHandler(f, [&] { f.Call(Fn(RaiseOutOfBoundsException)); });
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  ASSERT_EQ(gCaught.size(), 1u);
+  EXPECT_EQ(RuntimeClassOf(gCaught[0].exception), mOutOfBounds);
+  // Made with 1, locked to 2 in the variable, back to 1 when the raiser let its reference go.
+  EXPECT_EQ(gCaught[0].count, 1);
+  EXPECT_EQ(gCaught[0].exception->referenceCount, 1);
+  EXPECT_EQ(gObserved.monitored, std::vector<RuntimeObject*>{gCaught[0].exception});
+  EXPECT_TRUE(gObserved.unhandled.empty());
+}
+
+TEST_F(Walk, HandlerVariableTakesAReferenceOfItsOwn) {
+  RuntimeObject* e = NewException(mNilObject);
+  MachineCode code;
+  GeneratedFunction f(code, 12, true);
+  ProtectedCallWithHandler(f, [&] { f.Call(Fn(RuntimeRaiseException), {Imm(e)}); });
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  ASSERT_EQ(gCaught.size(), 1u);
+  EXPECT_EQ(gCaught[0].exception, e);
+  EXPECT_EQ(gCaught[0].count, 2);
+  RuntimeUnlockObject(e);
+}
+
+TEST_F(Walk, TryNestedAfterTheRaisePointIsSkipped) {
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  int innerDone = code.NewLabel();
+  f.BeginTry();
+  f.Call(Fn(RaiseOutOfBoundsException));
+  f.BeginTry();
+  f.Call(Fn(NoteReturned));
+  f.Jump(innerDone);
+  f.HandlerBlock(-12, innerDone);
+  f.Call(Fn(RecordCaught), {Local(-12)});
+  f.SetResult(2);
+  f.EndTry();
+  code.Bind(innerDone);
+  f.SetResult(0);
+  f.JumpToEnd();
+  f.HandlerBlock(-8, f.EndLabel());
+  f.Call(Fn(RecordCaught), {Local(-8)});
+  f.SetResult(1);
+  f.EndTry();
+  f.End();
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  ASSERT_EQ(gCaught.size(), 1u);
+  EXPECT_EQ(RuntimeClassOf(gCaught[0].exception), mOutOfBounds);
+  EXPECT_EQ(gObserved.events, (std::vector<std::string>{"monitor", "handler"}));
+}
+
+TEST_F(Walk, RaiseInsideAHandlerGoesPastItsTryEndToTheNextHandler) {
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  f.BeginTry();
+  f.Call(Fn(RaiseNilObjectException));
+  f.SetResult(0);
+  f.JumpToEnd();
+  f.HandlerBlock(-8, f.EndLabel());   // the Catch
+  f.Call(Fn(RecordCaught), {Local(-8)});
+  f.Call(Fn(RaiseOutOfBoundsException));
+  f.SetResult(2);
+  f.EndTry();   // met at depth 0 by the second raise's scan
+  f.JumpToEnd();
+  f.HandlerBlock(-12, f.EndLabel());   // the method's catch-all
+  f.Call(Fn(RecordCaught), {Local(-12)});
+  f.SetResult(1);
+  f.End();
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  ASSERT_EQ(gCaught.size(), 2u);
+  EXPECT_EQ(RuntimeClassOf(gCaught[0].exception), mNilObject);
+  EXPECT_EQ(RuntimeClassOf(gCaught[1].exception), mOutOfBounds);
+}
+
+TEST_F(Walk, JumpsWhoseWordIsNoMarkerAreStepped) {
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  f.Call(Fn(RaiseOutOfBoundsException));
+  f.SetResult(0);
+  f.JumpToEnd();
+  // Never executed: jumps whose displacement bytes read as an epilogue when stepped byte by byte.
+  code.Bytes({0xE9, 0x5D, 0xC3, 0x00, 0x00, 0x90, 0x90, 0x90, 0x90});
+  code.Bytes({0xEB, 0x5D, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
+  f.HandlerBlock(-8, f.EndLabel());
+  f.Call(Fn(RecordCaught), {Local(-8)});
+  f.SetResult(1);
+  f.End();
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  EXPECT_EQ(gCaught.size(), 1u);
+}
+
+TEST_F(Walk, HandlerWithoutVariableStoresNothingAndStillResumes) {
+  constexpr int32_t kUntouched = 0x5A5A5A5A;
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  f.StoreLocal(-8, kUntouched);
+  f.Call(Fn(RaiseOutOfBoundsException));
+  f.SetResult(0);
+  f.JumpToEnd();
+  f.HandlerBlock(0, f.EndLabel());
+  f.Call(Fn(RecordWord), {Local(-8)});
+  f.SetResult(1);
+  f.End();
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  EXPECT_EQ(gWords, std::vector<int32_t>{kUntouched});
+  // No reference was added, so the raiser's own release destroyed it before the handler ran.
+  EXPECT_EQ(gObserved.events, (std::vector<std::string>{"monitor", "destroyed", "handler"}));
+}
+
+TEST_F(Walk, CatchAllReraiseReachesTheCallersHandlerAndIsNotMonitored) {
+  MachineCode code;
+  GeneratedFunction inner(code, 8, true);
+  inner.Call(Fn(RaiseOutOfBoundsException));
+  inner.SetResult(0);
+  inner.JumpToEnd();
+  inner.HandlerBlock(-8, inner.EndLabel());   // clean-up, then the exception goes on outward
+  inner.Call(Fn(RuntimeReraiseException), {Local(-8)});
+  inner.Call(Fn(RuntimeUnlockObject), {Local(-8)});
+  inner.SetResult(7);
+  inner.End();
+  GeneratedFunction outer(code, 8);
+  outer.CallFunction(inner);
+  outer.SetResult(0);
+  outer.JumpToEnd();
+  outer.HandlerBlock(-8, outer.EndLabel());
+  outer.Call(Fn(RecordCaught), {Local(-8)});
+  outer.SetResult(1);
+  outer.End();
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, outer)(), 1);
+  ASSERT_EQ(gCaught.size(), 1u);
+  EXPECT_EQ(RuntimeClassOf(gCaught[0].exception), mOutOfBounds);
+  EXPECT_EQ(gCaught[0].count, 1);   // the inner variable's reference is gone, the outer one holds
+  EXPECT_EQ(gObserved.monitored.size(), 1u);
+  EXPECT_TRUE(gObserved.unhandled.empty());
+}
+
+TEST_F(Walk, NoHandlerCallsTheHookOnceAndTheRaiserReturnsAfterTheExceptionWent) {
+  MachineCode code;
+  GeneratedFunction f(code, 8);
+  f.Call(Fn(MarkRunEntry), {FramePointer()});
+  f.Call(Fn(RaiseOutOfBoundsException));
+  f.Call(Fn(NoteReturned));
+  f.SetResult(5);
+  f.End();
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 5);
+  ASSERT_EQ(gObserved.unhandled.size(), 1u);
+  EXPECT_EQ(gObserved.unhandledClasses[0], mOutOfBounds);
+  EXPECT_EQ(gObserved.unhandledCounts[0], 1);
+  EXPECT_EQ(gObserved.destroyed, gObserved.unhandled);
+  EXPECT_EQ(gObserved.events,
+            (std::vector<std::string>{"monitor", "unhandled", "destroyed", "returned"}));
+}
+
+TEST_F(Walk, FrameOverFourKilobytesEndsTheWalkWithoutAMarkAndPassesWithOne) {
+  for (bool mark : {false, true}) {
+    SCOPED_TRACE(mark ? "with the entry mark" : "without a mark");
+    gObserved = Observed();
+    SetEntryFrameMark(nullptr);
+    MachineCode code;
+    GeneratedFunction inner(code, 8);
+    inner.Call(Fn(RaiseOutOfBoundsException));
+    inner.SetResult(0);
+    inner.End();
+    GeneratedFunction outer(code, 8192);
+    if (mark) outer.Call(Fn(MarkRunEntry), {FramePointer()});
+    ProtectedCallWithHandler(outer, [&] { outer.CallFunction(inner); });
+    code.Finish();
+    ASSERT_TRUE(code.Ready());
+    EXPECT_EQ(EntryOf<IntFunction>(code, outer)(), mark ? 1 : 0);
+    EXPECT_EQ(gObserved.unhandled.size(), mark ? 0u : 1u);
+    EXPECT_EQ(gCaught.size(), mark ? 1u : 0u);
+  }
+}
+
+TEST_F(Walk, HandlerAboveTheEntryMarkIsNeverFound) {
+  MachineCode code;
+  GeneratedFunction entry(code, 8);   // the run's entry: marks itself, raises, has no handler
+  entry.Call(Fn(MarkRunEntry), {FramePointer()});
+  entry.Call(Fn(RaiseOutOfBoundsException));
+  entry.SetResult(3);
+  entry.End();
+  GeneratedFunction host(code, 8);    // a caller outside the run, with a handler
+  ProtectedCallWithHandler(host, [&] { host.CallFunction(entry); });
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, host)(), 0);
+  EXPECT_TRUE(gCaught.empty());
+  EXPECT_EQ(gObserved.unhandled.size(), 1u);
+}
+
+// A foreign routine between the raise and the generated caller that links a frame of its own
+// making into the chain: saved frame pointer and return address as given.
+int ForeignFrameThenRaise(MachineCode& code, bool savedFrameIsOwn, int32_t savedFrame,
+                          int32_t returnAddress) {
+  int entry = code.NewLabel();
+  code.Bind(entry);
+  code.Bytes({0x55, 0x8B, 0xEC});   // push ebp; mov ebp,esp
+  code.Byte(0x68);                  // push imm32: the made-up return address
+  code.Word32(returnAddress);
+  if (savedFrameIsOwn) {
+    code.Byte(0x55);                // push ebp: the made-up frame links to the real one
+  } else {
+    code.Byte(0x68);
+    code.Word32(savedFrame);
+  }
+  code.Bytes({0x8B, 0xEC});         // mov ebp,esp: the made-up frame
+  code.CallStub(Fn(RaiseOutOfBoundsException));
+  code.Bytes({0x8D, 0x65, 0x08, 0x8B, 0xEC, 0x5D, 0xC3});   // lea esp,[ebp+8]; mov ebp,esp; pop ebp; ret
+  return entry;
+}
+
+TEST_F(Walk, ZeroReturnAddressIsSteppedAndNonIncreasingFramesEndTheWalk) {
+  struct Case {
+    char const* what;
+    bool savedFrameIsOwn;
+    int32_t savedFrame, returnAddress;
+    int32_t result;   // 1: the generated caller's handler took it
+  } const cases[] = {
+      {"a return address of 0 is not scanned", true, 0, 0, 1},
+      {"a saved frame pointer of 0 ends the walk", false, 0, 0, 0},
+      {"a saved frame pointer below the frame ends the walk", false, 0x1000, 0, 0},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.what);
+    gObserved = Observed();
+    gCaught.clear();
+    MachineCode code;
+    int foreign = ForeignFrameThenRaise(code, k.savedFrameIsOwn, k.savedFrame, k.returnAddress);
+    GeneratedFunction f(code, 12);
+    ProtectedCallWithHandler(f, [&] { f.CallLabel(foreign); });
+    code.Finish();
+    ASSERT_TRUE(code.Ready());
+    EXPECT_EQ(EntryOf<IntFunction>(code, f)(), k.result);
+    EXPECT_EQ(gCaught.size(), k.result == 1 ? 1u : 0u);
+    EXPECT_EQ(gObserved.unhandled.size(), k.result == 1 ? 0u : 1u);
+    for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);
+    gCaught.clear();
+  }
+}
+
+TEST_F(Walk, NilExceptionRaisesNothing) {
+  MARK_TEST_FRAME();
+  RuntimeRaiseException(nullptr);
+  RuntimeReraiseException(nullptr);
+  EXPECT_TRUE(gObserved.events.empty());
+}
+
+// ---- Raises from inside the runtime's own routines ----------------------------------------------
+
+RuntimeObject* gMade;   // the object under construction when its initializer raised
+void RaisingInitializer(RuntimeObject* o) {
+  gMade = o;
+  RaiseNilObjectException();
+}
+void RaisingDestructor(RuntimeObject*) { RaiseIllegalCastException(); }
+
+TEST_F(Walk, RaisesInsideRuntimeRoutinesReachTheGeneratedCallersHandler) {
+  RuntimeClass* plain = records.Make(nullptr);
+  RuntimeClass* other = records.Make(nullptr);
+  RuntimeClass* initRaises = records.Make(nullptr);
+  initRaises->initializer = RaisingInitializer;
+  RuntimeClass* destructorRaises = records.Make(nullptr);
+  destructorRaises->destructor = RaisingDestructor;
+  RuntimeObject* o = RuntimeNewObject(plain);
+  RuntimeObject* doomed = RuntimeNewObject(destructorRaises);
+  gMade = nullptr;
+
+  struct Case {
+    char const* what;
+    void const* routine;
+    std::vector<Arg> args;
+    RuntimeClass* raised;
+  } const cases[] = {
+      {"a failing cast", Fn(RuntimeCheckCast), {Imm(o), Imm(other)}, mIllegalCast},
+      {"an interface lookup on a class", Fn(RuntimeLookupInterfaceVtable), {Imm(o), Imm(plain)},
+       mIllegalCast},
+      {"the nil-object check", Fn(RaiseNilObjectException), {}, mNilObject},
+      {"an initializer under RuntimeNewObject", Fn(RuntimeNewObject), {Imm(initRaises)}, mNilObject},
+      {"a destructor under RuntimeUnlockObject", Fn(RuntimeUnlockObject), {Imm(doomed)}, mIllegalCast},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.what);
+    gCaught.clear();
+    MachineCode code;
+    GeneratedFunction f(code, 12);
+    ProtectedCallWithHandler(f, [&] { f.Call(k.routine, k.args); });
+    code.Finish();
+    ASSERT_TRUE(code.Ready());
+    EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+    ASSERT_EQ(gCaught.size(), 1u);
+    EXPECT_EQ(RuntimeClassOf(gCaught[0].exception), k.raised);
+    RuntimeUnlockObject(gCaught[0].exception);
+  }
+  gCaught.clear();
+  EXPECT_TRUE(gObserved.unhandled.empty());
+  // The routines ran to their end: the raising destructor's object was still freed, and the
+  // object whose initializer raised was made (its reference lost with the result).
+  EXPECT_NE(std::find(gObserved.destroyed.begin(), gObserved.destroyed.end(), doomed),
+            gObserved.destroyed.end());
+  ASSERT_NE(gMade, nullptr);
+  RuntimeUnlockObject(gMade);
+  RuntimeUnlockObject(o);
+}
+
+// ---- Raisers without their class ----------------------------------------------------------------
+
+TEST_F(Walk, RaiserWithoutItsClassReturnsOnceAndReportsNil) {
+  MARK_TEST_FRAME();
+  struct Case {
+    char const* what;
+    void (*raise)();
+    void (*set)(RuntimeClass*);
+  } const cases[] = {
+#define RUNTIME_EXCEPTION_KIND(name, raisedFor) \
+  {"Raise" #name "Exception", Raise##name##Exception, Set##name##ExceptionClass},
+#include "runtime/RuntimeExceptionKinds.def"
+#undef RUNTIME_EXCEPTION_KIND
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.what);
+    gObserved = Observed();
+    k.set(nullptr);
+    k.raise();
+    EXPECT_EQ(gObserved.unhandled, std::vector<RuntimeObject*>{nullptr});
+    EXPECT_TRUE(gObserved.monitored.empty());
+  }
+  gObserved = Observed();
+  RaiseExceptionClass(nullptr);
+  EXPECT_EQ(gObserved.unhandled, std::vector<RuntimeObject*>{nullptr});
+}
+
+TEST_F(Walk, ExceptionThatCannotBeMadeDoesNotRecurse) {
+  MARK_TEST_FRAME();
+  // Making the nil-object exception itself fails, which raises the nil-object exception.
+  RuntimeClass* unmakeable = records.Make(nullptr);
+  unmakeable->instanceSize = 0;
+  SetNilObjectExceptionClass(unmakeable);
+  RaiseNilObjectException();
+  EXPECT_EQ(gObserved.unhandled, std::vector<RuntimeObject*>{nullptr});
+  EXPECT_TRUE(gObserved.monitored.empty());
+  // And the guard is down again afterwards.
+  SetNilObjectExceptionClass(mNilObject);
+  gObserved = Observed();
+  RaiseNilObjectException();
+  ASSERT_EQ(gObserved.unhandledClasses.size(), 1u);
+  EXPECT_EQ(gObserved.unhandledClasses[0], mNilObject);
+}
+
+}  // namespace
