@@ -51,18 +51,8 @@ Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileAnd(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileAnd");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) {
   Reached("CompileArrayFactory");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) {
-  Reached("CompileBinop");
   return Placeholder();
 }
 
@@ -206,11 +196,6 @@ Ref<SemBase> CompileLoopUntil(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemB
   return Placeholder();
 }
 
-Ref<SemBase> CompileMe() {
-  Reached("CompileMe");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) {
   Reached("CompileNew");
   return Placeholder();
@@ -223,16 +208,6 @@ Ref<SemBase> CompileNext(Ref<SemBase>, Ref<SemBase>, bool, Ref<SemBase>, Ref<Sem
 
 Ref<SemBase> CompileNextEachLoop(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileNextEachLoop");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileNot(Ref<SemBase>) {
-  Reached("CompileNot");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileOr(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileOr");
   return Placeholder();
 }
 
@@ -258,16 +233,6 @@ Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<Se
 
 Ref<SemBase> CompileSelectCase(Ref<SemBase>) {
   Reached("CompileSelectCase");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileSelf() {
-  Reached("CompileSelf");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileSuper() {
-  Reached("CompileSuper");
   return Placeholder();
 }
 
@@ -302,47 +267,40 @@ Ref<SemBase> PeekSelectExpr() {
 }
 
 
-// ---- plain answers ----
 
-Ref<SemBase> CompileStringLiteral(Ref<SemBase> literal) { return literal; }
-
-// A literal number folds; anything else is left to the real routine.
-Ref<SemBase> CompileNegation(Ref<SemBase> operand) {
-  TacAddr const* value = operand->GetAddr();
-  if (operand->IsConstant() && value->type.GetMainType() == IntegerType) {
-    return SemValue::New(gContext->GetLiteral(static_cast<long>(-value->GetValue().GetSInt32())), nullptr);
-  }
-  Reached("CompileNegation");
-  return operand;
+FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
+  Reached("LookupOperatorMethod");
+  return nullptr;
 }
 
-// Locals of the method only: read, or with a value, store.
-Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> arguments, Ref<SemBase> assignedValue,
-                           FunctionResultMode, CompileErrorCode, bool) {
-  Ref<SemBase> local = FindLocalSymbol(name);
-  if (!local || arguments) {
-    Reached("CompileLookup");
-    return Placeholder();
-  }
-  if (!assignedValue) return local;
-  Ref<SemBase> code = SemCode::New(IRDataType(), &name->Location());
-  AssignToSymbol(local->GetAddr(), assignedValue, code);
-  return code;
+Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) {
+  Reached("ObjectBinop");
+  return Placeholder();
 }
 
-// A value already of the target type.
-Ref<SemBase> CompileRefAs(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
-  Ref<SemBase> flat = FlattenExpression(code, value);
-  if (!(flat->GetType() == target)) Reached("CompileRefAs");
-  return flat;
+Ref<SemBase> GetArrayElement(Ref<SemBase>, Ref<SemBase>) {
+  Reached("GetArrayElement");
+  return Placeholder();
 }
 
-// Nil for any object; otherwise the very type.
-bool ParamAndArgAreCompatible(IRDataType const& paramType, Ref<SemBase> arg, int*) {
-  IRDataType type = arg->GetType();
-  if (paramType.GetMainType() == ObjectType && arg->IsConstant() && type.GetMainType() == ObjectType &&
-      arg->GetValue().GetSInt32() == 0) {
-    return true;
-  }
-  return type == paramType;
+void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
+  Reached("SetArrayElementValue");
+}
+
+// No class here has a conversion operator yet; asking is no error.
+bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
+
+Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
+  Reached("CompileConvertFromVariant");
+  return value;
+}
+
+Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
+  Reached("CompileConvertToVariant");
+  return value;
+}
+
+Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
+  Reached("CompileOperatorConversion");
+  return value;
 }
