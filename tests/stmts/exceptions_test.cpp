@@ -19,12 +19,6 @@ class ExceptionsTest : public StatementTest {
     module->AddClass(c);
     return c;
   }
-  // A statement list of one line.
-  Ref<SemBase> Statement(char const* text) {
-    Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
-    code->AddLine(Call, context->GetLiteral(string(text)), nilTacAddr, nilTacAddr);
-    return code;
-  }
   // A declared catch variable, as the grammar passes it.
   Ref<SemBase> CatchVariable(char const* name, IRDataType const& type) {
     Local(name, type);

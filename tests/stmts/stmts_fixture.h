@@ -76,6 +76,18 @@ class StatementTest : public ::testing::Test {
     return SemIdentifier::New(string(name), SourceLocation(line));
   }
   Ref<SemBase> Int(long v) { return SemValue::New(context->GetLiteral(v), nullptr); }
+  // A statement list of one line.
+  Ref<SemBase> Statement(char const* text) {
+    Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+    code->AddLine(Call, context->GetLiteral(string(text)), nilTacAddr, nilTacAddr);
+    return code;
+  }
+  // A value computed by a call, e.g. a function result.
+  Ref<SemBase> CallValue(char const* text, IRDataType const& type) {
+    Ref<SemBase> code = SemCode::New(type, nullptr);
+    code->AddLine(Call, context->GetLiteral(string(text)), nilTacAddr, code->GetAddr());
+    return code;
+  }
 
   SrcContext* context = nullptr;
   RecordingDelegate delegate;
