@@ -1,38 +1,38 @@
 #include "compiler/statements/Exceptions.h"
 
+#include "compiler/expressions/Expressions.h"
+#include "compiler/expressions/TypeConversions.h"
+#include "compiler/frontend/Parser.h"
 #include "compiler/model/DeclarationTable.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/LabelUtilities.h"
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
-#include "compiler/statements/StatementServices_p.h"
 
-static const char kVariantClass[] = "Variant";
 static const char kExceptionClass[] = "RuntimeException";
 
 static Ref<SemBase> NewCode() { return SemCode::New(IRDataType(), nullptr); }
 
+// Outside a method (the main program) the current table holds globals.
+static bool InMainProgram() { return gContext->currentSymbolTable->GetStorageClass() != LocalStorage; }
+
 // An object variable that the runtime's frame walk may write: it addresses handler variables at
-// frame offsets, so they are locals of the method being compiled.
+// frame offsets, so in the main program they go to its handler table, not among the globals.
 static Ref<SemBase> NewHandlerVariable(Ref<SemBase> code) {
+  if (InMainProgram()) return NewMainHandlerTemp(code, IRDataType(ObjectType));
   return code->NewTemp(IRDataType(ObjectType), nullptr);
 }
 
-Ref<SemBase> CheckForNilObject(Ref<SemBase> value) {
-  if (!value || !gContext->languageOptions.nilObjectChecking) return value;
-  string className = value->GetType().GetClass();
-  if (className == kVariantClass) return value;
-
-  Ref<SemBase> wrapper = SemCode::NewValueWrapper(value, &value->Location());
-  // A ByRef receiver is tested through the object it refers to; the wrapper still answers the
-  // reference, so the caller passes what it was given.
-  Ref<SemBase> object = CompileRefAs(value, IRDataType(className), wrapper);
-  TacAddr const* present = NewLabel();
-  wrapper->AddLine(IfNEI, object->GetAddr(), gTacZero, present);
-  wrapper->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeNilObject), nilTacAddr, nilTacAddr);
-  wrapper->AddLine(Label, present, nilTacAddr, nilTacAddr);
-  return wrapper;
+// A Catch variable of the main program, which the grammar cannot declare among the globals: it
+// lives in the handler table, where the frame walk can store the exception.
+static Ref<SemBase> MainCatchVariable(Ref<SemBase> variable) {
+  Ref<SymbolTable> table = MainHandlerTable();
+  SymbolID id;
+  if (!table->Lookup(variable->toString(), nullptr, &id)) {
+    id = table->Store(variable->toString(), variable->GetType());
+  }
+  return SemValue::New(id.GetAddr(), &variable->Location());
 }
 
 Ref<SemBase> CompileTry() {
@@ -70,6 +70,7 @@ Ref<SemBase> CompileExceptionBlock(Ref<SemBase> body, Ref<SemBase> variable, Ref
   TacAddr const* v = nilTacAddr;
   if (variable) {
     caught = FindLocalSymbol(variable);
+    if (!caught && InMainProgram()) caught = MainCatchVariable(variable);
     if (caught) v = caught->GetAddr();
   }
   if (type && !IsExceptionClass(type->GetType())) Error(kErrBadExceptionType, type->Location());
@@ -126,4 +127,21 @@ Ref<SemBase> CompileRaiseException(Ref<SemBase> value) {
   code->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeRaiseException), nilTacAddr,
                 nilTacAddr);
   return code;
+}
+
+Ref<SemBase> MakeDefaultExceptionHandler(Ref<SemBase> cleanup) {
+  Ref<SemBase> handler = SemCode::New(IRDataType(), nullptr);
+  TacAddr const* exception = handler->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
+  // Nil in normal flow; the frame walk stores an exception that reaches this level into it.
+  handler->AddLine(Store, gTacZero, nilTacAddr, exception);
+  handler->AddLine(HandleException, exception, nilTacAddr, nilTacAddr);
+  if (cleanup && cleanup->Code()) handler->Append(cleanup);
+  TacAddr const* done = NewLabel();
+  handler->AddLine(IfEQI, exception, gTacZero, done);
+  handler->AddLine(PutParam, exception, nilTacAddr, nilTacAddr);
+  handler->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeReraiseException), nilTacAddr, nilTacAddr);
+  // Reached only when no handler anywhere took the exception and the re-raise came back.
+  handler->AddLine(Unlock, exception, nilTacAddr, nilTacAddr);
+  handler->AddLine(Label, done, nilTacAddr, nilTacAddr);
+  return handler;
 }

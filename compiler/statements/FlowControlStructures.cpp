@@ -1,16 +1,15 @@
 #include "compiler/statements/FlowControlStructures.h"
 
+#include "compiler/expressions/Arrays.h"
+#include "compiler/expressions/Expressions.h"
+#include "compiler/expressions/Namespaces.h"
+#include "compiler/expressions/TypeConversions.h"
+#include "compiler/frontend/Parser.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/LabelUtilities.h"
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
-#include "compiler/statements/StatementServices_p.h"
-
-// Operator codes as CompileBinop takes them: the characters, the first in the high byte.
-constexpr unsigned long kOpLess = 0x3C;
-constexpr unsigned long kOpPlus = 0x2B;
-constexpr unsigned long kOpMinus = 0x2D;
 
 // A script array holds its method table at byte 4; slot 10 of the table is the upper bound.
 constexpr long kArrayMethodTableOffset = 4;
@@ -32,6 +31,25 @@ static TacAddr const* AppendCondition(Ref<SemBase> head, Ref<SemBase> condition)
   head->Append(FilterTemporaryVariables(code));
   return AddrOf(test);
 }
+
+// ---- Nil receivers
+
+Ref<SemBase> CheckForNilObject(Ref<SemBase> value) {
+  if (!value || !gContext->languageOptions.nilObjectChecking) return value;
+  string className = value->GetType().GetClass();
+  if (className == "Variant") return value;
+
+  Ref<SemBase> wrapper = SemCode::NewValueWrapper(value, &value->Location());
+  // A ByRef receiver is tested through the object it refers to; the wrapper still answers the
+  // reference, so the caller passes what it was given.
+  Ref<SemBase> object = CompileRefAs(value, IRDataType(className), wrapper);
+  TacAddr const* present = NewLabel();
+  wrapper->AddLine(IfNEI, object->GetAddr(), gTacZero, present);
+  wrapper->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeNilObject), nilTacAddr, nilTacAddr);
+  wrapper->AddLine(Label, present, nilTacAddr, nilTacAddr);
+  return wrapper;
+}
+
 
 // ---- If
 
@@ -290,7 +308,7 @@ Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, 
 
   Ref<SemBase> tail = NewCode();
   if (!step) step = SemValue::New(gTacOne, nullptr);
-  Ref<SemBase> next = CompileBinop(ReadVariable(variable), downTo ? kOpMinus : kOpPlus, step);
+  Ref<SemBase> next = CompileBinop(ReadVariable(variable), downTo ? kOpSubtract : kOpAdd, step);
   AppendCode(tail, AssignVariable(variable, next));
   tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
   tail->AddLine(Label, exit, nilTacAddr, nilTacAddr);

@@ -1,36 +1,27 @@
-// If, Select Case, Exit, GoTo, labels and the four loops. Each compound statement is compiled in
-// two steps: its opening line makes a head code value, and its closing line completes the head
-// with the parts the grammar collected. Forward jumps to a construct's end aim at -1 and Exit
-// outside a loop at -2 until the construct or the method closes.
+// If, Select Case, labels and GoTo, Exit, the loops, and the nil-object checks.
 #ifndef VQ_COMPILER_STATEMENTS_FLOWCONTROLSTRUCTURES_H
 #define VQ_COMPILER_STATEMENTS_FLOWCONTROLSTRUCTURES_H
 
 #include "compiler/model/SemBase.h"
 #include "foundation/Ref.h"
 
-// Block If head; the condition is compiled at the end.
 Ref<SemBase> CompileIf(Ref<SemBase> condition);
-// A null head is the single-line form; elseIfs is one code value or a list of them.
+// head null for the single-line form; the three parts may each be null.
 Ref<SemBase> CompileEndIf(Ref<SemBase> condition, Ref<SemBase> head, Ref<SemBase> thenPart,
-                          Ref<SemBase> elseIfs, Ref<SemBase> elsePart);
-Ref<SemBase> CompileElseIf(Ref<SemBase> condition, Ref<SemBase> statements);
+                          Ref<SemBase> elseIfParts, Ref<SemBase> elsePart);
+Ref<SemBase> CompileElseIf(Ref<SemBase> condition, Ref<SemBase> body);
 
-// Select Case head: the selector computed once and pushed for the Case tests.
 Ref<SemBase> CompileSelectCase(Ref<SemBase> selector);
-// The selector that a Case test compares (error 90 after Case Else).
 Ref<SemBase> PeekSelectExpr();
-Ref<SemBase> CompileCase(Ref<SemBase> test, Ref<SemBase> head, Ref<SemBase> statements);
-// Case Else and a bare Else clause.
-Ref<SemBase> CompileCaseElse(Ref<SemBase> head, Ref<SemBase> statements);
-Ref<SemBase> CompileEndSelect(Ref<SemBase> header, Ref<SemBase> clauses);
+Ref<SemBase> CompileCase(Ref<SemBase> tests, Ref<SemBase> head, Ref<SemBase> body);
+Ref<SemBase> CompileCaseElse(Ref<SemBase> head, Ref<SemBase> body);
+Ref<SemBase> CompileEndSelect(Ref<SemBase> head, Ref<SemBase> cases);
 
-// Leaves the innermost open loop, else the method.
 Ref<SemBase> CompileExit();
 Ref<SemBase> CompileGoto(Ref<SemBase> name);
 Ref<SemBase> CompileLabel(Ref<SemBase> name);
 
-// Loops: a start action at the end of the opening line pushes the loop's exit label, the end
-// action at the closing line pops it and lays the loop out.
+// Each loop opens at the end of its first line (the exit label is pushed) and closes at its last.
 Ref<SemBase> CompileWhileLoop(Ref<SemBase> condition);
 Ref<SemBase> CompileWend(Ref<SemBase> condition, Ref<SemBase> head, Ref<SemBase> body);
 Ref<SemBase> CompileDoLoop(Ref<SemBase> firstClause);
@@ -40,7 +31,10 @@ Ref<SemBase> CompileForLoop(Ref<SemBase> variable, Ref<SemBase> start);
 Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, Ref<SemBase> limit,
                          Ref<SemBase> step, Ref<SemBase> body, Ref<SemBase> nextName);
 Ref<SemBase> CompileForEachLoop(Ref<SemBase> variable, Ref<SemBase> array);
-Ref<SemBase> CompileNextEachLoop(Ref<SemBase> variable, Ref<SemBase> array, Ref<SemBase> head,
-                                 Ref<SemBase> body, Ref<SemBase> nextName);
+Ref<SemBase> CompileNextEachLoop(Ref<SemBase> variable, Ref<SemBase> array, Ref<SemBase> head, Ref<SemBase> body,
+                                 Ref<SemBase> nextName);
+
+// The value, or code that raises the nil-object exception at run time when it is nil.
+Ref<SemBase> CheckForNilObject(Ref<SemBase> value);
 
 #endif

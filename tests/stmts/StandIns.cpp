@@ -1,13 +1,17 @@
-// Test-only stand-ins for the expression compiler's and the parser's routines that the statement
-// compilers call, so that their code shapes can be checked before those units are linked in.
+// Test-only stand-ins for the expression compiler's routines that the statement compilers call,
+// so that their code shapes can be checked before that unit is linked in.
 // Each does the least its real counterpart is known to do: move an operand's code into the
 // caller's code, convert by a Store into a temporary, compare or add into a result temporary.
 // Remove each one as soon as vqcompiler defines it.
+#include "compiler/expressions/Arrays.h"
+#include "compiler/expressions/Expressions.h"
+#include "compiler/expressions/FunctionCalls.h"
+#include "compiler/expressions/Namespaces.h"
+#include "compiler/expressions/TypeConversions.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
-#include "compiler/statements/StatementServices_p.h"
 
 Ref<SemBase> CompileRefAs(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
   if (!value || value->GetType().Null()) {
@@ -93,6 +97,8 @@ Ref<SemBase> CompileIsA(Ref<SemBase> object, Ref<SemBase>) {
   return test;
 }
 
-Ref<SemBase> CompileDebugEntry(Ref<SemBase> code) { return code; }
+bool SignaturesMatchExactly(FunctionDeclaration* a, FunctionDeclaration* b);
 
-Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) { return code; }
+// Reached only through the method compiler, which these tests do not run: linked for its sake.
+bool SignaturesMatchExactly(FunctionDeclaration*, FunctionDeclaration*) { return false; }
+bool ParamAndArgAreCompatible(IRDataType const&, Ref<SemBase>, int*) { return false; }

@@ -1,13 +1,11 @@
 #include "compiler/statements/FlowControlStructures.h"
-#include "compiler/statements/StatementServices_p.h"
+#include "compiler/expressions/Expressions.h"
+#include "compiler/frontend/Parser.h"
 #include "tests/stmts/stmts_fixture.h"
 
 namespace {
 
 using ConditionalsTest = StatementTest;
-
-// Line by line; the Select tests compare the selector with '=' through these.
-constexpr unsigned long kOpEqual = 0x3D;
 
 TEST_F(ConditionalsTest, IfWithoutElseTestsStraightToTheEnd) {
   Ref<SemBase> c = Local("c", IRDataType(BooleanType));

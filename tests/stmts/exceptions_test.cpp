@@ -1,4 +1,5 @@
 #include "compiler/model/DeclarationTable.h"
+#include "compiler/frontend/Parser.h"
 #include "compiler/statements/Exceptions.h"
 #include "tests/stmts/stmts_fixture.h"
 
@@ -145,6 +146,43 @@ TEST_F(ExceptionsTest, RaisePassesTheConvertedValue) {
   EXPECT_EQ(Shape(CompileRaiseException(error)),
             "PutP l_err\n"
             "Intrn RuntimeRaiseException\n");
+}
+
+}  // namespace
+
+namespace {
+
+// In the main program the current table holds globals, which the frame walk cannot write.
+class MainProgramExceptionsTest : public ExceptionsTest {
+ protected:
+  void SetUp() override {
+    ExceptionsTest::SetUp();
+    PopSymTable();
+  }
+};
+
+TEST_F(MainProgramExceptionsTest, HandlerVariablesLiveInTheMainHandlerTable) {
+  Ref<SemBase> finally = CompileFinallyBlock(Statement("Cleanup"));
+  TacLine* first = finally->Code()->first;
+  ASSERT_EQ(first->opcode, Unlock);
+  EXPECT_EQ(first->a->GetStorageClass(), LocalStorage);
+  SymbolID held;
+  ASSERT_TRUE(MainHandlerTable()->Lookup(first->a->LinkName(), nullptr, &held));
+  EXPECT_EQ(held.GetAddr(), first->a);
+
+  // The grammar cannot declare a Catch variable among main's globals; the clause puts it where
+  // the exception can be stored, so the clause's type test reads the caught object.
+  Ref<SemBase> e = Name("e");
+  e->SetType(IRDataType(string("RuntimeException")));
+  Ref<SemBase> clause =
+      CompileExceptionBlock(Ref<SemBase>(), e, TypeNode("RuntimeException", IRDataType(string("RuntimeException"))));
+  TacLine* handler = clause->Code()->first;
+  ASSERT_EQ(handler->opcode, HandleException);
+  EXPECT_EQ(handler->a->GetStorageClass(), LocalStorage);
+  SymbolID caught;
+  ASSERT_TRUE(MainHandlerTable()->Lookup(string("e"), nullptr, &caught));
+  EXPECT_EQ(caught.GetAddr(), handler->a);
+  EXPECT_TRUE(delegate.codes.empty());
 }
 
 }  // namespace

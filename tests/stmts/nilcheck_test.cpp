@@ -1,4 +1,4 @@
-#include "compiler/statements/Exceptions.h"
+#include "compiler/statements/FlowControlStructures.h"
 #include "tests/stmts/stmts_fixture.h"
 
 namespace {
