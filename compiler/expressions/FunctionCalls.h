@@ -35,4 +35,9 @@ int CountCallConversions(FunctionDeclaration* method, SimpleVector<Ref<SemBase> 
 // -1 a preferred, 1 b preferred, 0 neither.
 int CompareMethodVariants(FunctionDeclaration* a, FunctionDeclaration* b, Ref<SemBase> args);
 
+// The candidates of an overload group, in the order they were found.
+typedef Ref<SimpleVector<FunctionDeclaration*> > MethodCandidates;
+// The items of an argument value in order: none, the one value, or a list's items.
+SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args);
+
 #endif

@@ -47,4 +47,8 @@ Ref<SemBase> CompileToConversionOperator(IRDataType target, FunctionDeclaration*
 // C(value): a checked cast to the class; a code value whose result is a new temporary.
 Ref<SemBase> CompileTypecast(ClassDeclaration* cls, Ref<SemBase> value);
 
+// Truncation toward zero; out of range, infinite or not a number gives -2147483648 (the x87's
+// integer-indefinite value, so folded and run-time conversions agree).
+int32_t TruncateToInt32(double value);
+
 #endif

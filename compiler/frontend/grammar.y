@@ -43,9 +43,10 @@ typedef Ref<SemBase> YYSTYPE;
 #define yylex GetToken
 
 // yacc.c cannot move a stack of counted handles when it grows, so the stacks are made at their full
-// size in the parse's frame, and filling them is the stack overflow.
+// size in the parse's frame, and filling them is the stack overflow: "memory exhausted", result 2.
 #define YYINITDEPTH kMaxParserDepth
 #define YYMAXDEPTH kMaxParserDepth
+#define yyoverflow(message, states, statesSize, values, valuesSize, size) YYNOMEM
 
 namespace {
 

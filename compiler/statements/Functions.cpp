@@ -2,6 +2,7 @@
 
 #include "compiler/expressions/FunctionCalls.h"
 #include "compiler/expressions/TypeConversions.h"
+#include "compiler/frontend/Miner.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/Pragmas.h"
 #include "compiler/model/Intrinsics.h"
@@ -14,10 +15,6 @@
 #include "compiler/statements/Finalization.h"
 #include "compiler/statements/Initialization.h"
 #include "foundation/SimpleVector.h"
-
-// The pre-scan's rule for an implementation or override: same arity and result presence, same
-// parameter types and modifiers after self.
-bool SignaturesMatchExactly(FunctionDeclaration* a, FunctionDeclaration* b);
 
 namespace {
 

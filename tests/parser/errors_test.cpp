@@ -158,8 +158,7 @@ TEST_F(ClassHeadTest, InterfaceMethodsCheckTheirReturnType) {
   AddMethod(box, "Box.Area%i%o<Box>", "Area", IRDataType(IntegerType), 0);
   EnterClass(box);
   Head("Area", IRDataType(IntegerType));
-  // SignaturesMatchExactly is the pre-scan's: until it lands its stand-in answers no match
-  EXPECT_EQ(std::vector<std::string>{"SignaturesMatchExactly@0"}, MissingRoutineTrace());
+  EXPECT_EQ(std::vector<std::string>{"36@4"}, recorder.errors);
 }
 
 TEST_F(ClassHeadTest, HandlersNeedAnAncestorEventNotYetHandled) {

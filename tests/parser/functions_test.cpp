@@ -226,3 +226,32 @@ TEST_F(ParserTest, MethodsInModulesAreQualified) {
   EXPECT_TRUE(recorder.errors.empty());
   EXPECT_NE("", Function("Tools.Count%i%i"));
 }
+
+// The head compiler rebuilds each link name as the pre-scan made it, so it finds the declaration.
+TEST_F(ParserTest, HeadsFindWhatThePrescanDeclared) {
+  const char* const kTexts[] = {
+      "Sub Go()\nEnd Sub\n",
+      "Function Count() As Integer\nReturn 1\nEnd Function\n",
+      "Sub Grow(Extends a As Integer, n As Integer)\nEnd Sub\n",
+      "Sub Put(ByRef s As String, Optional n As Integer = 3)\nEnd Sub\n",
+      "Function Pick(ParamArray items As Integer) As String\nEnd Function\n",
+      "Sub Store(key As String, Assigns v As Double)\nEnd Sub\n",
+      "Function Grid(a() As Integer, b As Boolean) As Color(,)\nEnd Function\n",
+      "Sub Keep(o As Object, ByVal c As Color, d As Single)\nEnd Sub\n",
+      "Module Tools\nSub Go()\nEnd Sub\nFunction Twice(n As Integer) As Integer\nReturn n\nEnd Function\nEnd Module\n",
+  };
+  for (const char* text : kTexts) {
+    SCOPED_TRACE(text);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(0, Compile(text));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(MissingRoutineTrace().empty());
+    ModuleDeclaration* module = context->topLevelModule;
+    ASSERT_GT(module->CountMethods(), 0u);
+    for (unsigned i = 0; i < module->CountMethods(); ++i) {
+      string name = module->GetMethod(i)->GetName();
+      EXPECT_NE("", Function(std::string(name.CString(), name.Length()))) << name.CString();
+    }
+  }
+}

@@ -18,8 +18,6 @@
 #include "compiler/statements/ExternalDeclarations.h"
 #include "compiler/statements/FlowControlStructures.h"
 
-bool SignaturesMatchExactly(FunctionDeclaration* a, FunctionDeclaration* b);
-
 std::vector<std::string>& MissingRoutineTrace() {
   static std::vector<std::string> trace;
   return trace;
@@ -188,10 +186,6 @@ Ref<SemBase> GetArrayElement(Ref<SemBase>, Ref<SemBase>) {
   return Placeholder();
 }
 
-bool SignaturesMatchExactly(FunctionDeclaration*, FunctionDeclaration*) {
-  Reached("SignaturesMatchExactly");
-  return false;
-}
 
 // ---- plain answers ----
 

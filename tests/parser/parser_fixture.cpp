@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "compiler/frontend/Miner.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/lexer.h"
 #include "tests/parser/missing_routines.h"
@@ -50,6 +51,13 @@ FunctionDeclaration* ParserTest::Declare(const char* linkName, const char* baseN
 int ParserTest::Parse(const std::string& text) {
   InitLexer(text.c_str());
   return yyparse();
+}
+
+int ParserTest::Compile(const std::string& text) {
+  bool unclosed = false;
+  ExtractDeclarations(text.c_str(), unclosed, context->topLevelModule);
+  EXPECT_FALSE(unclosed);
+  return Parse(text);
 }
 
 std::string ParserTest::Program() const { return DumpTac(*context->programCode->Code()); }

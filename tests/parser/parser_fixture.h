@@ -30,6 +30,8 @@ class ParserTest : public ::testing::Test {
   // The pre-scan's record of a top-level method.
   FunctionDeclaration* Declare(const char* linkName, const char* baseName, IRDataType result = IRDataType());
   int Parse(const std::string& text);
+  // The pre-scan over the text, then the parse, as the compile driver runs them.
+  int Compile(const std::string& text);
   std::string Program() const;
   // The lines of the function whose Label names it, up to and with its Return.
   std::string Function(const std::string& linkName) const;
