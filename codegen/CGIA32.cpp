@@ -1,0 +1,1039 @@
+#include "codegen/CGIA32.h"
+
+#include <new>
+
+#include "compiler/model/Intrinsics.h"
+// The handler block and Try marker layout is the runtime's: its handler search reads what this
+// back end writes.
+#include "runtime/RuntimeExceptionFoundation.h"
+
+using namespace ia32;
+
+namespace {
+
+// Register sets: bit n for register n. ESP and EBP are never allocated.
+constexpr int kGeneralMask = 0xCF;  // EAX, ECX, EDX, EBX, ESI, EDI
+constexpr int kByteMask = 0x0F;     // EAX..EBX, the registers with 8-bit forms
+constexpr int kEAXMask = 0x01;
+
+constexpr int kFirstArgumentOffset = 8;  // above the caller's EBP and the return address
+
+// x87 status word bits after fcompp: C3 0x4000, C2 0x0400, C0 0x0100.
+constexpr int kEqualMask = 0x4400;  // C3 and C2: equal and ordered gives C3 alone
+constexpr int kEqualValue = 0x4000;
+constexpr int kLessMask = 0x0500;   // C2 and C0: ST0 < ST1 and ordered gives C0 alone
+constexpr int kLessValue = 0x0100;
+
+constexpr int kRoundTowardZero = 0x0C00;  // rounding-control bits of the x87 control word
+
+// The handler block's variable offset is a signed 16-bit field.
+constexpr int kMinHandlerVariableOffset = -32768;
+// jmp rel32 from the end of the jump instruction over the rest of a block or marker.
+constexpr int kJumpRel32Size = 5;
+constexpr int kHandlerBlockSkip = kHandlerBlockSize - kJumpRel32Size;
+constexpr int kTryMarkerSkip = kTryMarkerSize - kJumpRel32Size;
+// Where tac_HandleException writes the fields the runtime reads.
+static_assert(kHandlerMarkerOffset == kJumpRel32Size, "marker right after the jump");
+static_assert(kHandlerVariableOffset == kHandlerMarkerOffset + 4 + 2, "marker, reserved word, offset");
+static_assert(kHandlerResumeOffset == kHandlerVariableOffset + 2, "resume point after the offset");
+static_assert(kHandlerBlockSize == kHandlerResumeOffset + 6, "mov esp,[ebp + disp32] ends the block");
+
+constexpr int kX87Registers = 8;
+
+bool IsFloat(TacAddr const* a) { return a->type.IsFloat(); }
+bool IsDouble(TacAddr const* a) { return a->type.GetMainType() == DoubleType; }
+bool IsNil(TacAddr const* a) { return a == nilTacAddr; }
+int LocalDisplacement(TacAddr const* a) {
+  return -int(a->StorageOffset() + uint32_t(a->type.StorageSize()));
+}
+int32_t IntValue(TacAddr const* a) { return a->GetValue().GetSInt32(); }
+// The constant's bytes hold a Double low word first.
+int32_t LittleEndianWord(const unsigned char* b) {
+  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+}  // namespace
+
+CGIA32::CGIA32()
+    : mPlacedIndex(nullptr),
+      mPendingHeads(nullptr),
+      mOpenJumps(0),
+      mBaseObject(nilTacAddr),
+      mBaseOffset(0),
+      mClock(0),
+      mHasReturnValue(false),
+      mReturnIsFloat(false) {}
+
+CGIA32::~CGIA32() {
+  delete mPlacedIndex;
+  delete mPendingHeads;
+}
+
+void CGIA32::Configure(CGIA32Options options, SimpleVector<string> intrinsicLinkNames) {
+  mOptions = options;
+  mIntrinsicLinkNames = intrinsicLinkNames;
+}
+
+// ---- byte sinks
+
+// A block that cannot grow (memory exhausted) would lose bytes out of the middle of the code.
+void CGIA32::CheckGrown(uint32_t before, uint32_t size) {
+  if (mFunction->Length() != before + size && !mError) Error(kErrCodeBufferFull);
+}
+
+void CGIA32::ia32_Write8(char v) {
+  if (!mFunction) return;
+  uint32_t before = mFunction->Length();
+  mFunction->Append8(uint8_t(v));
+  CheckGrown(before, 1);
+}
+
+void CGIA32::ia32_Write16(int v) {
+  if (!mFunction) return;
+  uint32_t before = mFunction->Length();
+  mFunction->Append16(uint32_t(v));
+  CheckGrown(before, 2);
+}
+
+void CGIA32::ia32_Write32(int v) {
+  if (!mFunction) return;
+  uint32_t before = mFunction->Length();
+  mFunction->Append32(uint32_t(v));
+  CheckGrown(before, 4);
+}
+
+int CGIA32::CodeBufferLength() { return mFunction ? int(mFunction->Length()) : 0; }
+
+// ---- functions
+
+void CGIA32::ResetLabels() {
+  mPlacedLabels.deleteAll();
+  mPendingJumps.deleteAll();
+  mPendingNext.deleteAll();
+  mOpenJumps = 0;
+  delete mPlacedIndex;
+  delete mPendingHeads;
+  mPlacedIndex = new (std::nothrow) IntMap<int>;
+  mPendingHeads = new (std::nothrow) IntMap<int>;
+}
+
+void CGIA32::BeginFunction(string name) {
+  NewFunction(name, false);
+  ResetLabels();
+  mIncomingParameters.deleteAll();
+  mCallParameters.deleteAll();
+  mFrameTable = Ref<SymbolTable>();
+  mBaseObject = nilTacAddr;
+  mBaseOffset = 0;
+  mHasReturnValue = false;
+  mReturnIsFloat = false;
+  ResetRegisters();
+}
+
+void CGIA32::EndFunction() {
+  FinishFunction();
+  mFrameTable = Ref<SymbolTable>();
+  if (mOpenJumps > 0) Error(kErrUnplacedLabel);
+}
+
+void CGIA32::CompileLineBefore(TacLine const& line) {
+  if (mLineIndex && mFunction) mLineIndex->AddEntry(CodeBufferLength(), line.line);
+}
+
+int CGIA32::StoredESPOffset() const {
+  int total = mFrameTable ? int(mFrameTable->GetTotalStorage()) : 0;
+  return total + 4;
+}
+
+// ---- registers
+
+void CGIA32::Touch(int reg) {
+  mRegisters[reg].Clear();
+  mRegisters[reg].used = true;
+}
+
+void CGIA32::InvalidateRegisters() {
+  for (int r = 0; r < 8; ++r) mRegisters[r].Clear();
+}
+
+void CGIA32::ResetRegisters() {
+  for (int r = 0; r < 8; ++r) {
+    mRegisters[r].Clear();
+    mRegisters[r].used = false;
+    mRegisters[r].clock = 0;
+  }
+}
+
+int CGIA32::AllocateRegister(int mask) {
+  int chosen = -1;
+  for (int r = 0; r < 8 && chosen < 0; ++r)
+    if (RegMatchesScheme(r, mask) && !mRegisters[r].Valid()) chosen = r;
+  if (chosen < 0) {
+    // Give up the least recently hit register; on equal clocks the lower number.
+    for (int r = 0; r < 8; ++r)
+      if (RegMatchesScheme(r, mask) && (chosen < 0 || mRegisters[r].clock < mRegisters[chosen].clock))
+        chosen = r;
+    if (chosen < 0) chosen = kEAX;  // an empty mask is a caller's fault; EAX is never saved
+    mRegisters[chosen].Clear();
+  }
+  mRegisters[chosen].used = true;
+  return chosen;
+}
+
+// ---- operands
+
+// Base register and displacement of an object field; the base register lies outside excludeMask.
+void CGIA32::ObjectAddress(TacAddr const* a, int excludeMask, int& base, int& disp) {
+  base = LoadTacAddr(mBaseObject, kGeneralMask & ~excludeMask);
+  disp = mBaseOffset + int(a->StorageOffset());
+}
+
+int CGIA32::LoadTacAddr(TacAddr const* a, int mask) {
+  int elsewhere = -1;
+  for (int r = 0; r < 8; ++r) {
+    if (!mRegisters[r].Contains(a)) continue;
+    if (RegMatchesScheme(r, mask)) {
+      mRegisters[r].clock = HitClock();
+      return r;
+    }
+    elsewhere = r;
+  }
+  if (a->type.GetMainType() == BooleanType) mask &= kByteMask;
+  int r = AllocateRegister(mask);
+
+  if (elsewhere >= 0) {
+    ia32_mov(kModeRegister, r, elsewhere);
+  } else if (a->IsConstant()) {
+    if (a->type.GetMainType() == StringType) {
+      // The empty string is nil; any other text is a literal the linker places.
+      const string& text = a->GetValue().text;
+      if (text.Length() > 0) MarkImport(Import::kImportStringLiteral, text, 1);
+      ia32_mov_imm32(r, 0);
+    } else if (IntValue(a) == 0) {
+      ia32_xor(kModeRegister, r, r);
+    } else {
+      ia32_mov_imm32(r, IntValue(a));
+    }
+  } else {
+    switch (a->GetStorageClass()) {
+      case LocalStorage: {
+        int d = LocalDisplacement(a);
+        ia32_mov(ModDisp(d), r, kEBP, d);
+        break;
+      }
+      case StaticStorage:
+        LoadGlobal(a, 2);
+        ia32_mov(kModeIndirect, r, kEBP, 0);  // mov r,[disp32]
+        break;
+      case ObjectStorage: {
+        int m = SchemeExclude(r, mask);
+        int base, disp;
+        if (m) {
+          base = LoadTacAddr(mBaseObject, m);
+        } else {
+          // r is the only register allowed: it carries the base, then the field
+          base = LoadTacAddr(mBaseObject, mask);
+          mRegisters[r].Clear();
+        }
+        disp = mBaseOffset + int(a->StorageOffset());
+        ia32_mov(ModDisp(disp), r, base, disp);
+        break;
+      }
+    }
+  }
+  mRegisters[r].Record(a);
+  return r;
+}
+
+void CGIA32::StoreTacAddr(int reg, TacAddr const* a) {
+  for (int r = 0; r < 8; ++r)
+    if (mRegisters[r].Contains(a)) mRegisters[r].Clear();
+  mRegisters[reg].Record(a);
+
+  switch (a->GetStorageClass()) {
+    case LocalStorage: {
+      int d = LocalDisplacement(a);
+      ia32_mov_backwards(ModDisp(d), reg, kEBP, d);
+      break;
+    }
+    case StaticStorage: {
+      int t = AllocateRegister(SchemeExclude(reg, kGeneralMask));
+      LoadGlobal(a, 1);
+      ia32_mov_imm32(t, 0);
+      ia32_mov_backwards(kModeIndirect, reg, t);
+      break;
+    }
+    case ObjectStorage: {
+      int base, disp;
+      ObjectAddress(a, 1 << reg, base, disp);
+      if (a->type.GetMainType() == BooleanType) {
+        // A Boolean field is one byte. Registers 4 to 7 have no low-byte form (6 is DH, 7 BH), so
+        // a value in ESI or EDI is first moved to a register that has one.
+        int v = reg;
+        if (!RegMatchesScheme(reg, kByteMask)) {
+          v = AllocateRegister(SchemeExclude(base, kByteMask));
+          ia32_mov(kModeRegister, v, reg);
+          mRegisters[v].Record(a);
+        }
+        ia32_mov8_backwards(ModDisp(disp), v, base, disp);
+      } else {
+        ia32_mov_backwards(ModDisp(disp), reg, base, disp);
+      }
+      break;
+    }
+  }
+}
+
+void CGIA32::PushTacAddr(TacAddr const* a) {
+  for (int r = 0; r < 8; ++r) {
+    if (mRegisters[r].Contains(a)) {
+      mRegisters[r].clock = HitClock();
+      ia32_push(r);
+      return;
+    }
+  }
+  if (a->IsConstant()) {
+    if (a->type.GetMainType() == StringType) {
+      const string& text = a->GetValue().text;
+      if (text.Length() > 0) MarkImport(Import::kImportStringLiteral, text, 1);
+      ia32_push_imm32(0);
+    } else {
+      ia32_push_imm32(IntValue(a));
+    }
+    return;
+  }
+  switch (a->GetStorageClass()) {
+    case LocalStorage: {
+      int d = LocalDisplacement(a);
+      ia32_push(ModDisp(d), kEBP, d);
+      break;
+    }
+    case StaticStorage:
+      LoadGlobal(a, 2);
+      ia32_push(kModeIndirect, kEBP, 0);  // push dword [disp32]
+      break;
+    case ObjectStorage: {
+      int base, disp;
+      ObjectAddress(a, 0, base, disp);
+      ia32_push(ModDisp(disp), base, disp);
+      break;
+    }
+  }
+}
+
+void CGIA32::PushFloatTacAddr(TacAddr const* a) {
+  bool dbl = IsDouble(a);
+  if (a->IsConstant()) {
+    const IRValue& v = a->GetValue();
+    if (dbl) {
+      // high word first, so the low word ends at [ESP]
+      ia32_push_imm32(LittleEndianWord(v.bytes + 4));
+      ia32_push_imm32(LittleEndianWord(v.bytes));
+      ia32_fld64(kModeIndirect, kESP);
+      ia32_add_imm32(kModeRegister, kESP, 8);
+    } else {
+      ia32_push_imm32(v.GetSInt32());  // the Single's bit pattern
+      ia32_fld32(kModeIndirect, kESP);
+      ia32_add_imm32(kModeRegister, kESP, 4);
+    }
+    return;
+  }
+  switch (a->GetStorageClass()) {
+    case LocalStorage: {
+      int d = LocalDisplacement(a);
+      if (dbl) ia32_fld64(ModDisp(d), kEBP, d);
+      else ia32_fld32(ModDisp(d), kEBP, d);
+      break;
+    }
+    case StaticStorage: {
+      LoadGlobal(a, 1);
+      int t = AllocateRegister(kGeneralMask);
+      ia32_mov_imm32(t, 0);
+      if (dbl) ia32_fld64(kModeIndirect, t);
+      else ia32_fld32(kModeIndirect, t);
+      break;
+    }
+    case ObjectStorage: {
+      int base, disp;
+      ObjectAddress(a, 0, base, disp);
+      if (dbl) ia32_fld64(ModDisp(disp), base, disp);
+      else ia32_fld32(ModDisp(disp), base, disp);
+      break;
+    }
+  }
+}
+
+void CGIA32::PopFloatTacAddr(TacAddr const* a) {
+  bool dbl = IsDouble(a);
+  switch (a->GetStorageClass()) {
+    case LocalStorage: {
+      int d = LocalDisplacement(a);
+      if (dbl) ia32_fstp64(ModDisp(d), kEBP, d);
+      else ia32_fstp32(ModDisp(d), kEBP, d);
+      break;
+    }
+    case StaticStorage: {
+      LoadGlobal(a, 1);
+      int t = AllocateRegister(kGeneralMask);
+      ia32_mov_imm32(t, 0);
+      if (dbl) ia32_fstp64(kModeIndirect, t);
+      else ia32_fstp32(kModeIndirect, t);
+      break;
+    }
+    case ObjectStorage: {
+      int base, disp;
+      ObjectAddress(a, 0, base, disp);
+      if (dbl) ia32_fstp64(ModDisp(disp), base, disp);
+      else ia32_fstp32(ModDisp(disp), base, disp);
+      break;
+    }
+  }
+}
+
+void CGIA32::LoadGlobal(TacAddr const* a, int k) {
+  MarkImport(Import::kImportGlobal, a->LinkName(), k);
+  if (mModule) mModule->NoteGlobal(a->LinkName(), unsigned(a->type.StorageSize()));
+}
+
+// ---- calls
+
+void CGIA32::PushCallParameters() {
+  for (unsigned long i = mCallParameters.size(); i-- > 0;) {
+    TacAddr const* p = mCallParameters[i];
+    if (!IsFloat(p)) {
+      PushTacAddr(p);
+    } else if (IsDouble(p)) {
+      PushFloatTacAddr(p);
+      ia32_sub_imm32(kModeRegister, kESP, 8);
+      ia32_fstp64(kModeIndirect, kESP);
+    } else {
+      PushFloatTacAddr(p);
+      ia32_sub_imm32(kModeRegister, kESP, 4);
+      ia32_fstp32(kModeIndirect, kESP);
+    }
+  }
+}
+
+void CGIA32::ClearCallParameters() {
+  mCallParameters.deleteAll();
+  // The caller never pops arguments one by one: it reloads the stack pointer the prologue saved.
+  int d = -StoredESPOffset();
+  ia32_mov(ModDisp(d), kESP, kEBP, d);
+}
+
+void CGIA32::GetReturnedResult(TacAddr const* c) {
+  if (IsNil(c)) return;
+  if (IsFloat(c)) {
+    PopFloatTacAddr(c);
+    return;
+  }
+  if (c->type.GetMainType() == BooleanType) ia32_and_imm8_se(kModeRegister, kEAX, 1);
+  StoreTacAddr(kEAX, c);
+}
+
+void CGIA32::CallByName(string name, string name2, TacAddr const* result) {
+  PushCallParameters();
+  MarkImport(Import::kImportCall, name, name2, 1);
+  ia32_call_disp32(0);
+  ClearCallParameters();
+  InvalidateRegisters();
+  GetReturnedResult(result);
+}
+
+string CGIA32::IntrinsicLinkName(long n) const {
+  if (n < 0 || (unsigned long)n >= mIntrinsicLinkNames.size()) return string();
+  return mIntrinsicLinkNames[n];
+}
+
+// ---- labels
+
+int CGIA32::FindLabel(int label, int k) {
+  int offset;
+  if (mPlacedIndex && mPlacedIndex->GetEntry(label, offset))
+    return offset - (CodeBufferLength() + k + 4);
+  int head = -1;
+  if (mPendingHeads) mPendingHeads->GetEntry(label, head);
+  mPendingNext.push_back(head);
+  mPendingJumps.push_back(LabelPosition(label, CodeBufferLength() + k));
+  if (mPendingHeads) mPendingHeads->AddEntry(label, int(mPendingJumps.size()) - 1);
+  ++mOpenJumps;
+  return 0;
+}
+
+void CGIA32::PlaceLabel(int label) {
+  InvalidateRegisters();
+  if (!mFunction) return;
+  int here = CodeBufferLength();
+  mPlacedLabels.push_back(LabelPosition(label, here));
+  if (mPlacedIndex) mPlacedIndex->AddEntry(label, here);
+  int j = -1;
+  if (!mPendingHeads || !mPendingHeads->GetEntry(label, j)) return;
+  for (; j >= 0; j = mPendingNext[j]) {
+    LabelPosition& jump = mPendingJumps[j];
+    mFunction->Set32(uint32_t(jump.offset), uint32_t(here - (jump.offset + 4)));
+    jump.label = -1;
+    --mOpenJumps;
+  }
+  mPendingHeads->AddEntry(label, -1);
+}
+
+// ---- handlers
+
+void CGIA32::tac_Noop(TacLine const&) { ia32_nop(); }
+
+void CGIA32::tac_Debugout(TacLine const&) {}
+
+void CGIA32::tac_Store(TacLine const& line) {
+  if (IsFloat(line.a)) {
+    PushFloatTacAddr(line.a);
+    PopFloatTacAddr(line.c);
+    return;
+  }
+  int r = LoadTacAddr(line.a, kGeneralMask);
+  StoreTacAddr(r, line.c);
+}
+
+void CGIA32::tac_Varptr(TacLine const& line) {
+  TacAddr const* a = line.a;
+  int r;
+  switch (a->GetStorageClass()) {
+    case LocalStorage: {
+      r = AllocateRegister(kGeneralMask);
+      int d = LocalDisplacement(a);
+      ia32_lea(ModDisp(d), r, kEBP, d);
+      break;
+    }
+    case StaticStorage:
+      LoadGlobal(a, 1);
+      r = AllocateRegister(kGeneralMask);
+      ia32_mov_imm32(r, 0);  // the linker puts the global's address here
+      break;
+    default:
+      r = LoadTacAddr(mBaseObject, kGeneralMask);
+      Touch(r);
+      ia32_add_imm32(kModeRegister, r, mBaseOffset + int(a->StorageOffset()));
+      break;
+  }
+  StoreTacAddr(r, line.c);
+}
+
+// Peek: c = the value at a + b, b a constant, an operand or nil.
+void CGIA32::Peek(TacLine const& line, bool isByte) {
+  int p = LoadTacAddr(line.a, kGeneralMask);
+  int d = AllocateRegister(SchemeExclude(p, isByte ? kByteMask : kGeneralMask));
+  if (isByte) ia32_xor(kModeRegister, d, d);  // the byte is zero-extended
+  TacAddr const* b = line.b;
+  if (IsNil(b)) {
+    if (isByte) ia32_mov8(kModeIndirect, d, p);
+    else ia32_mov(kModeIndirect, d, p);
+  } else if (b->IsConstant()) {
+    int k = IntValue(b);
+    if (isByte) ia32_mov8(ModDisp(k), d, p, k);
+    else ia32_mov(ModDisp(k), d, p, k);
+  } else {
+    int i = LoadTacAddr(b, SchemeExclude(d, SchemeExclude(p, kGeneralMask)));
+    if (isByte) ia32_mov8(kModeIndirect, d, kESP, 0, i, p);
+    else ia32_mov(kModeIndirect, d, kESP, 0, i, p);
+  }
+  StoreTacAddr(d, line.c);
+}
+
+void CGIA32::PeekFloat(TacLine const& line, bool isDouble) {
+  int p = LoadTacAddr(line.a, kGeneralMask);
+  TacAddr const* b = line.b;
+  int k = 0;
+  int mode = kModeIndirect;
+  if (!IsNil(b) && b->IsConstant()) {
+    k = IntValue(b);
+    mode = ModDisp(k);
+  } else if (!IsNil(b)) {
+    int i = LoadTacAddr(b, SchemeExclude(p, kGeneralMask));
+    Touch(p);
+    ia32_add(kModeRegister, p, i);
+  }
+  if (mode == kModeIndirect) {
+    if (isDouble) ia32_fld64(kModeIndirect, p);
+    else ia32_fld32(kModeIndirect, p);
+  } else {
+    if (isDouble) ia32_fld64(mode, p, k);
+    else ia32_fld32(mode, p, k);
+  }
+  PopFloatTacAddr(line.c);
+}
+
+// A Poke writes memory that a cached object field or global may stand for (a field of self
+// written through another reference to the same object): those operands are forgotten. Locals
+// are only ever reached by address through calls, which drop the cache anyway.
+void CGIA32::ForgetAliasedOperands() {
+  for (int r = 0; r < 8; ++r) {
+    RegisterState& state = mRegisters[r];
+    for (int i = state.Count(); i-- > 0;) {
+      TacAddr const* a = state.Item(i);
+      if (!a->IsConstant() && a->GetStorageClass() != LocalStorage) state.Clear(a);
+    }
+  }
+}
+
+// Poke: the value a at c + b.
+void CGIA32::Poke(TacLine const& line, bool isByte) {
+  int v = LoadTacAddr(line.a, isByte ? kByteMask : kGeneralMask);
+  int p = LoadTacAddr(line.c, SchemeExclude(v, kGeneralMask));
+  TacAddr const* b = line.b;
+  if (IsNil(b)) {
+    if (isByte) ia32_mov8_backwards(kModeIndirect, v, p);
+    else ia32_mov_backwards(kModeIndirect, v, p);
+  } else if (b->IsConstant()) {
+    int k = IntValue(b);
+    if (isByte) ia32_mov8_backwards(ModDisp(k), v, p, k);
+    else ia32_mov_backwards(ModDisp(k), v, p, k);
+  } else {
+    int i = LoadTacAddr(b, SchemeExclude(p, SchemeExclude(v, kGeneralMask)));
+    if (isByte) ia32_mov8_backwards(kModeIndirect, v, kESP, 0, i, p);
+    else ia32_mov_backwards(kModeIndirect, v, kESP, 0, i, p);
+  }
+  ForgetAliasedOperands();
+}
+
+void CGIA32::PokeFloat(TacLine const& line, bool isDouble) {
+  PushFloatTacAddr(line.a);
+  int p = LoadTacAddr(line.c, kGeneralMask);
+  TacAddr const* b = line.b;
+  int k = 0;
+  int mode = kModeIndirect;
+  if (!IsNil(b) && b->IsConstant()) {
+    k = IntValue(b);
+    mode = ModDisp(k);
+  } else if (!IsNil(b)) {
+    int i = LoadTacAddr(b, SchemeExclude(p, kGeneralMask));
+    Touch(p);
+    ia32_add(kModeRegister, p, i);
+  }
+  if (mode == kModeIndirect) {
+    if (isDouble) ia32_fstp64(kModeIndirect, p);
+    else ia32_fstp32(kModeIndirect, p);
+  } else {
+    if (isDouble) ia32_fstp64(mode, p, k);
+    else ia32_fstp32(mode, p, k);
+  }
+  ForgetAliasedOperands();
+}
+
+void CGIA32::tac_PeekI(TacLine const& line) { Peek(line, false); }
+void CGIA32::tac_PeekB(TacLine const& line) { Peek(line, true); }
+void CGIA32::tac_PeekF(TacLine const& line) { PeekFloat(line, false); }
+void CGIA32::tac_PeekD(TacLine const& line) { PeekFloat(line, true); }
+void CGIA32::tac_PeekS(TacLine const& line) { Peek(line, false); }
+void CGIA32::tac_PeekO(TacLine const& line) { Peek(line, false); }
+void CGIA32::tac_PokeI(TacLine const& line) { Poke(line, false); }
+void CGIA32::tac_PokeB(TacLine const& line) { Poke(line, true); }
+void CGIA32::tac_PokeF(TacLine const& line) { PokeFloat(line, false); }
+void CGIA32::tac_PokeD(TacLine const& line) { PokeFloat(line, true); }
+void CGIA32::tac_PokeS(TacLine const& line) { Poke(line, false); }
+void CGIA32::tac_PokeO(TacLine const& line) { Poke(line, false); }
+
+void CGIA32::IntegerOp(TacLine const& line, void (IA32OpWriter::*op)(int, int, int)) {
+  int a = LoadTacAddr(line.a, kGeneralMask);
+  int b = LoadTacAddr(line.b, SchemeExclude(a, kGeneralMask));
+  Touch(a);
+  (this->*op)(kModeRegister, a, b);
+  StoreTacAddr(a, line.c);
+}
+
+void CGIA32::FloatOp(TacLine const& line, void (IA32OpWriter::*op)()) {
+  PushFloatTacAddr(line.a);
+  PushFloatTacAddr(line.b);
+  (this->*op)();  // ST1 := ST1 op ST0, pop: a op b
+  PopFloatTacAddr(line.c);
+}
+
+void CGIA32::tac_AddI(TacLine const& line) { IntegerOp(line, &IA32OpWriter::ia32_add); }
+void CGIA32::tac_SubI(TacLine const& line) { IntegerOp(line, &IA32OpWriter::ia32_sub); }
+void CGIA32::tac_MulI(TacLine const& line) { IntegerOp(line, &IA32OpWriter::ia32_imul); }
+void CGIA32::tac_AddD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_faddp); }
+void CGIA32::tac_SubD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fsubp); }
+void CGIA32::tac_MulD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fmulp); }
+void CGIA32::tac_DivD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fdivp); }
+
+// Signed division in EDX:EAX. A divisor of 0 gives quotient 0 and the dividend as remainder; a
+// divisor of -1 is answered without idiv, which faults for -2147483648 / -1: the quotient is the
+// negated dividend (wrapping to -2147483648) and the remainder 0.
+//
+//   cmp b,0; je zero; cmp b,-1; je minus1; cdq; idiv b; jmp done
+//   minus1: neg EAX | xor EDX,EDX; jmp done
+//   zero:   mov EAX,0 | mov EDX,EAX
+//   done:   store EAX | EDX to c
+void CGIA32::Division(TacLine const& line, bool remainder) {
+  LoadTacAddr(line.a, kEAXMask);
+  int b = LoadTacAddr(line.b, kGeneralMask & ~((1 << kEAX) | (1 << kEDX)));
+  Touch(kEAX);
+  Touch(kEDX);
+
+  constexpr int kCmpImm32 = 6, kJcc32 = 6, kCdq = 1, kIdiv = 2, kJmp32 = 5;
+  constexpr int kNeg = 2, kXorEdx = 2;
+  const int minus1Length = (remainder ? kXorEdx : kNeg) + kJmp32;
+  const int zeroLength = remainder ? 2 : 5;  // mov EDX,EAX | mov EAX,imm32
+  const int divideLength = kCdq + kIdiv + kJmp32;
+
+  ia32_cmp_imm32(kModeRegister, b, 0);
+  ia32_je(kCmpImm32 + kJcc32 + divideLength + minus1Length);
+  ia32_cmp_imm32(kModeRegister, b, -1);
+  ia32_je(divideLength);
+  ia32_cdq();
+  ia32_idiv(kModeRegister, b);
+  ia32_jmp(minus1Length + zeroLength);
+  if (remainder) ia32_xor(kModeRegister, kEDX, kEDX);
+  else ia32_negi(kModeRegister, kEAX);
+  ia32_jmp(zeroLength);
+  if (remainder) ia32_mov(kModeRegister, kEDX, kEAX);
+  else ia32_mov_imm32(kEAX, 0);
+
+  StoreTacAddr(remainder ? kEDX : kEAX, line.c);
+}
+
+void CGIA32::tac_DivI(TacLine const& line) { Division(line, false); }
+void CGIA32::tac_ModI(TacLine const& line) { Division(line, true); }
+
+void CGIA32::tac_PowD(TacLine const& line) {
+  mCallParameters.push_back(line.a);
+  mCallParameters.push_back(line.b);
+  CallByName(IntrinsicLinkName(kIntrinsic_RuntimePow), string(), line.c);
+}
+
+void CGIA32::tac_NegI(TacLine const& line) {
+  int a = LoadTacAddr(line.a, kGeneralMask);
+  Touch(a);
+  ia32_negi(kModeRegister, a);
+  StoreTacAddr(a, line.c);
+}
+
+void CGIA32::tac_NegD(TacLine const& line) {
+  PushFloatTacAddr(line.a);
+  ia32_fchs();
+  PopFloatTacAddr(line.c);
+}
+
+// Both operands go onto the x87 stack, first then second, so ST0 is second and ST1 first.
+void CGIA32::FloatCompare(TacAddr const* first, TacAddr const* second, int mask, int value,
+                          void (IA32OpWriter::*set)(int, int), TacAddr const* c) {
+  PushFloatTacAddr(first);
+  PushFloatTacAddr(second);
+  ia32_fcompp();
+  ia32_fnstsw();
+  Touch(kEAX);
+  ia32_and_imm32(kModeRegister, kEAX, mask);
+  ia32_cmp_imm32(kModeRegister, kEAX, value);
+  int d = AllocateRegister(kByteMask);
+  (this->*set)(kModeRegister, d);
+  ia32_and_imm8_se(kModeRegister, d, 1);
+  StoreTacAddr(d, c);
+}
+
+// An unordered comparison (a NaN operand) sets C3, C2 and C0: EQD and LTD are false for it, NED
+// and LED true.
+void CGIA32::tac_EQD(TacLine const& line) {
+  FloatCompare(line.a, line.b, kEqualMask, kEqualValue, &IA32OpWriter::ia32_sete, line.c);
+}
+void CGIA32::tac_NED(TacLine const& line) {
+  FloatCompare(line.a, line.b, kEqualMask, kEqualValue, &IA32OpWriter::ia32_setne, line.c);
+}
+void CGIA32::tac_LTD(TacLine const& line) {
+  FloatCompare(line.b, line.a, kLessMask, kLessValue, &IA32OpWriter::ia32_sete, line.c);
+}
+void CGIA32::tac_LED(TacLine const& line) {
+  FloatCompare(line.a, line.b, kLessMask, kLessValue, &IA32OpWriter::ia32_setne, line.c);
+}
+
+void CGIA32::IntegerCompare(TacLine const& line, void (IA32OpWriter::*set)(int, int)) {
+  int a = LoadTacAddr(line.a, kGeneralMask);
+  int b = LoadTacAddr(line.b, SchemeExclude(a, kGeneralMask));
+  int d = AllocateRegister(SchemeExclude(b, SchemeExclude(a, kByteMask)));
+  ia32_cmp(kModeRegister, a, b);
+  (this->*set)(kModeRegister, d);
+  ia32_and_imm8_se(kModeRegister, d, 1);
+  StoreTacAddr(d, line.c);
+}
+
+void CGIA32::tac_EQI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_sete); }
+void CGIA32::tac_NEI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_setne); }
+void CGIA32::tac_LTI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_setl); }
+void CGIA32::tac_LEI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_setle); }
+
+void CGIA32::tac_ItoD(TacLine const& line) {
+  int r = LoadTacAddr(line.a, kGeneralMask);
+  ia32_push(r);
+  ia32_fild(kModeIndirect, kESP);
+  ia32_pop(r);
+  PopFloatTacAddr(line.c);
+}
+
+// Truncation toward zero whatever the rounding mode: the control word is saved in CX, set to
+// round toward zero for the fistp and put back; the stack word push ECX reserves holds it.
+void CGIA32::tac_DtoI(TacLine const& line) {
+  Touch(kEAX);
+  Touch(kECX);
+  ia32_push(kECX);
+  ia32_fnstcw(kModeIndirect, kESP);
+  ia32_WriteOpcode(0x66);  // operand-size prefix: mov CX,[ESP]
+  ia32_mov(kModeIndirect, kECX, kESP, 0, kESP, kESP);
+  ia32_or_imm16(kModeIndirect, kESP, 0, kESP, kESP, kRoundTowardZero);
+  ia32_fldcw(kModeIndirect, kESP);
+
+  PushFloatTacAddr(line.a);
+
+  ia32_push(kEAX);
+  ia32_fistp(kModeIndirect, kESP);
+  int d = AllocateRegister(SchemeExclude(kECX, kByteMask));
+  ia32_pop(d);
+
+  ia32_WriteOpcode(0x66);  // mov [ESP],CX
+  ia32_mov_backwards(kModeIndirect, kECX, kESP, 0, kESP, kESP);
+  ia32_fldcw(kModeIndirect, kESP);
+
+  StoreTacAddr(d, line.c);
+  ia32_pop(kECX);
+  Touch(kECX);
+}
+
+void CGIA32::tac_Label(TacLine const& line) {
+  SimpleDataType t = line.a->type.GetMainType();
+  if (t == StringType)
+    BeginFunction(line.a->GetValue().text);
+  else if (t == IntegerType)
+    PlaceLabel(IntValue(line.a));
+}
+
+void CGIA32::tac_Jump(TacLine const& line) { ia32_jmp(FindLabel(IntValue(line.c), 1)); }
+
+void CGIA32::ConditionalJump(TacLine const& line, void (IA32OpWriter::*jcc)(int)) {
+  int a = LoadTacAddr(line.a, kGeneralMask);
+  int b = LoadTacAddr(line.b, SchemeExclude(a, kGeneralMask));
+  ia32_cmp(kModeRegister, a, b);
+  (this->*jcc)(FindLabel(IntValue(line.c), 2));
+}
+
+void CGIA32::tac_IfEQI(TacLine const& line) { ConditionalJump(line, &IA32OpWriter::ia32_je); }
+void CGIA32::tac_IfNEI(TacLine const& line) { ConditionalJump(line, &IA32OpWriter::ia32_jne); }
+void CGIA32::tac_IfLTI(TacLine const& line) { ConditionalJump(line, &IA32OpWriter::ia32_jl); }
+
+bool CGIA32::LockRoutine(TacAddr const* a, LockKind kind, string& name) const {
+  long n;
+  switch (a->type.GetMainType()) {
+    case StringType:
+      n = kind == kLock     ? kIntrinsic_RuntimeLockString
+          : kind == kUnlock ? kIntrinsic_RuntimeUnlockString
+                            : kIntrinsic_RuntimeLockUnlockStrings;
+      break;
+    case ObjectType:
+      n = kind == kLock     ? kIntrinsic_RuntimeLockObject
+          : kind == kUnlock ? kIntrinsic_RuntimeUnlockObject
+                            : kIntrinsic_RuntimeLockUnlockObjects;
+      break;
+    case ArrayDataType:
+      n = kind == kLock     ? kIntrinsic_RuntimeLockArray
+          : kind == kUnlock ? kIntrinsic_RuntimeUnlockArray
+                            : kIntrinsic_RuntimeLockUnlockArrays;
+      break;
+    default:
+      return false;  // not reference-counted: nothing to lock
+  }
+  name = IntrinsicLinkName(n);
+  return true;
+}
+
+void CGIA32::SetToNil(TacAddr const* a) {
+  int r = LoadTacAddr(gTacZero, kGeneralMask);
+  StoreTacAddr(r, a);
+}
+
+// The lock routines pop their own arguments: they never raise, so no handler resumes in between.
+void CGIA32::tac_Lock(TacLine const& line) {
+  string name;
+  if (!LockRoutine(line.a, kLock, name)) return;
+  PushTacAddr(line.a);
+  MarkImport(Import::kImportCall, name, 1);
+  ia32_call_disp32(0);
+  ia32_add_imm32(kModeRegister, kESP, 4);
+  InvalidateRegisters();
+}
+
+void CGIA32::tac_Unlock(TacLine const& line) {
+  string name;
+  if (!LockRoutine(line.a, kUnlock, name)) return;
+  PushTacAddr(line.a);
+  MarkImport(Import::kImportCall, name, 1);
+  ia32_call_disp32(0);
+  ia32_add_imm32(kModeRegister, kESP, 4);
+  InvalidateRegisters();
+  SetToNil(line.a);
+}
+
+void CGIA32::tac_SwapLocks(TacLine const& line) {
+  string name;
+  if (!LockRoutine(line.a, kSwapLocks, name)) return;
+  PushTacAddr(line.b);
+  PushTacAddr(line.a);
+  MarkImport(Import::kImportCall, name, 1);
+  ia32_call_disp32(0);
+  ia32_add_imm32(kModeRegister, kESP, 8);
+  InvalidateRegisters();
+  SetToNil(line.b);
+}
+
+void CGIA32::tac_PutParam(TacLine const& line) { mCallParameters.push_back(line.a); }
+
+void CGIA32::tac_GetParam(TacLine const& line) { mIncomingParameters.push_back(line.c); }
+
+void CGIA32::tac_Intrinsic(TacLine const& line) {
+  CallByName(IntrinsicLinkName(IntValue(line.a)), string(), line.c);
+}
+
+void CGIA32::tac_Call(TacLine const& line) {
+  CallByName(line.a->GetValue().text, line.b->GetValue().text, line.c);
+}
+
+void CGIA32::tac_CallPtr(TacLine const& line) {
+  PushCallParameters();
+  int r = LoadTacAddr(line.a, kGeneralMask);
+  ia32_call(kModeRegister, r);
+  ClearCallParameters();
+  InvalidateRegisters();
+  GetReturnedResult(line.c);
+}
+
+void CGIA32::tac_CallPtrVarargs(TacLine const& line) { tac_CallPtr(line); }
+
+void CGIA32::tac_FuncPtr(TacLine const& line) {
+  int r = AllocateRegister(kGeneralMask);
+  MarkImport(Import::kImportFunctionAddress, line.a->GetValue().text, line.b->GetValue().text, 1);
+  ia32_mov_imm32(r, 0);
+  StoreTacAddr(r, line.c);
+}
+
+void CGIA32::tac_Symbols(TacLine const& line) {
+  long n = IntValue(line.a);
+  if (mTables && n >= 0 && (unsigned long)n < mTables->GetTableCount())
+    mFrameTable = mTables->GetTable(n);
+}
+
+void CGIA32::tac_Baseref(TacLine const& line) {
+  mBaseObject = line.a;
+  if (line.b->IsConstant()) mBaseOffset = IntValue(line.b);
+}
+
+void CGIA32::tac_Return(TacLine const&) { EndWithPrologueAndEpilogue(); }
+void CGIA32::tac_Stop(TacLine const&) { EndWithPrologueAndEpilogue(); }
+
+void CGIA32::tac_PutRetval(TacLine const& line) {
+  mHasReturnValue = true;
+  int s = StoredESPOffset();
+  if (IsFloat(line.a)) {
+    mReturnIsFloat = true;
+    PushFloatTacAddr(line.a);
+    int d = -(s + 8);
+    ia32_fstp64(ModDisp(d), kEBP, d);
+  } else {
+    mReturnIsFloat = false;
+    int r = LoadTacAddr(line.a, kGeneralMask);
+    int d = -(s + 4);
+    ia32_mov_backwards(ModDisp(d), r, kEBP, d);
+  }
+}
+
+// The body is complete: put the prologue in front of it and the epilogue behind it, then file it.
+void CGIA32::EndWithPrologueAndEpilogue() {
+  if (!mFunction) return;
+  Ref<FunctionBlock> body = mFunction;
+  mFunction.BindNewObject(new (std::nothrow) FunctionBlock(false));
+  if (!mFunction) {
+    Error(kErrCodeBufferFull);
+    return;
+  }
+  mFunction->SetName(body->Name());
+
+  const int s = StoredESPOffset();
+  const int f = s + (mHasReturnValue ? (mReturnIsFloat ? 8 : 4) : 0);
+  const bool saveEBX = mRegisters[kEBX].used, saveESI = mRegisters[kESI].used,
+             saveEDI = mRegisters[kEDI].used;
+
+  ia32_push(kEBP);
+  ia32_mov(kModeRegister, kEBP, kESP);
+  if (f > 0) ia32_sub_imm32(kModeRegister, kESP, f);
+  if (saveEBX) ia32_push(kEBX);
+  if (saveESI) ia32_push(kESI);
+  if (saveEDI) ia32_push(kEDI);
+  ia32_mov_backwards(kModeDisp32, kESP, kEBP, -s);  // always disp32: the runtime reads this form
+
+  // The body's register contents mean nothing at the function's entry.
+  InvalidateRegisters();
+  // The last GetParam names the first argument, at EBP + 8.
+  int o = kFirstArgumentOffset;
+  for (unsigned long i = mIncomingParameters.size(); i-- > 0;) {
+    TacAddr const* p = mIncomingParameters[i];
+    if (IsFloat(p)) {
+      if (IsDouble(p)) ia32_fld64(ModDisp(o), kEBP, o);
+      else ia32_fld32(ModDisp(o), kEBP, o);
+      PopFloatTacAddr(p);
+    } else {
+      ia32_mov(ModDisp(o), kEAX, kEBP, o);
+      StoreTacAddr(kEAX, p);
+    }
+    o += p->type.StorageSize();
+  }
+  mIncomingParameters.deleteAll();
+
+  AdjustImportListOffsets(int(mFunction->Length()));
+  mFunction->Append(body);
+  MakeImportListPermanent(mFunction);
+
+  if (mHasReturnValue) {
+    if (mReturnIsFloat) ia32_fld64(ModDisp(-f), kEBP, -f);
+    else ia32_mov(ModDisp(-f), kEAX, kEBP, -f);
+  }
+  if (saveEDI) ia32_pop(kEDI);
+  if (saveESI) ia32_pop(kESI);
+  if (saveEBX) ia32_pop(kEBX);
+  if (f > 0) ia32_add_imm32(kModeRegister, kESP, f);
+  ia32_pop(kEBP);
+  ia32_ret_near();
+
+  EndFunction();
+}
+
+// The 19-byte block in front of a handler that the runtime's frame walk finds by its marker:
+//   E9 rel32     normal flow jumps over it (to the label, or rel32 14 to the handler code)
+//   11 04 00 00  kHandlerBlockMarker
+//   00 00        reserved
+//   int16        EBP offset of the exception variable, 0 for none
+//   8B A5 disp32 the resume point: mov ESP,[EBP - S]
+void CGIA32::tac_HandleException(TacLine const& line) {
+  int variableOffset = 0;
+  if (!IsNil(line.a)) variableOffset = LocalDisplacement(line.a);
+  if (variableOffset < kMinHandlerVariableOffset) {
+    // The field would wrap and the frame walk would write the exception into another stack word.
+    Error(kErrFrameOutOfRange);
+    return;
+  }
+  if (IsNil(line.c)) ia32_jmp(kHandlerBlockSkip);
+  else ia32_jmp(FindLabel(IntValue(line.c), 1));
+  ia32_Write32(int(kHandlerBlockMarker));
+  ia32_Write16(0);
+  ia32_Write16(variableOffset);
+  ia32_mov(kModeDisp32, kESP, kEBP, -StoredESPOffset());
+
+  // The runtime enters here with every register undefined...
+  InvalidateRegisters();
+  // ...and, after a raise out of a routine returning a Single or Double, with that result still on
+  // the x87 stack; left there, eight such raises would make every later float result NaN. The
+  // control word stays as it is.
+  for (int i = 0; i < kX87Registers; ++i) ia32_ffree(i);
+}
+
+void CGIA32::tac_BeginTry(TacLine const&) {
+  ia32_jmp(kTryMarkerSkip);
+  ia32_Write32(int(kTryBeginMarker));
+}
+
+void CGIA32::tac_EndTry(TacLine const&) {
+  ia32_jmp(kTryMarkerSkip);
+  ia32_Write32(int(kTryEndMarker));
+}

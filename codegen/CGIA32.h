@@ -1,0 +1,119 @@
+#pragma once
+
+// The IA-32 back end: three-address code to 32-bit little-endian machine code, one FunctionBlock
+// per function.
+//
+// Frame of a generated function (T = the frame table's total storage, S = T + 4, F = S, S + 4 with
+// an Integer-sized result, S + 8 with a Single or Double one):
+//   EBP + 8 ...     incoming arguments, the first at EBP + 8
+//   EBP - T .. - 1  locals, each at EBP - (offset + size)
+//   EBP - S         ESP after the prologue's pushes; every call reloads ESP from here, and the
+//                   runtime's handler search resumes a handler through it
+//   EBP - F         the return value (a Single is held as a Double)
+//   below           EBX, ESI, EDI as far as the function uses them
+//
+// The register cache is write-through: every store writes memory, and a register's operand list
+// only says which operands currently have its value. It is dropped at every numeric label, after
+// every call and after every handler block; a Poke drops the object fields and globals it may
+// alias.
+
+#include "codegen/IA32OpWriter.h"
+#include "codegen/codegenerator.h"
+#include "foundation/IntMap.h"
+
+struct CGIA32Options {
+  CGIA32Options() : word(0) {}
+  int32_t word;  // no code generation step depends on it
+};
+
+class CGIA32 : public CodeGenerator, public IA32OpWriter {
+ public:
+  CGIA32();
+  ~CGIA32() override;
+
+  virtual void Configure(CGIA32Options options, SimpleVector<string> intrinsicLinkNames);
+
+  void ia32_Write8(char v) override;
+  void ia32_Write16(int v) override;
+  void ia32_Write32(int v) override;
+
+  void BeginFunction(string name) override;
+  void EndFunction() override;
+  CodeModule::Family TargetProcessorFamily() override { return CodeModule::kIA32Family; }
+  int CodeBufferLength() override;
+  void CompileLineBefore(TacLine const& line) override;
+
+#define TAC_OP(name, mnemonic, meaning) void tac_##name(TacLine const& line) override;
+#include "compiler/model/tacops.def"
+#undef TAC_OP
+
+ protected:
+  // Register services.
+  static bool RegMatchesScheme(int reg, int mask) { return (mask >> reg) & 1; }
+  static int SchemeExclude(int reg, int mask) { return mask & ~(1 << reg); }
+  int HitClock() { return ++mClock; }
+  void Touch(int reg);
+  void InvalidateRegisters();
+  void ResetRegisters();
+  int AllocateRegister(int mask);
+
+  // Operand services.
+  int LoadTacAddr(TacAddr const* a, int mask);
+  void StoreTacAddr(int reg, TacAddr const* a);
+  void PushTacAddr(TacAddr const* a);
+  void PushFloatTacAddr(TacAddr const* a);
+  void PopFloatTacAddr(TacAddr const* a);
+  void LoadGlobal(TacAddr const* a, int k);
+
+  // Call services.
+  void PushCallParameters();
+  void ClearCallParameters();
+  void GetReturnedResult(TacAddr const* c);
+  void CallByName(string name, string name2, TacAddr const* result);
+
+  int FindLabel(int label, int k);
+  void PlaceLabel(int label);
+  int StoredESPOffset() const;
+  static int ModDisp(int d) { return (d >= -128 && d <= 127) ? 1 : 2; }
+
+ private:
+  enum LockKind { kLock, kUnlock, kSwapLocks };
+
+  string IntrinsicLinkName(long n) const;
+  bool LockRoutine(TacAddr const* a, LockKind kind, string& name) const;
+  void SetToNil(TacAddr const* a);
+  void FloatOp(TacLine const& line, void (IA32OpWriter::*op)());
+  void IntegerOp(TacLine const& line, void (IA32OpWriter::*op)(int, int, int));
+  void IntegerCompare(TacLine const& line, void (IA32OpWriter::*set)(int, int));
+  void FloatCompare(TacAddr const* first, TacAddr const* second, int mask, int value,
+                    void (IA32OpWriter::*set)(int, int), TacAddr const* c);
+  void ConditionalJump(TacLine const& line, void (IA32OpWriter::*jcc)(int));
+  void Division(TacLine const& line, bool remainder);
+  void Peek(TacLine const& line, bool isByte);
+  void PeekFloat(TacLine const& line, bool isDouble);
+  void Poke(TacLine const& line, bool isByte);
+  void PokeFloat(TacLine const& line, bool isDouble);
+  void EndWithPrologueAndEpilogue();
+  void ObjectAddress(TacAddr const* a, int excludeMask, int& base, int& disp);
+  void ForgetAliasedOperands();
+  void CheckGrown(uint32_t before, uint32_t size);
+  void ResetLabels();
+
+  CGIA32Options mOptions;
+  Ref<SymbolTable> mFrameTable;
+  SimpleVector<LabelPosition> mPlacedLabels;
+  SimpleVector<LabelPosition> mPendingJumps;  // label -1 once patched
+  // Label lookups by number, so placing and finding labels stays linear in a large function.
+  IntMap<int>* mPlacedIndex;       // label -> body offset
+  IntMap<int>* mPendingHeads;      // label -> newest pending jump, chained through mPendingNext
+  SimpleVector<int> mPendingNext;
+  int mOpenJumps;
+  TacAddr const* mBaseObject;
+  int mBaseOffset;
+  int mClock;
+  RegisterState mRegisters[8];
+  bool mHasReturnValue;
+  bool mReturnIsFloat;
+  SimpleVector<TacAddr const*> mCallParameters;
+  SimpleVector<TacAddr const*> mIncomingParameters;
+};

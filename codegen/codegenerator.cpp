@@ -1,0 +1,161 @@
+#include "codegen/codegenerator.h"
+
+#include <new>
+
+// ---- RegisterState
+
+RegisterState::RegisterState()
+    : used(false), clock(0), items(new (std::nothrow) TacAddr const*[kMaxCachedTacAddrs]), count(0) {}
+
+RegisterState::~RegisterState() { delete[] items; }
+
+void RegisterState::Record(TacAddr const* a) {
+  used = true;
+  if (!items) return;
+  items[count++] = a;
+  if (count == kMaxCachedTacAddrs) count = kMaxCachedTacAddrs - 1;
+}
+
+bool RegisterState::Contains(TacAddr const* a) const {
+  for (int i = 0; i < count; ++i)
+    if (items[i] == a) return true;
+  return false;
+}
+
+void RegisterState::Clear(TacAddr const* a) {
+  for (int i = 0; i < count; ++i) {
+    if (items[i] == a) {
+      items[i] = items[--count];
+      return;
+    }
+  }
+}
+
+void RegisterState::Clear() { count = 0; }
+
+// ---- CodeGenerator
+
+namespace {
+
+typedef void (CodeGenerator::*LineHandler)(TacLine const&);
+
+// Indexed by opcode.
+const LineHandler kHandlers[] = {
+#define TAC_OP(name, mnemonic, meaning) &CodeGenerator::tac_##name,
+#include "compiler/model/tacops.def"
+#undef TAC_OP
+};
+constexpr int kOpcodeCount = int(sizeof kHandlers / sizeof kHandlers[0]);
+
+}  // namespace
+
+CodeGenerator::CodeGenerator()
+    : mIterator(nullptr),
+      mBlock(nullptr),
+      mPendingImports(new (std::nothrow) Import[kMaxPendingImports]),
+      mPendingCount(0),
+      mDelegate(nullptr),
+      mError(false) {}
+
+CodeGenerator::~CodeGenerator() {
+  delete mIterator;
+  delete[] mPendingImports;
+}
+
+Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> tables) {
+  mBlock = block;
+  mTables = tables;
+  mModule.BindNewObject(new (std::nothrow) CodeModule);
+  if (!mModule || !mPendingImports) {
+    Error(kErrCodeBufferFull);
+    mModule = Ref<CodeModule>();
+    mTables = Ref<SymbolTableList>();
+    mBlock = nullptr;
+    return mModule;
+  }
+  mModule->SetFamily(TargetProcessorFamily());
+
+  int total = 0;
+  if (mDelegate) {
+    TacBlockIterator counter(block);
+    while (counter.Next()) ++total;
+  }
+
+  delete mIterator;
+  mIterator = new (std::nothrow) TacBlockIterator(block);
+  mError = false;
+  if (!mIterator) Error(kErrCodeBufferFull);
+  // Everything up to the first String label is the main program, which therefore is filed first
+  // and is the entry of the linked code.
+  BeginFunction("% main");
+  int i = 0;
+  while (mIterator && !mError && mIterator->Next()) {
+    CompileOneLine(*mIterator->Value());
+    if (mDelegate) {
+      if (mDelegate->CompilerBackendProgress(i, total)) mError = true;
+      ++i;
+    }
+  }
+
+  delete mIterator;
+  mIterator = nullptr;
+  mTables = Ref<SymbolTableList>();
+  mBlock = nullptr;
+
+  Ref<CodeModule> result = mModule;
+  mModule = Ref<CodeModule>();
+  if (mError) result = Ref<CodeModule>();
+  return result;
+}
+
+void CodeGenerator::CompileOneLine(TacLine const& line) {
+  mLocation = SourceLocation(line.line, -1, line.line, -1);
+  CompileLineBefore(line);
+  int op = int(line.opcode);
+  if (op >= 0 && op < kOpcodeCount) (this->*kHandlers[op])(line);
+  CompileLineAfter(line);
+}
+
+void CodeGenerator::NewFunction(string name, bool bigEndian) {
+  mFunction.BindNewObject(new (std::nothrow) FunctionBlock(bigEndian));
+  if (mFunction)
+    mFunction->SetName(name);
+  else
+    Error(kErrCodeBufferFull);
+}
+
+void CodeGenerator::FinishFunction() {
+  if (mModule && mFunction) mModule->AddFunction(mFunction);
+  mFunction = Ref<FunctionBlock>();
+}
+
+void CodeGenerator::Error(CompileErrorCode code) {
+  mError = true;
+  // Without a delegate the error still stops generation; there is only no one to tell.
+  if (mDelegate) mDelegate->CompilerError(CompileError(code, mLocation));
+}
+
+void CodeGenerator::MarkImport(Import::Type type, string name, int k) {
+  MarkImport(type, name, string(), k);
+}
+
+void CodeGenerator::MarkImport(Import::Type type, string name, string name2, int k) {
+  if (mPendingCount >= kMaxPendingImports || !mPendingImports) {
+    Error(kErrCodeBufferFull);
+    return;
+  }
+  mPendingImports[mPendingCount++] = Import(type, name, name2, CodeBufferLength() + k);
+}
+
+void CodeGenerator::MakeImportListPermanent(Ref<FunctionBlock> function) {
+  if (function) {
+    SimpleVector<Import>& list = function->Imports();
+    list.deleteAll();
+    for (int i = 0; i < mPendingCount; ++i) list.push_back(mPendingImports[i]);
+  }
+  mPendingCount = 0;
+}
+
+void CodeGenerator::AdjustImportListOffsets(int distance) {
+  for (int i = 0; i < mPendingCount; ++i) mPendingImports[i].offset += distance;
+}

@@ -1,0 +1,22 @@
+// What the host's own files share beyond the public header.
+#pragma once
+
+#include "host/Host.h"
+
+namespace vqhost {
+
+// The plug-in whose QUAVPluginMain is running, nil outside a load.
+Plugin* LoadingPlugin();
+
+void RaiseException(QUAVobjectStruct* exception);
+void* EventHandler(QUAVobjectStruct* object, long eventId);
+
+// Introspection: a class's members as the engine asks for them. Host accessors are answered as
+// functions of the host, so every accessor handed out can be called.
+unsigned long MethodCount(const HostClass* cls);
+bool MethodAt(const HostClass* cls, unsigned long index, void** function, string* declaration);
+unsigned long PropertyCount(const HostClass* cls);
+bool PropertyAt(const HostClass* cls, unsigned long index, void** getter, void** setter, long* param,
+                string* declaration);
+
+}  // namespace vqhost

@@ -1,0 +1,319 @@
+// Pinned bytes of the IA-32 back end where the layout itself is the contract: frames that the
+// runtime walks, handler blocks and Try markers that its handler search reads, displacement forms,
+// and where imports point. Each row builds a small function and names the bytes it must hold.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "TacBuilder.h"
+
+namespace {
+
+// What follows every handler block: ffree st(0) .. st(7), the x87 stack emptied.
+const char* const kFreeX87 = "DD C0 DD C1 DD C2 DD C3 DD C4 DD C5 DD C6 DD C7";
+
+struct Shape {
+  const char* what;
+  std::function<void(TacBuilder&)> build;
+  const char* bytes;  // the whole function
+};
+
+const Shape kShapes[] = {
+    {"no locals, no result, no callee-saved register: S = F = 4",
+     [](TacBuilder& t) {
+       t.Line(Label, t.Str("f"));
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 04 00 00 00 89 A5 FC FF FF FF "
+     "81 C4 04 00 00 00 5D C3"},
+    {"8 bytes of locals and an Integer result: S = 12, F = 16",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       t.Local(IntegerType);
+       t.Local(IntegerType);
+       t.Line(PutRetval, t.I(5));
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 10 00 00 00 89 A5 F4 FF FF FF "
+     "B8 05 00 00 00 89 45 F0 "
+     "8B 45 F0 81 C4 10 00 00 00 5D C3"},
+    {"a Double result of the same frame: F = 20, returned on the x87 stack",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* d = t.Local(DoubleType);
+       t.Line(PutRetval, d);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 14 00 00 00 89 A5 F4 FF FF FF "
+     "DD 45 F8 DD 5D EC "
+     "DD 45 EC 81 C4 14 00 00 00 5D C3"},
+    {"a Single result is held as a Double",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* s = t.Local(SingleType);
+       t.Line(PutRetval, s);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 10 00 00 00 89 A5 F8 FF FF FF "
+     "D9 45 FC DD 5D F0 "
+     "DD 45 F0 81 C4 10 00 00 00 5D C3"},
+    {"[EBP - 4] takes a disp8, [EBP - 204] a disp32",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* first = t.Local(IntegerType);
+       for (int i = 0; i < 49; ++i) t.Local(IntegerType);
+       TacAddr const* far = t.Local(IntegerType);  // offset 200
+       t.Line(Store, first, nullptr, far);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC D0 00 00 00 89 A5 30 FF FF FF "
+     "8B 45 FC 89 85 34 FF FF FF "
+     "81 C4 D0 00 00 00 5D C3"},
+    {"parameters: the last GetParam receives EBP + 8; Integer and Double copied in",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* a = t.Local(IntegerType);  // first argument
+       TacAddr const* d = t.Local(DoubleType);   // second argument
+       t.Line(GetParam, nullptr, nullptr, d);
+       t.Line(GetParam, nullptr, nullptr, a);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 10 00 00 00 89 A5 F0 FF FF FF "
+     "8B 45 08 89 45 FC DD 45 0C DD 5D F4 "
+     "81 C4 10 00 00 00 5D C3"},
+    {"a function using EBX, ESI and EDI saves them in that order and restores them reversed",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* l[6];
+       for (int i = 0; i < 6; ++i) l[i] = t.Local(IntegerType);
+       for (int i = 0; i < 6; ++i) t.Line(Store, t.I(i + 1), nullptr, l[i]);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 1C 00 00 00 53 56 57 89 A5 E4 FF FF FF "
+     "B8 01 00 00 00 89 45 FC B9 02 00 00 00 89 4D F8 BA 03 00 00 00 89 55 F4 "
+     "BB 04 00 00 00 89 5D F0 BE 05 00 00 00 89 75 EC BF 06 00 00 00 89 7D E8 "
+     "5F 5E 5B 81 C4 1C 00 00 00 5D C3"},
+    {"Try markers: jmp over the begin and end words",
+     [](TacBuilder& t) {
+       t.Line(Label, t.Str("f"));
+       t.Line(BeginTry);
+       t.Line(EndTry);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 04 00 00 00 89 A5 FC FF FF FF "
+     "E9 04 00 00 00 12 04 00 00 E9 04 00 00 00 13 04 00 00 "
+     "81 C4 04 00 00 00 5D C3"},
+    {"a forward jump is patched when its label is placed; a backward jump gets it at once",
+     [](TacBuilder& t) {
+       t.Line(Label, t.Str("f"));
+       t.Line(Jump, nullptr, nullptr, t.I(2));
+       t.Line(Label, t.I(1));
+       t.Line(Noop);
+       t.Line(Label, t.I(2));
+       t.Line(IfEQI, t.I(0), t.I(0), t.I(1));
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 04 00 00 00 89 A5 FC FF FF FF "
+     "E9 01 00 00 00 90 "
+     "33 C0 33 C9 3B C1 0F 84 F3 FF FF FF "
+     "81 C4 04 00 00 00 5D C3"},
+    {"a call reloads ESP from [EBP - S]; Lock and Unlock pop their argument, Unlock then clears",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* s = t.Local(StringType);   // EBP - 4
+       TacAddr const* i = t.Local(IntegerType);  // EBP - 8
+       t.Line(PutParam, s);
+       t.Line(Call, t.Str("g"));
+       t.Line(Lock, s);
+       t.Line(Unlock, s);
+       t.Line(Lock, i);    // not reference-counted: nothing
+       t.Line(Unlock, i);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "FF 75 FC E8 00 00 00 00 8B 65 F4 "
+     "FF 75 FC E8 00 00 00 00 81 C4 04 00 00 00 "
+     "FF 75 FC E8 00 00 00 00 81 C4 04 00 00 00 33 C0 89 45 FC "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"SwapLocks pushes old then new, pops both, then clears the old variable",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* a = t.Local(ObjectType);  // EBP - 4
+       TacAddr const* b = t.Local(ObjectType);  // EBP - 8
+       t.Line(SwapLocks, a, b);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "FF 75 F8 FF 75 FC E8 00 00 00 00 81 C4 08 00 00 00 33 C0 89 45 F8 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"two loads of one local in a line read memory once",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);
+       TacAddr const* y = t.Local(IntegerType);
+       t.Line(AddI, x, x, y);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 8B C8 03 C1 89 45 F8 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"DivI: zero-divisor and -1 guards around cdq; idiv",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* a = t.Local(IntegerType);
+       TacAddr const* b = t.Local(IntegerType);
+       t.Line(DivI, a, b, a);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 8B 4D F8 "
+     "81 F9 00 00 00 00 0F 84 1B 00 00 00 81 F9 FF FF FF FF 0F 84 08 00 00 00 "
+     "99 F7 F9 E9 0C 00 00 00 F7 D8 E9 05 00 00 00 B8 00 00 00 00 "
+     "89 45 FC 81 C4 0C 00 00 00 5D C3"},
+};
+
+TEST(CGIA32Shape, PinnedBytes) {
+  for (const Shape& s : kShapes) {
+    SCOPED_TRACE(s.what);
+    TacBuilder t;
+    s.build(t);
+    Ref<CodeModule> m = t.Generate();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(1u, m->CountFunctions());
+    EXPECT_EQ(s.bytes, Hex(m->GetFunction(0)));
+  }
+}
+
+TEST(CGIA32Shape, HandlerBlockLayout) {
+  TacBuilder t;
+  t.BeginMethod("f");
+  TacAddr const* e = t.Local(ObjectType);  // offset 0, size 4: EBP - 4
+  t.Line(HandleException, e);
+  t.Line(Return);
+  Ref<CodeModule> m = t.Generate();
+  ASSERT_TRUE(m);
+  Ref<FunctionBlock> f = m->GetFunction(0);
+  // S = 8: the prologue stores ESP at EBP - 8 and the resume point reloads it from there.
+  const unsigned body = 15;
+  EXPECT_EQ("E9 0E 00 00 00 11 04 00 00 00 00 FC FF 8B A5 F8 FF FF FF", Hex(f, body, 19));
+  EXPECT_EQ(kFreeX87, Hex(f, body + 19, 16));
+}
+
+TEST(CGIA32Shape, LoadAfterHandlerBlockReadsMemory) {
+  TacBuilder t;
+  t.BeginMethod("f");
+  TacAddr const* x = t.Local(IntegerType);
+  t.Line(Store, t.I(7), nullptr, x);  // EAX now holds x
+  t.Line(HandleException);            // no label: the handler code follows the block
+  t.Line(PutRetval, x);
+  t.Line(Return);
+  Ref<CodeModule> m = t.Generate();
+  ASSERT_TRUE(m);
+  Ref<FunctionBlock> f = m->GetFunction(0);
+  const unsigned body = 15;
+  EXPECT_EQ("B8 07 00 00 00 89 45 FC E9 0E 00 00 00 11 04 00 00 00 00 00 00 8B A5 F8 FF FF FF",
+            Hex(f, body, 27));
+  EXPECT_EQ(kFreeX87, Hex(f, body + 27, 16));
+  // The runtime enters the handler with every register undefined: x comes from memory.
+  EXPECT_EQ("8B 45 FC 89 45 F4", Hex(f, body + 43, 6));
+}
+
+TEST(CGIA32Shape, HandlerVariableBeyondSixteenBitsIsError95) {
+  struct Row {
+    int locals;
+    bool error;
+  } rows[] = {{8192, false}, {8193, true}, {70000, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locals);
+    TacBuilder t;
+    t.BeginMethod("f");
+    TacAddr const* last = nullptr;
+    for (int i = 0; i < row.locals; ++i) last = t.Local(IntegerType);
+    t.Line(HandleException, last);
+    t.Line(Return);
+    Ref<CodeModule> m = t.Generate();
+    if (row.error) {
+      EXPECT_FALSE(m);
+      EXPECT_EQ(std::vector<int>({95}), t.delegate.errors);
+    } else {
+      ASSERT_TRUE(m);
+      EXPECT_TRUE(t.delegate.errors.empty());
+      // -32768 is the lowest offset the field holds: 00 80
+      EXPECT_EQ("00 80", Hex(m->GetFunction(0), 15 + 11, 2));
+    }
+  }
+}
+
+TEST(CGIA32Shape, ImportsPointIntoTheirInstructions) {
+  TacBuilder t;
+  t.Line(Label, t.Str("f"));
+  TacAddr const* g = t.Global(IntegerType, "g");
+  TacAddr const* h = t.Global(DoubleType, "h");
+  TacAddr const* h4 = t.Global(IntegerType, "h");
+  t.Line(Store, g, nullptr, h4);                    // mov EAX,[g]; mov ECX,&h; mov [ECX],EAX
+  t.Line(Store, h, nullptr, h);
+  t.Line(PutParam, t.Str("text"));
+  t.Line(PutParam, t.Str(""));
+  t.Line(Call, t.Str("callee"), t.Str("lib"));
+  t.Line(FuncPtr, t.Str("target"), nullptr, h4);
+  t.Line(Return);
+  Ref<CodeModule> m = t.Generate();
+  ASSERT_TRUE(m);
+  Ref<FunctionBlock> f = m->GetFunction(0);
+  const int body = 15;
+  const SimpleVector<Import>& im = f->Imports();
+  struct Expected {
+    Import::Type type;
+    const char* name;
+    const char* name2;
+    int offset;
+  } expected[] = {
+      {Import::kImportGlobal, "g", "", body + 0 + 2},           // mov EAX,[disp32]
+      {Import::kImportGlobal, "h", "", body + 6 + 1},           // mov ECX,imm32; mov [ECX],EAX
+      {Import::kImportGlobal, "h", "", body + 13 + 1},          // mov ECX,imm32; fld [ECX]
+      {Import::kImportGlobal, "h", "", body + 20 + 1},          // mov ECX,imm32; fstp [ECX]
+      {Import::kImportStringLiteral, "text", "", body + 32 + 1},  // after push 0 for ""
+      {Import::kImportCall, "callee", "lib", body + 37 + 1},    // call rel32
+      {Import::kImportFunctionAddress, "target", "", body + 45 + 1},  // mov EAX,imm32
+      {Import::kImportGlobal, "h", "", body + 50 + 1},          // mov ECX,imm32; mov [ECX],EAX
+  };
+  ASSERT_EQ(sizeof expected / sizeof expected[0], im.size());
+  for (unsigned long i = 0; i < im.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].type, im[i].type);
+    EXPECT_STREQ(expected[i].name, im[i].name.CString());
+    EXPECT_STREQ(expected[i].name2, im[i].name2.CString());
+    EXPECT_EQ(expected[i].offset, im[i].offset);
+    EXPECT_EQ(0u, f->Get32(uint32_t(im[i].offset)));
+  }
+  EXPECT_EQ("68 00 00 00 00", Hex(f, body + 27, 5));  // the empty string is nil, no import
+  EXPECT_EQ(0xE8u, f->Get8(body + 37));
+  unsigned int size = 0;
+  ASSERT_TRUE(m->Globals().GetEntry(string("h"), size));
+  EXPECT_EQ(8u, size);
+  ASSERT_TRUE(m->Globals().GetEntry(string("g"), size));
+  EXPECT_EQ(4u, size);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CGIA32Shape, EmptyStringLoadsAsNilWithoutImport) {
+  TacBuilder t;
+  t.BeginMethod("f");
+  TacAddr const* s = t.Local(StringType);
+  t.Line(Store, t.Str(""), nullptr, s);
+  t.Line(Store, t.Str("x"), nullptr, s);
+  t.Line(Return);
+  Ref<CodeModule> m = t.Generate();
+  ASSERT_TRUE(m);
+  Ref<FunctionBlock> f = m->GetFunction(0);
+  EXPECT_EQ("B8 00 00 00 00 89 45 FC B9 00 00 00 00 89 4D FC", Hex(f, 15, 16));
+  ASSERT_EQ(1u, f->Imports().size());
+  EXPECT_EQ(Import::kImportStringLiteral, f->Imports()[0].type);
+  EXPECT_EQ(15 + 8 + 1, f->Imports()[0].offset);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+# cmake -DNM=nm -DFILE=binary -DEXPECTED=a;b -P CheckExports.cmake
+# Fails unless the functions the binary exports are exactly EXPECTED.
+execute_process(COMMAND ${NM} -D --defined-only ${FILE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${FILE}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(exported)
+foreach(line ${lines})
+  # "address type name": every defined text symbol (T, W, i) is an exported function.
+  if(line MATCHES "^[0-9a-fA-F]+ [TWi] ([^ ]+)$")
+    list(APPEND exported ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT exported)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "${FILE} exports [${exported}], expected [${expected}]\n${out}")
+endif()
+message(STATUS "${FILE} exports exactly [${exported}]")
