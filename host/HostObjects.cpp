@@ -272,7 +272,8 @@ HostClass* NewClass(const char* name, const char* superclass, long dataSize, str
   return cls;
 }
 
-// A member of the same name in a subclass hides the inherited one in lookups by name.
+// Lookups by name find a class's own method before an inherited one of that name, and the first
+// of a class's own overloads.
 void AddMethod(HostClass* cls, void* function, const char* declaration) {
   HostMethod* m = new (std::nothrow) HostMethod();
   if (!m) return;
@@ -280,8 +281,9 @@ void AddMethod(HostClass* cls, void* function, const char* declaration) {
   m->declaration = string(declaration);
   m->name = DeclaredName(declaration);
   cls->methods.push_back(m);
+  long inherited = cls->superclass ? static_cast<long>(cls->superclass->methods.size()) : 0;
   long existing;
-  if (!cls->methodIndex.GetEntry(m->name, existing))
+  if (!cls->methodIndex.GetEntry(m->name, existing) || existing < inherited)
     cls->methodIndex.AddEntry(m->name, static_cast<long>(cls->methods.size() - 1));
 }
 

@@ -43,31 +43,31 @@ inline bool LowByteSet(unsigned char answer) { return answer != 0; }
 
 // Without the host's interpretation the text stands for itself; the lock keeps the caller's
 // ownership the same either way: one reference to the result.
-QUAVstringStruct* QUAVInterpretConstantValue(QUAVstringStruct* a) {
+QUAVstringStruct* QUAVInterpretConstantValue(QUAVstringStruct* s) {
   typedef QUAVstringStruct* (*Entry)(QUAVstringStruct*);
   static Entry sEntry;
   if (!sEntry) sEntry = reinterpret_cast<Entry>(CallResolver("PluginInterpretConstantValue"));
-  if (sEntry) return sEntry(a);
-  QUAVLockString(a);
-  return a;
+  if (sEntry) return sEntry(s);
+  QUAVLockString(s);
+  return s;
 }
 
 // The host knows an event by the word it wrote into the record at registration, not by the record.
-void* QUAVGetEventInstance(QUAVcontrolInstanceStruct* a, QUAVevent* b) {
+void* QUAVGetEventInstance(QUAVcontrolInstanceStruct* instance, QUAVevent* event) {
   typedef void* (*Entry)(QUAVcontrolInstanceStruct*, long);
   static Entry sEntry;
   if (!sEntry) sEntry = reinterpret_cast<Entry>(CallResolver("GetEventInstance"));
   if (!sEntry) return nullptr;
-  return sEntry(a, b ? b->hostEvent : 0);  // no record names no event: the host answers nil
+  return sEntry(instance, event ? event->hostEvent : 0);  // no record, no event: the host answers nil
 }
 
 // Plain address arithmetic on words the host wrote; a nil handle has no data to point into.
-void* QUAVGetControlData(QUAVcontrolInstanceStruct* a, QUAVcontrol* b) {
-  if (!a || !b) return nullptr;
-  return reinterpret_cast<char*>(a) + b->controlDataOffset;
+void* QUAVGetControlData(QUAVcontrolInstanceStruct* instance, QUAVcontrol* control) {
+  if (!instance || !control) return nullptr;
+  return reinterpret_cast<char*>(instance) + control->controlDataOffset;
 }
 
-void* QUAVGetClassData(QUAVobjectStruct* a, QUAVclassDefinition* b) {
-  if (!a || !b) return nullptr;
-  return reinterpret_cast<char*>(a) + b->hostDataOffset;
+void* QUAVGetClassData(QUAVobjectStruct* object, QUAVclassDefinition* record) {
+  if (!object || !record) return nullptr;
+  return reinterpret_cast<char*>(object) + record->hostDataOffset;
 }

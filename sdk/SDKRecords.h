@@ -28,7 +28,7 @@ struct QUAVpropertyDefinition {
   void* getter;             // word 4: QUAV_HOST_ACCESSOR or a function (object, param) -> value
   void* setter;             // word 5: QUAV_HOST_ACCESSOR, 0, or a function (object, param, value)
   long param;               // word 6: byte offset of the field in the instance data
-  long reserved[3];         // words 7 to 9: 0
+  long reserved[3] = {};    // words 7 to 9: 0
 };
 
 struct QUAVmethodDefinition {
@@ -56,7 +56,7 @@ struct QUAVclassDefinition {
   long methodCount;                  // word 10
   QUAVevent* events;                 // word 11
   long eventCount;                   // word 12
-  long reserved[7];                  // words 13 to 19: 0
+  long reserved[7] = {};             // words 13 to 19: 0
 };
 
 // The host reads these records as 32-bit words; any drift breaks registration silently.

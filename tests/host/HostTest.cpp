@@ -91,7 +91,7 @@ TEST_F(HostTest, RegistrationWritesOffsetsAndEventWords) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->version, 6);
   EXPECT_STREQ(w->className, "TestWidget");
-  EXPECT_EQ(w->propertyCount, 5);
+  EXPECT_EQ(w->propertyCount, 7);
   EXPECT_EQ(w->methodCount, 8);
   EXPECT_EQ(w->eventCount, 2);
   EXPECT_STREQ(w->methods[0].declaration, "Twice(x As Integer) As Integer");
@@ -111,8 +111,8 @@ TEST_F(HostTest, RegistrationWritesOffsetsAndEventWords) {
   EXPECT_NE(words[1], words[2]);
 
   // The subclass sees its superclass's members first, then its own.
-  ASSERT_EQ(gadget->properties.size(), 6u);
-  EXPECT_EQ(Text(gadget->properties[5]->name), "Extra");
+  ASSERT_EQ(gadget->properties.size(), 8u);
+  EXPECT_EQ(Text(gadget->properties[7]->name), "Extra");
   ASSERT_EQ(gadget->events.size(), 3u);
   EXPECT_EQ(Text(gadget->events[2]->name), "Pinged");
 }
@@ -249,6 +249,39 @@ TEST_F(HostTest, HostAccessorStringWriteLocksNewAndReleasesOld) {
   EXPECT_EQ(second.Storage()->refCount, 1u);
 }
 
+TEST_F(HostTest, ObjectPropertyWriteLocksNewAndReleasesOld) {
+  QUAVobjectStruct* a = NewInstance("TestWidget");
+  QUAVobjectStruct* b = NewInstance("TestWidget");
+  QUAVobjectStruct* read = nullptr;
+  ASSERT_TRUE(GetObject(a, "Partner", &read));
+  EXPECT_EQ(read, nullptr);
+  ASSERT_TRUE(SetObject(a, "Partner", b));
+  EXPECT_EQ(ReferenceCount(b), 2u);
+  ASSERT_TRUE(GetObject(a, "Partner", &read));
+  EXPECT_EQ(read, b);
+  EXPECT_EQ(ReferenceCount(b), 3u) << "the result is the caller's reference";
+  UnlockObject(read);
+  ASSERT_TRUE(SetObject(a, "Partner", nullptr));
+  EXPECT_EQ(ReferenceCount(b), 1u);
+  ASSERT_TRUE(SetObject(a, "Partner", b));
+  UnlockObject(a);
+  EXPECT_EQ(ReferenceCount(b), 1u) << "the destructor let go of the partner";
+  UnlockObject(b);
+}
+
+TEST_F(HostTest, AccessorThatRaisesReportsFailureAndLeavesTheExceptionPending) {
+  QUAVobjectStruct* o = NewInstance("TestWidget");
+  EXPECT_FALSE(SetInteger(o, "Guarded", 5));
+  QUAVobjectStruct* e = TakePendingException();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(IsA(e, "OutOfBoundsException"));
+  UnlockObject(e);
+  long guarded = -1;
+  ASSERT_TRUE(GetInteger(o, "Guarded", &guarded));
+  EXPECT_EQ(guarded, 0);
+  UnlockObject(o);
+}
+
 TEST_F(HostTest, DestructorRunsWhenTheLastReferenceGoes) {
   QUAVobjectStruct* o = NewInstance("TestWidget");
   LockObject(o);
@@ -271,6 +304,9 @@ TEST_F(HostTest, SubclassConstructsBaseFirstAndDestroysItLast) {
   ASSERT_TRUE(GetInteger(o, "Count", &count));
   EXPECT_EQ(count, 1);
   EXPECT_TRUE(IsA(o, "TestWidget"));
+  auto describe = reinterpret_cast<QUAVstringStruct* (*)(QUAVobjectStruct*)>(FindMethod(o, "Describe"));
+  EXPECT_EQ(Adopt(describe(o)), "Gadget") << "its own method before the inherited one";
+  EXPECT_NE(FindMethod(o, "Twice"), nullptr) << "inherited";
   ClearTrace();
   UnlockObject(o);
   EXPECT_EQ(TraceLines(), (std::vector<std::string>{"note Gadget destructor", "note Widget destructor"}));
@@ -512,8 +548,17 @@ TEST_F(HostTest, IntrospectionOfAPluginClassKeepsItsAccessorsAndParam) {
   EXPECT_EQ(param, widget->dataOffset + 0);
   EXPECT_EQ(reinterpret_cast<long (*)(QUAVobjectStruct*, long)>(getter)(o, param), 1);
 
+  // A host getter beside the plug-in's setter: one param serves both, the field's place in the object.
+  ASSERT_TRUE(getProperty(o->classRef, 5, &getter, &setter, &param, &declaration));
+  EXPECT_EQ(Text(declaration), "Guarded As Integer");
+  EXPECT_EQ(setter, widget->record->properties[5].setter);
+  EXPECT_EQ(param, widget->dataOffset + widget->record->properties[5].param);
+  char* data = static_cast<char*>(ClassData(o, widget));
+  *reinterpret_cast<long*>(data + widget->record->properties[5].param) = 31;
+  EXPECT_EQ(reinterpret_cast<long (*)(QUAVobjectStruct*, long)>(getter)(o, param), 31);
+
   auto countMethods = Service<CountMembers>("QUAVCountClassMethods");
-  EXPECT_EQ(countMethods(Ref(FindClass("TestGadget"))), 9u) << "inherited methods count too";
+  EXPECT_EQ(countMethods(Ref(FindClass("TestGadget"))), 10u) << "inherited methods count too";
   EXPECT_EQ(countMethods(nullptr), 0u);
   UnlockObject(o);
 }

@@ -24,6 +24,8 @@ struct WidgetData {
   long serial;
   unsigned char flag;
   double ratio;
+  long guarded;
+  QUAVobjectStruct* partner;
 };
 
 void WidgetConstructor(QUAVobjectStruct* self);
@@ -38,14 +40,18 @@ QUAVstringStruct* WidgetEncode(QUAVobjectStruct* self, long code);
 void WidgetFail(QUAVobjectStruct* self, QUAVstringStruct* detail);
 QUAVstringStruct* WidgetMethodText(QUAVobjectStruct* self, QUAVobjectStruct* target, long index);
 void WidgetSwallow(QUAVobjectStruct* self, QUAVstringStruct* text);
+void WidgetRefuseGuarded(QUAVobjectStruct* self, long param, long value);
 
 QUAVpropertyDefinition sWidgetProperties[] = {
-    {"", "Count", "Integer", 2, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, count), {}},
+    {"", "Count", "Integer", 2, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, count)},
     {"", "Label", "String", 0, reinterpret_cast<void*>(&WidgetGetLabel),
-     reinterpret_cast<void*>(&WidgetSetLabel), offsetof(WidgetData, label), {}},
-    {"", "Serial", "Integer", 2, QUAV_HOST_ACCESSOR, nullptr, offsetof(WidgetData, serial), {}},
-    {"", "Flag", "Boolean", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, flag), {}},
-    {"", "Ratio", "Double", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, ratio), {}},
+     reinterpret_cast<void*>(&WidgetSetLabel), offsetof(WidgetData, label)},
+    {"", "Serial", "Integer", 2, QUAV_HOST_ACCESSOR, nullptr, offsetof(WidgetData, serial)},
+    {"", "Flag", "Boolean", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, flag)},
+    {"", "Ratio", "Double", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, ratio)},
+    {"", "Guarded", "Integer", 0, QUAV_HOST_ACCESSOR, reinterpret_cast<void*>(&WidgetRefuseGuarded),
+     offsetof(WidgetData, guarded)},
+    {"", "Partner", "TestWidget", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(WidgetData, partner)},
 };
 
 QUAVmethodDefinition sWidgetMethods[] = {
@@ -67,7 +73,7 @@ QUAVevent sWidgetEvents[] = {
 
 QUAVclassDefinition sWidgetClass = {
     kQUAVSDKVersion, "TestWidget", nullptr, sizeof(WidgetData), 0, &WidgetConstructor,
-    &WidgetDestructor, sWidgetProperties, 5, sWidgetMethods, 8, sWidgetEvents, 2, {}};
+    &WidgetDestructor, sWidgetProperties, 7, sWidgetMethods, 8, sWidgetEvents, 2};
 
 WidgetData* Widget(QUAVobjectStruct* self) {
   return static_cast<WidgetData*>(QUAVGetClassData(self, &sWidgetClass));
@@ -85,6 +91,8 @@ void WidgetDestructor(QUAVobjectStruct* self) {
   Note("Widget destructor");
   QUAVUnlockString(Widget(self)->label);
   Widget(self)->label = nullptr;
+  QUAVUnlockObject(Widget(self)->partner);
+  Widget(self)->partner = nullptr;
 }
 
 // The getter's result is the caller's reference; param is the record's, the field's offset.
@@ -104,6 +112,13 @@ void WidgetSetLabel(QUAVobjectStruct* self, long param, QUAVstringStruct* value)
 }
 
 long WidgetTwice(QUAVobjectStruct*, long x) { return 2 * x; }
+
+// A setter that refuses every change, as a busy object does: it raises and changes nothing.
+void WidgetRefuseGuarded(QUAVobjectStruct*, long, long) {
+  QUAVobjectStruct* error = QUAVnewInstance("OutOfBoundsException");
+  QUAVRaiseException(error);
+  QUAVUnlockObject(error);
+}
 
 QUAVstringStruct* WidgetDescribe(QUAVobjectStruct* self) {
   char text[64];
@@ -142,12 +157,12 @@ struct ErrorData {
 void ErrorDestructor(QUAVobjectStruct* self);
 
 QUAVpropertyDefinition sErrorProperties[] = {
-    {"", "Detail", "String", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(ErrorData, detail), {}},
+    {"", "Detail", "String", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(ErrorData, detail)},
 };
 
 QUAVclassDefinition sErrorClass = {
     kQUAVSDKVersion, "TestError", "RuntimeException", sizeof(ErrorData), 0, nullptr,
-    &ErrorDestructor, sErrorProperties, 1, nullptr, 0, nullptr, 0, {}};
+    &ErrorDestructor, sErrorProperties, 1, nullptr, 0, nullptr, 0};
 
 void ErrorDestructor(QUAVobjectStruct* self) {
   auto* data = static_cast<ErrorData*>(QUAVGetClassData(self, &sErrorClass));
@@ -194,24 +209,28 @@ struct GadgetData {
 void GadgetConstructor(QUAVobjectStruct* self);
 void GadgetDestructor(QUAVobjectStruct*) { Note("Gadget destructor"); }
 void GadgetPing(QUAVobjectStruct* self);
+QUAVstringStruct* GadgetDescribe(QUAVobjectStruct* self);
 
 QUAVpropertyDefinition sGadgetProperties[] = {
-    {"", "Extra", "Integer", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(GadgetData, extra), {}},
+    {"", "Extra", "Integer", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(GadgetData, extra)},
 };
 QUAVmethodDefinition sGadgetMethods[] = {
     {reinterpret_cast<void*>(&GadgetPing), 0, "Ping()"},
+    {reinterpret_cast<void*>(&GadgetDescribe), 0, "Describe() As String"},
 };
 QUAVevent sGadgetEvents[] = {
     {"Pinged()", 0},
 };
 QUAVclassDefinition sGadgetClass = {
     kQUAVSDKVersion, "TestGadget", "TestWidget", sizeof(GadgetData), 0, &GadgetConstructor,
-    &GadgetDestructor, sGadgetProperties, 1, sGadgetMethods, 1, sGadgetEvents, 1, {}};
+    &GadgetDestructor, sGadgetProperties, 1, sGadgetMethods, 2, sGadgetEvents, 1};
 
 void GadgetConstructor(QUAVobjectStruct* self) {
   Note("Gadget constructor");
   static_cast<GadgetData*>(QUAVGetClassData(self, &sGadgetClass))->extra = 7;
 }
+
+QUAVstringStruct* GadgetDescribe(QUAVobjectStruct*) { return QUAVBuildString("Gadget", 6); }
 
 void GadgetPing(QUAVobjectStruct* self) {
   typedef void (*Pinged)(QUAVobjectStruct*);
@@ -232,12 +251,12 @@ void RaiserDestructor(QUAVobjectStruct*) { Note("Raiser destructor"); }
 
 QUAVclassDefinition sRaiserClass = {
     kQUAVSDKVersion, "TestRaiser", "", 4, 0, &RaiserConstructor, &RaiserDestructor,
-    nullptr, 0, nullptr, 0, nullptr, 0, {}};
+    nullptr, 0, nullptr, 0, nullptr, 0};
 
 // A record the host must refuse: its superclass is nowhere.
 QUAVclassDefinition sOrphanClass = {
     kQUAVSDKVersion, "TestOrphan", "NoSuchClass", 0, 0, nullptr, nullptr,
-    nullptr, 0, nullptr, 0, nullptr, 0, {}};
+    nullptr, 0, nullptr, 0, nullptr, 0};
 
 }  // namespace
 
