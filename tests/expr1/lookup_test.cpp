@@ -37,6 +37,7 @@ class LookupTest : public ExprTest {
   }
   PropertyDeclaration* Property(const char* name, IRDataType type, const char* qualified, int offset) {
     PropertyDeclaration* p = PropertyDeclaration::New();
+    Keep(p);
     p->SetName(string(name));
     p->SetType(type);
     p->linkName = string(qualified);
