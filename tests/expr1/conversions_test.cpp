@@ -181,11 +181,59 @@ TEST_F(ConversionTest, NilAndVariantRoads) {
   Ref<SemBase> nil = Nil();
   EXPECT_EQ(&*CompileRefAs(nil, Obj("Dog"), code), &*nil);
   EXPECT_EQ(Dump(code), "");
-  // Nil to a Variant goes to the Variant step, which comes first.
+  // Nil to a Variant goes to the Variant step, which comes first: a Variant holding nil.
   CompileRefAs(Nil(), Obj("Variant"), code);
-  CompileRefAs(Local("v", Obj("Variant")), T(ObjectType), code);
-  EXPECT_EQ(NeighbourLog(), (std::vector<std::string>{"ToVariant Object", "FromVariant Object"}));
+  EXPECT_NE(Dump(code).find("Intrn objectToVariant"), std::string::npos);
   EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ConversionTest, VariantConversions) {
+  struct Row {
+    const char* what;
+    IRDataType source, target;
+    const char* dump;
+    std::vector<std::string> error;
+  } rows[] = {
+      {"to Integer", Obj("Variant"), T(IntegerType), "PutP l_v\nIntrn variantToInt, -, t1\n", {}},
+      {"to Color", Obj("variant"), T(ColorType), "PutP l_v\nIntrn variantToColor, -, t1\n", {}},
+      {"to String", Obj("Variant"), T(StringType), "Unlck t1\nPutP l_v\nIntrn variantToString, -, t1\n", {}},
+      {"to Boolean", Obj("Variant"), T(BooleanType), "PutP l_v\nIntrn variantToBoolean, -, t1\n", {}},
+      {"to Single through Double", Obj("Variant"), T(SingleType),
+       "PutP l_v\nIntrn variantToDouble, -, t2\nStore t2, -, t1\n", {}},
+      {"to plain Object: unwrapped", Obj("Variant"), T(ObjectType), "Unlck t1\nPutP l_v\nIntrn variantToObject, -, t1\n", {}},
+      // What the Variant holds is cast, not the Variant itself.
+      {"to a class", Obj("Variant"), Obj("Dog"),
+       "Unlck t1\nUnlck t2\nUnlck t3\nPutP l_v\nIntrn variantToObject, -, t3\nCall \"Dog.__Lookup\", -, t4\n"
+       "PutP t3\nPutP t4\nIntrn RuntimeCheckCast, -, t2\n", {}},
+      {"ByRef Variant", Obj("Variant").AsReference(), T(IntegerType),
+       "Unlck t1\nPeekO l_v, -, t1\nLock t1\nPutP t1\nIntrn variantToInt, -, t2\n", {}},
+      {"to Short", Obj("Variant"), T(ShortType), "", {"Short", "Variant"}},
+      {"to an unknown class", Obj("Variant"), Obj("Zed"), "Unlck t1\n", {"Zed", "Variant"}},
+      {"from Integer", T(IntegerType), Obj("Variant"), "Unlck t1\nPutP l_v\nIntrn intToVariant, -, t1\n", {}},
+      {"from Single through Double", T(SingleType), Obj("Variant"),
+       "Store l_v, -, t1\nUnlck t2\nPutP t1\nIntrn doubleToVariant, -, t2\n", {}},
+      {"from an object", Obj("Dog"), Obj("Variant"), "Unlck t1\nPutP l_v\nIntrn objectToVariant, -, t1\n", {}},
+      {"from an Integer array", T(IntegerType).AsArray(1), Obj("Variant"), "", {"Variant", "Integer()"}},
+      {"from Short", T(ShortType), Obj("Variant"), "", {"Variant", "Short"}},
+  };
+  for (Row const& r : rows) {
+    delegate = RecordingDelegate();
+    NewSymTable(LocalStorage, string("row"));
+    Ref<SemBase> code = SemCode::New(IRDataType(NullType), nullptr);
+    CompileRefAs(Local("v", r.source), r.target, code);
+    EXPECT_EQ(Dump(code), Canon(r.dump)) << r.what;
+    if (r.error.empty()) {
+      EXPECT_TRUE(Errors().empty()) << r.what;
+    } else {
+      EXPECT_EQ(Errors(), std::vector<int>{2}) << r.what;
+      ASSERT_EQ(delegate.params.size(), 1u) << r.what;
+      EXPECT_EQ(delegate.params[0], r.error) << r.what;
+    }
+    PopSymTable();
+  }
+  EXPECT_TRUE(IsVariant(Obj("VARIANT")));
+  EXPECT_TRUE(IsVariant(Obj("Variant").AsReference()));
+  EXPECT_FALSE(IsVariant(Obj("Variant").AsArray(1)));
 }
 
 TEST_F(ConversionTest, MismatchesReportBothTypeNames) {
