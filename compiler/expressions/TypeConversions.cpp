@@ -421,7 +421,8 @@ Ref<SemBase> CompileToConversionOperator(IRDataType target, FunctionDeclaration*
   Ref<SemBase> id = SemIdentifier::New(target.GetClass());
   id->SetType(target);
   Ref<SemBase> object = CompileNew(id, Ref<SemBase>(), false);
-  Ref<SemBase> r = CompileCall(method, ConcatList(object->Clone(), value));
+  // The allocation's lines move into the call as its receiver's code; the object stays the value.
+  Ref<SemBase> r = CompileCall(method, ConcatList(object, value));
   if (r->Code()) code->Append(r);
   return object;
 }
