@@ -20,18 +20,6 @@ std::vector<std::string>& NeighbourLog() {
 
 static IRDataType Referenced(IRDataType t) { return t.GetMainType() == ReferenceType ? t.AsElement() : t; }
 
-Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long op, Ref<SemBase>) {
-  NeighbourLog().push_back("ObjectBinop " + std::to_string(op));
-  return SemCode::New(IRDataType(NullType), nullptr);
-}
-
-FunctionDeclaration* LookupOperatorMethod(Ref<SemBase> receiver, string name, Ref<SemBase>) {
-  ClassDeclaration* cls = FindClass(Referenced(receiver->GetType()).GetClass());
-  if (!cls) return nullptr;
-  MethodCandidates group = cls->LookupMethodsByBase(name, PlainMethods);
-  return group && group->size() ? (*group)[0] : nullptr;
-}
-
 // Marker: Debug array, -, element.
 Ref<SemBase> GetArrayElement(Ref<SemBase> array, Ref<SemBase> subscripts) {
   NeighbourLog().push_back("GetArrayElement");
