@@ -176,6 +176,15 @@ TEST_F(DriverTest, DebugCodeFollowsTheSymbolStoreNotTheOptions) {
   EXPECT_GT(debugEntries(with), 0);
 }
 
+TEST_F(DriverTest, AStopAskedByTheDelegateGivesNoModuleAndNoError) {
+  recorder.stopParse = true;
+  EXPECT_FALSE(CompileText("Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  // Under the filter too: a stop is no dropped error to report.
+  EXPECT_FALSE(CompileText("Sub f()\n  Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+}
+
 TEST_F(DriverTest, NoModuleForATargetWithoutABackEnd) {
   compiler.target = kTargetPowerPC;
   EXPECT_FALSE(CompileText("Record 1\n"));

@@ -71,7 +71,7 @@ bool Recorder::CompilerError(CompileError error) {
 
 bool Recorder::CompilerFrontendProgress(int, int) {
   ++frontendCalls;
-  return false;
+  return stopParse;
 }
 
 void DriverTest::SetUp() {

@@ -18,6 +18,7 @@ class Recorder : public CompilerDelegate {
   bool CompilerFrontendProgress(int line, int total) override;
   std::vector<std::string> errors;  // "number@line"
   int frontendCalls = 0;
+  bool stopParse = false;  // the answer to every front-end progress call
 };
 
 // What the test routines saw during runs.
