@@ -104,6 +104,9 @@ ModuleDeclaration* DriverTest::TestPrefix() {
   p->SetName(string("p"));
   p->SetType(IRDataType(PtrType));
   callBack->AddParameter(p);
+  // Bound by the tests that run code from inside a run.
+  Declare(prefix, "Depth", IRDataType(IntegerType));
+  Declare(prefix, "Nest", IRDataType(NullType));
   // Declared for scripts, bound by no row of the table.
   Declare(prefix, "Missing", IRDataType(NullType));
   return prefix;

@@ -32,7 +32,8 @@ class DriverTest : public ::testing::Test {
   void TearDown() override;
 
   // A prefix declaring Record(v As Integer), Seven() As Integer, RecordText(s As String),
-  // CallBack(p As Ptr) and Missing(), by their link names; the table binds all but Missing.
+  // CallBack(p As Ptr), Depth() As Integer, Nest() and Missing(), by their link names; the table
+  // binds all but Depth, Nest and Missing.
   static ModuleDeclaration* TestPrefix();
   // Compiles with the test prefix and the intrinsic link names; nil after any error.
   Ref<CodeModule> CompileText(const std::string& text);
