@@ -182,6 +182,39 @@ TEST_F(RunTest, AnUncaughtExceptionEndsTheRun) {
   EXPECT_EQ(0, CountAllocatedObjects());
 }
 
+// A method's Finally runs also when no handler takes the exception, which then goes on.
+TEST_F(RunTest, AMethodsFinallyRunsOnTheWayOut) {
+  ASSERT_TRUE(Run("Sub Work()\n"
+                  "  Throw\n"
+                  "  Record 1\n"
+                  "Finally\n"
+                  "  Record 9\n"
+                  "End Sub\n"
+                  "Work\n"
+                  "Record 2\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ((std::vector<int>{9}), sRecorded);
+  EXPECT_EQ(1, sHookCalls);
+  EXPECT_EQ(0, CountAllocatedObjects());
+}
+
+TEST_F(RunTest, AMethodLevelCatchTakesTheException) {
+  ASSERT_TRUE(Run("Sub Work()\n"
+                  "  Throw\n"
+                  "  Record 1\n"
+                  "Catch\n"
+                  "  Record 2\n"
+                  "Finally\n"
+                  "  Record 9\n"
+                  "End Sub\n"
+                  "Work\n"
+                  "Record 3\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ((std::vector<int>{2, 9, 3}), sRecorded);
+  EXPECT_EQ(0, sHookCalls);
+  EXPECT_EQ(0, CountAllocatedObjects());
+}
+
 TEST_F(RunTest, AReturnInTheMainProgramStillEndsThroughItsCleanup) {
   ASSERT_TRUE(Run("Record 1\nReturn\nRecord 2\n"));
   EXPECT_EQ((std::vector<int>{1}), sRecorded);
