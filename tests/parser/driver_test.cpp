@@ -6,8 +6,9 @@
 
 namespace {
 
+// x is a global: the pre-scan declares it from the Dim.
 std::string Nested(int pairs) {
-  return "x = " + std::string(pairs, '(') + "1" + std::string(pairs, ')') + "\n";
+  return "Dim x As Integer\nx = " + std::string(pairs, '(') + "1" + std::string(pairs, ')') + "\n";
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ TEST_F(ParserTest, EmptyTextIsAcceptedAndStillMakesTheMainProgram) {
 TEST_F(ParserTest, TokensNoRuleUsesAreSyntaxErrors) {
   const char* const kTexts[] = {
       "Return\nOf\n", "Return\nShared\n", "Return\nNamespace\n", "Return\nStatic\n", "Return\n#bad\n",
-      "Return\n...\n", "Return\n..\n",    "Return\nx _ y\n",     "Return\n;\n",      "Return\n#\n",
+      "Return\n...\n", "Return\n..\n",    "Return\nReturn _ y\n",     "Return\n;\n",      "Return\n#\n",
   };
   for (const char* text : kTexts) {
     SCOPED_TRACE(text);
@@ -85,13 +86,13 @@ TEST_F(ParserTest, DimAfterTheFirstStatementAssemblesTheProgramFirst) {
 }
 
 TEST_F(ParserTest, NestingUpToTheStackLimitParses) {
-  EXPECT_EQ(0, Parse(Nested(9992)));
+  EXPECT_EQ(0, Compile(Nested(9992)));
   EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(ParserTest, NestingPastTheStackLimitIsErrorFiveOnce) {
-  EXPECT_EQ(2, Parse(Nested(9993)));
-  EXPECT_EQ(std::vector<std::string>{"5@0"}, recorder.errors);
+  EXPECT_EQ(2, Compile(Nested(9993)));
+  EXPECT_EQ(std::vector<std::string>{"5@1"}, recorder.errors);
   EXPECT_TRUE(context->failed);
 }
 
