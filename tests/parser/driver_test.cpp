@@ -69,9 +69,9 @@ TEST_F(ParserTest, ProgressGetsTheLineAndTheLineFeedCount) {
 
 TEST_F(ParserTest, WithoutADelegateTheFirstErrorStopsAtTheNextCheck) {
   context->delegate = nullptr;
-  // Raise of a number reaches the stand-in conversion, which reports an error.
-  EXPECT_EQ(1, Parse("Raise 1\nRaise 1\n"));
-  EXPECT_EQ(std::vector<std::string>{"CompileRefAs@0"}, MissingRoutineTrace());
+  // Redim of an unknown name reports 11, then reaches the stand-in Redim.
+  EXPECT_EQ(1, Parse("Redim a(2)\nRedim a(2)\n"));
+  EXPECT_EQ(std::vector<std::string>{"CompileRedim@0"}, MissingRoutineTrace());
   EXPECT_TRUE(context->failed);
 }
 

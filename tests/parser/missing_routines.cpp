@@ -51,18 +51,8 @@ Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileAnd(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileAnd");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) {
   Reached("CompileArrayFactory");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) {
-  Reached("CompileBinop");
   return Placeholder();
 }
 
@@ -126,23 +116,8 @@ Ref<SemBase> CompileIsA(Ref<SemBase>, Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileMe() {
-  Reached("CompileMe");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) {
   Reached("CompileNew");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileNot(Ref<SemBase>) {
-  Reached("CompileNot");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileOr(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileOr");
   return Placeholder();
 }
 
@@ -161,16 +136,6 @@ Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<Se
   return Placeholder();
 }
 
-Ref<SemBase> CompileSelf() {
-  Reached("CompileSelf");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileSuper() {
-  Reached("CompileSuper");
-  return Placeholder();
-}
-
 Ref<SemBase> DeclareParamType(Ref<SemBase>) {
   Reached("DeclareParamType");
   return Placeholder();
@@ -181,53 +146,39 @@ Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
   return Placeholder();
 }
 
+FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
+  Reached("LookupOperatorMethod");
+  return nullptr;
+}
+
+Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) {
+  Reached("ObjectBinop");
+  return Placeholder();
+}
+
 Ref<SemBase> GetArrayElement(Ref<SemBase>, Ref<SemBase>) {
   Reached("GetArrayElement");
   return Placeholder();
 }
 
-
-// ---- plain answers ----
-
-Ref<SemBase> CompileStringLiteral(Ref<SemBase> literal) { return literal; }
-
-// A literal number folds; anything else is left to the real routine.
-Ref<SemBase> CompileNegation(Ref<SemBase> operand) {
-  TacAddr const* value = operand->GetAddr();
-  if (operand->IsConstant() && value->type.GetMainType() == IntegerType) {
-    return SemValue::New(gContext->GetLiteral(static_cast<long>(-value->GetValue().GetSInt32())), nullptr);
-  }
-  Reached("CompileNegation");
-  return operand;
+void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
+  Reached("SetArrayElementValue");
 }
 
-// Locals of the method only: read, or with a value, store.
-Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> arguments, Ref<SemBase> assignedValue,
-                           FunctionResultMode, CompileErrorCode, bool) {
-  Ref<SemBase> local = FindLocalSymbol(name);
-  if (!local || arguments) {
-    Reached("CompileLookup");
-    return Placeholder();
-  }
-  if (!assignedValue) return local;
-  Ref<SemBase> code = SemCode::New(IRDataType(), &name->Location());
-  AssignToSymbol(local->GetAddr(), assignedValue, code);
-  return code;
+// No class here has a conversion operator yet; asking is no error.
+bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
+
+Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
+  Reached("CompileConvertFromVariant");
+  return value;
 }
 
-// A value already of the target type.
-Ref<SemBase> CompileRefAs(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
-  Ref<SemBase> flat = FlattenExpression(code, value);
-  if (!(flat->GetType() == target)) Reached("CompileRefAs");
-  return flat;
+Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
+  Reached("CompileConvertToVariant");
+  return value;
 }
 
-// Nil for any object; otherwise the very type.
-bool ParamAndArgAreCompatible(IRDataType const& paramType, Ref<SemBase> arg, int*) {
-  IRDataType type = arg->GetType();
-  if (paramType.GetMainType() == ObjectType && arg->IsConstant() && type.GetMainType() == ObjectType &&
-      arg->GetValue().GetSInt32() == 0) {
-    return true;
-  }
-  return type == paramType;
+Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
+  Reached("CompileOperatorConversion");
+  return value;
 }
