@@ -74,7 +74,10 @@ VqScriptData* VqScriptDataOf(QUAVobjectStruct* object) {
 
 void ThrowScriptRunningException() {
   QUAVobjectStruct* e = QUAVnewInstance("VqScriptAlreadyRunningException");
-  if (e) QUAVRaiseException(e);
+  if (!e) return;
+  // The host keeps its own reference to a raised exception; ours from the making goes.
+  QUAVRaiseException(e);
+  QUAVUnlockObject(e);
 }
 
 // A handler of the object's own events runs inside its Run; whatever it changes there would pull
