@@ -19,12 +19,16 @@ double HostVersion() {
 
 bool ExpectClasses() { return strcmp(HOST_VERSION_TEXT, "4.49") != 0; }
 
+// The loaded plug-in lives as long as the process; held here, a plug-in that registered nothing is
+// not taken for a leak.
+vqhost::Plugin* sPlugin;
+
 TEST(Registration, ClassesByHostVersion) {
   SCOPED_TRACE(HOST_VERSION_TEXT);
   vqhost::SetHostVersion(HostVersion());
   vqhost::ClearTrace();
   string error;
-  vqhost::Plugin* plugin = vqhost::LoadPlugin(SCRIPT_ENGINE_PATH, &error);
+  vqhost::Plugin* plugin = sPlugin = vqhost::LoadPlugin(SCRIPT_ENGINE_PATH, &error);
   ASSERT_NE(plugin, nullptr) << error.CString();
 
   std::vector<std::string> trace;
