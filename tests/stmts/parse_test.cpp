@@ -51,6 +51,8 @@ const ErrorCase kErrorCases[] = {
     // For Each over a value that is not an array.
     {"Dim x, y As Integer\nFor Each x In y\nNext\n", 0, {"16@1"}},
     {"Dim x As Integer\nDim s As String\nFor Each x In s\nNext\n", 0, {"16@2"}},
+    // An unknown loop variable: the lookup reports it at each of its four uses.
+    {"For q = 1 To 2\nNext\n", 0, {"11@0", "11@0", "11@0", "11@0"}},
     // Raise of a value that is no RuntimeException.
     {"Raise 1\n", 0, {"2@0"}},
     // The grammar's own refusals end the parse at once.
@@ -171,6 +173,40 @@ TEST_F(StatementParseTest, GotoNamesOneLabelInEveryMethod) {
   EXPECT_NE(f.find("Label " + label + "\n"), std::string::npos) << f;
   EXPECT_NE(g.find("Label " + label + "\n"), std::string::npos) << g;
   EXPECT_NE(g.find("Jump -, -, " + label + "\n"), std::string::npos) << g;
+}
+
+TEST_F(StatementParseTest, SelectorCallRunsOnceAndANestedSelectKeepsTheOuterSelector) {
+  EXPECT_EQ(0, Compile("Function Pick() As Integer\nReturn 2\nEnd Function\n"
+                       "Dim k, j As Integer\n"
+                       "Select Case Pick()\n"
+                       "Case 1\n"
+                       "Select Case j\n"
+                       "Case 5\n"
+                       "End Select\n"
+                       "Case 7\n"
+                       "End Select\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string main = Normalized(Program());
+  main = main.substr(0, main.find("Label \"Pick"));
+  if (getenv("VQ_SHOW")) printf("%s", main.c_str());
+  EXPECT_EQ(Count(main, "Call \"Pick"), 1) << main;
+  // The inner Case compares j, the outer Case after the inner Select compares the call's result.
+  size_t call = main.find("Call \"Pick");
+  std::string result = main.substr(main.rfind(", ", main.find('\n', call)) + 2);
+  result = result.substr(0, result.find('\n'));
+  EXPECT_NE(main.find("EQi g_j, 5, "), std::string::npos) << main;
+  EXPECT_NE(main.find("EQi " + result + ", 7, "), std::string::npos) << main;
+  EXPECT_NE(main.find("EQi " + result + ", 1, "), std::string::npos) << main;
+}
+
+TEST_F(StatementParseTest, LoopsYieldOnlyWhileBackgroundTasksAreOn) {
+  Declare("f", "f");
+  Declare("g", "g");
+  EXPECT_EQ(0, Parse("Sub f()\nDim c As Boolean\nWhile c\nWend\nDo\nLoop Until c\nEnd Sub\n"
+                     "Sub g()\n#pragma BackgroundTasks False\nDim c As Boolean\nWhile c\nWend\nEnd Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ(Count(Function("f"), "Intrn QUAVYieldToVQ"), 2) << Function("f");
+  EXPECT_EQ(Count(Function("g"), "Intrn QUAVYieldToVQ"), 0) << Function("g");
 }
 
 // The frame walk stores a caught exception at a frame offset: in the main program the Finally's
