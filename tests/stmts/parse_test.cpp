@@ -209,6 +209,36 @@ TEST_F(StatementParseTest, LoopsYieldOnlyWhileBackgroundTasksAreOn) {
   EXPECT_EQ(Count(Function("g"), "Intrn QUAVYieldToVQ"), 0) << Function("g");
 }
 
+// Try, its clause and its Finally in the order the runtime's forward scan relies on; the Finally
+// statements sit in the catch-all shape inside the Try, so they also run before an exception that
+// no clause took goes on.
+TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
+  Declare("f", "f");
+  EXPECT_EQ(0, Parse("Sub f()\nDim k As Integer\nTry\nRaise Nil\nCatch e\nk = 1\nFinally\nk = 2\nEnd Try\nEnd Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string method = Normalized(Function("f"));
+  size_t begin = method.find("Try\n");
+  ASSERT_NE(begin, std::string::npos) << method;
+  std::string code = method.substr(begin, method.find("UnTry\n") + 6 - begin);
+  EXPECT_EQ(code,
+            "Try\n"
+            "PutP \n"  // the Nil object constant dumps as empty text
+            "Intrn RuntimeRaiseException\n"
+            "Catch l_e, -, L1\n"
+            "Store 1, -, l_k\n"
+            "Label L1\n"
+            "Unlck T1\n"
+            "Catch T1\n"
+            "Store 2, -, l_k\n"
+            "IfEQi T1, 0, L2\n"
+            "PutP T1\n"
+            "Intrn RuntimeReraiseException\n"
+            "Unlck T1\n"
+            "Label L2\n"
+            "UnTry\n")
+      << method;
+}
+
 // The frame walk stores a caught exception at a frame offset: in the main program the Finally's
 // holder is a local of main's handler table, not one of main's global temporaries.
 TEST_F(StatementParseTest, MainProgramFinallyHoldsTheExceptionInAFrameSlot) {
