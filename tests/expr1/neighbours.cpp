@@ -68,27 +68,11 @@ Ref<SemBase> CompileArrayFactory(Ref<SemBase> items, IRDataType declared) {
   return result;
 }
 
-Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
-  NeighbourLog().push_back("FromVariant " + Std(target.ToString()));
-  Ref<SemBase> t = code->NewTemp(target, nullptr);
-  code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
-  code->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_variantToInt), nilTacAddr, t->GetAddr());
-  return t;
-}
-
-Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
-  NeighbourLog().push_back("ToVariant " + Std(value->GetType().ToString()));
-  Ref<SemBase> t = code->NewTemp(target, nullptr);
-  code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
-  code->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_intToVariant), nilTacAddr, t->GetAddr());
-  return t;
-}
-
-bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
-
-Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  NeighbourLog().push_back("OperatorConversion");
-  return value;
+Ref<SemBase> CompileNew(Ref<SemBase> classType, Ref<SemBase>, bool callConstructor) {
+  NeighbourLog().push_back(std::string("CompileNew ") + Std(classType->toString()) + (callConstructor ? " +ctor" : ""));
+  Ref<SemBase> result = SemCode::New(classType->GetType(), nullptr);
+  result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeNewObject), nilTacAddr, result->GetAddr());
+  return result;
 }
 
 // Linked for the Catch clause compiler's sake; no expression test reaches it.

@@ -121,7 +121,7 @@ TEST_F(OperatorTest, ObjectsGoToTheObjectOperators) {
   // A Variant beside an Integer works in Integer; the Variant is converted.
   Fresh();
   Ref<SemBase> sum = CompileBinop(Local("a", IRDataType(string("Variant"))), kOpAdd, Local("b", T(IntegerType)));
-  EXPECT_EQ(NeighbourLog(), std::vector<std::string>{"FromVariant Integer"});
+  EXPECT_EQ(Dump(sum), "PutP l_a\nIntrn variantToInt, -, t1\nAddI t1, l_b, t2\n");
   EXPECT_EQ(sum->GetType().GetMainType(), IntegerType);
 }
 

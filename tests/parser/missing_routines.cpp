@@ -146,6 +146,8 @@ Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
   return Placeholder();
 }
 
+
+
 FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
   Reached("LookupOperatorMethod");
   return nullptr;
@@ -165,20 +167,3 @@ void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>
   Reached("SetArrayElementValue");
 }
 
-// No class here has a conversion operator yet; asking is no error.
-bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
-
-Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Reached("CompileConvertFromVariant");
-  return value;
-}
-
-Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Reached("CompileConvertToVariant");
-  return value;
-}
-
-Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Reached("CompileOperatorConversion");
-  return value;
-}

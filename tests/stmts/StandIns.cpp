@@ -44,19 +44,7 @@ static Ref<SemBase> Unexpected() {
 }
 
 Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) { return Unexpected(); }
-Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
-Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
+Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) { return Unexpected(); }
 Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) { return Unexpected(); }
 FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
   Unexpected();
@@ -85,7 +73,6 @@ Ref<SemBase> CompileImplements(Ref<SemBase>) { return Unexpected(); }
 Ref<SemBase> CompileInheritance(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
 Ref<SemBase> CompileInterface(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
 Ref<SemBase> CompileIs(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) { return Unexpected(); }
 Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
 Ref<SemBase> CompileRedim(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
 Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
