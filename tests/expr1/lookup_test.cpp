@@ -105,9 +105,14 @@ TEST_F(LookupTest, LocalsShadowAndRefuseSubscripts) {
   EXPECT_TRUE(Errors().empty());
   // Subscripts on an array local read an element.
   Local("v", T(IntegerType).AsArray(1));
-  Lookup("v", Int(1), Ref<SemBase>(), ValueRequired);
-  Lookup("v", Int(1), Int(5), NoValue);
-  EXPECT_EQ(NeighbourLog(), (std::vector<std::string>{"GetArrayElement", "SetArrayElementValue"}));
+  EXPECT_EQ(Dump(Lookup("v", Int(1), Ref<SemBase>(), ValueRequired)),
+            Canon("IfNEi l_v, 0, L1\nIntrn RuntimeNilObject\nLabel L1\nPeekI l_v, 4, t2\nPeekI t2, 0, t2\n"
+                  "PutP l_v\nPutP 1\nCllVA t2, -, t1\n"));
+  context->languageOptions.boundsChecking = false;
+  context->languageOptions.nilObjectChecking = false;
+  EXPECT_EQ(Dump(Lookup("v", Int(1), Int(5), NoValue)),
+            "PeekI l_v, 4, t1\nPeekI t1, 12, t1\nPutP l_v\nPutP 5\nPutP 1\nCllVA t1\n");
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(LookupTest, MethodLocalDeclares) {
