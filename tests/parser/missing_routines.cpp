@@ -146,18 +146,6 @@ Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
   return Placeholder();
 }
 
-
-
-FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
-  Reached("LookupOperatorMethod");
-  return nullptr;
-}
-
-Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) {
-  Reached("ObjectBinop");
-  return Placeholder();
-}
-
 Ref<SemBase> GetArrayElement(Ref<SemBase>, Ref<SemBase>) {
   Reached("GetArrayElement");
   return Placeholder();

@@ -45,11 +45,6 @@ static Ref<SemBase> Unexpected() {
 
 Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) { return Unexpected(); }
 Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) { return Unexpected(); }
-Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) { return Unexpected(); }
-FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
-  Unexpected();
-  return nullptr;
-}
 void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { Unexpected(); }
 
 // The grammar's actions of the shares still missing (classes, Declare, objects and arrays).
