@@ -36,11 +36,6 @@ Ref<SemBase> Placeholder() { return SemCode::New(IRDataType(), nullptr); }
 
 }  // namespace
 
-Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >&, IRDataType const&) {
-  Reached("AllocateNewArray");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileAddressOf(Ref<SemBase>) {
   Reached("CompileAddressOf");
   return Placeholder();
@@ -48,11 +43,6 @@ Ref<SemBase> CompileAddressOf(Ref<SemBase>) {
 
 Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileAddressOf");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) {
-  Reached("CompileArrayFactory");
   return Placeholder();
 }
 
@@ -126,11 +116,6 @@ Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileRedim(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileRedim");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
   Reached("CompileScopeLookup");
   return Placeholder();
@@ -144,26 +129,5 @@ Ref<SemBase> DeclareParamType(Ref<SemBase>) {
 Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
   Reached("DeclareReturnType");
   return Placeholder();
-}
-
-
-
-FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
-  Reached("LookupOperatorMethod");
-  return nullptr;
-}
-
-Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) {
-  Reached("ObjectBinop");
-  return Placeholder();
-}
-
-Ref<SemBase> GetArrayElement(Ref<SemBase>, Ref<SemBase>) {
-  Reached("GetArrayElement");
-  return Placeholder();
-}
-
-void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("SetArrayElementValue");
 }
 

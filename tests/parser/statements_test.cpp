@@ -117,13 +117,16 @@ TEST_F(LocalsTest, DimBoundsBelongToTheNameBeforeThem) {
   names = ConcatList(names, SemValue::New(context->GetLiteral(2L), nullptr));
   names = ConcatList(names, SemValue::New(context->GetLiteral(3L), nullptr));
   names = ConcatList(names, SemIdentifier::New(string("c")));
-  CompileDeclaration(names, BasicType(Token::INTEGER), Ref<SemBase>());
+  Ref<SemBase> code = CompileDeclaration(names, BasicType(Token::INTEGER), Ref<SemBase>());
   EXPECT_EQ(IRDataType(IntegerType).AsArray(1), FindLocalSymbol(SemIdentifier::New(string("a")))->GetType());
   EXPECT_EQ(IRDataType(IntegerType).AsArray(2), FindLocalSymbol(SemIdentifier::New(string("b")))->GetType());
   EXPECT_EQ(IRDataType(IntegerType), FindLocalSymbol(SemIdentifier::New(string("c")))->GetType());
   // the two arrays are allocated as they are declared
+  std::string dump = DumpTac(*code->Code());
   int allocations = 0;
-  for (const std::string& call : MissingRoutineTrace()) allocations += call == "AllocateNewArray@0";
+  for (size_t at = dump.find("RuntimeCreateArray"); at != std::string::npos; at = dump.find("RuntimeCreateArray", at + 1)) {
+    ++allocations;
+  }
   EXPECT_EQ(2, allocations);
 }
 
