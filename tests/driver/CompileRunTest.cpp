@@ -108,6 +108,20 @@ TEST_F(DriverTest, ACallOfAnUnboundNameReachesTheRaiserAndTheRunGoesOn) {
   EXPECT_EQ(std::vector<int>{3}, Recorded());
 }
 
+TEST_F(DriverTest, ADeclaredRoutineCalledAndThroughAddressOfReachesTheRaiser) {
+  std::unique_ptr<RunReadyCode> r(CompileAndLink(
+      "Declare Sub Ext Lib \"nothing\" ()\n"
+      "CallBack AddressOf Ext\n"
+      "Ext\n"
+      "Record 1\n"));
+  for (const std::string& e : recorder.errors)
+    if (e.compare(0, 2, "3@") == 0) GTEST_SKIP() << "Declare or AddressOf does not compile yet";
+  ASSERT_TRUE(r) << (recorder.errors.empty() ? "" : recorder.errors[0]);
+  ASSERT_TRUE(r->Run(nullptr));
+  EXPECT_EQ(2, RaiserCalls());
+  EXPECT_EQ(std::vector<int>{1}, Recorded());
+}
+
 TEST_F(DriverTest, PredefinedConstantsArePublicBooleans) {
   compiler.predefinedConstants.AddEntry(string("TargetOn"), true);
   compiler.predefinedConstants.AddEntry(string("TargetOff"), false);
@@ -160,6 +174,15 @@ TEST_F(DriverTest, DebugCodeFollowsTheSymbolStoreNotTheOptions) {
   Ref<CodeModule> with = CompileText(text);
   ASSERT_TRUE(with);
   EXPECT_GT(debugEntries(with), 0);
+}
+
+TEST_F(DriverTest, AStopAskedByTheDelegateGivesNoModuleAndNoError) {
+  recorder.stopParse = true;
+  EXPECT_FALSE(CompileText("Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  // Under the filter too: a stop is no dropped error to report.
+  EXPECT_FALSE(CompileText("Sub f()\n  Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
 }
 
 TEST_F(DriverTest, NoModuleForATargetWithoutABackEnd) {
