@@ -15,10 +15,6 @@ void Nothing() {}
 void CallBack(void (*routine)()) { routine(); }
 void Raiser() { ++RaiserCalls(); }
 
-struct Row {
-  const char* name;
-  void* entry;
-};
 const Row kTestTable[] = {
     {"Record", reinterpret_cast<void*>(&Record)},
     {"Seven", reinterpret_cast<void*>(&Seven)},

@@ -21,6 +21,11 @@ class Recorder : public CompilerDelegate {
   bool stopParse = false;  // the answer to every front-end progress call
 };
 
+struct Row {
+  const char* name;
+  void* entry;
+};
+
 // What the test routines saw during runs.
 std::vector<int>& Recorded();
 std::vector<std::string>& RecordedTexts();
