@@ -90,3 +90,49 @@ std::string Normalized(const std::string& dump) {
   }
   return out;
 }
+
+std::string Anonymous(const std::string& dump) {
+  std::string numbered = Normalized(dump);
+  std::string out;
+  for (size_t i = 0; i < numbered.size();) {
+    bool start = i == 0 || numbered[i - 1] == ' ';
+    if (start && (numbered[i] == 'T' || numbered[i] == 'L') && i + 1 < numbered.size() &&
+        isdigit(static_cast<unsigned char>(numbered[i + 1]))) {
+      out += numbered[i++];
+      while (i < numbered.size() && isdigit(static_cast<unsigned char>(numbered[i]))) ++i;
+    } else {
+      out += numbered[i++];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& dump) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < dump.size()) {
+    size_t end = dump.find('\n', start);
+    if (end == std::string::npos) end = dump.size();
+    lines.push_back(dump.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+::testing::AssertionResult InOrder(const std::string& dump, const std::vector<std::string>& expected) {
+  std::vector<std::string> lines = Lines(dump);
+  size_t at = 0;
+  for (const std::string& want : expected) {
+    while (at < lines.size() && lines[at] != want) ++at;
+    if (at == lines.size()) return ::testing::AssertionFailure() << "missing in order: " << want << "\n" << dump;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool Has(const std::string& dump, const std::string& line) {
+  for (const std::string& l : Lines(dump)) {
+    if (l == line) return true;
+  }
+  return false;
+}
