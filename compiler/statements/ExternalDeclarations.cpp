@@ -68,6 +68,9 @@ Ref<SemBase> CompileExternDeclaration(Ref<SemBase> name, Ref<SemBase> library, R
 bool FunctionDeclarationMatches(FunctionDeclaration* method, string linkName, string library) {
   if (method->GetName() != linkName) return false;
   string recorded = method->GetSourceLibrary();
+  // Bound by an earlier Declare line, the library is resolved text already, neither quoted nor a
+  // constant's name: a later line of the same link name and library binds it again.
+  if (method->GetBaseName() != kLocalDeclareBaseName) return recorded == library;
   if (recorded.Length() > 0 && recorded[0] == '"') {
     // The lexer's rendering of a string literal: the text between its quotes.
     recorded = mid(recorded, 1, recorded.Length() - 2);
