@@ -106,11 +106,6 @@ Ref<SemBase> CompileIsA(Ref<SemBase>, Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) {
-  Reached("CompileNew");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileProperty");
   return Placeholder();

@@ -28,4 +28,3 @@ static Ref<SemBase> Unexpected() {
   return SemCode::New(IRDataType(), nullptr);
 }
 
-Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) { return Unexpected(); }
