@@ -612,3 +612,32 @@ Ref<SemBase> CompileNew(Ref<SemBase> className, Ref<SemBase> arguments, bool run
   }
   return result;
 }
+
+// Class references and type tests.
+
+Ref<SemBase> CompileClassReference(Ref<SemBase> name) { return LookupClassRecord(name->toString()); }
+
+Ref<SemBase> CompileIsA(Ref<SemBase> object, Ref<SemBase> className) {
+  Ref<SemBase> result = SemCode::New(kBooleanType, nullptr);
+  object = CompileRefAs(object, IRDataType(ObjectType), result);
+  // IsA Object: a nil class record, which every object that is not nil passes.
+  TacAddr const* record = gTacZero;
+  if (className) {
+    Ref<SemBase> lookup = LookupClassRecord(className->toString());
+    result->Append(lookup);
+    record = lookup->GetAddr();
+  }
+  result->AddLine(PutParam, object->GetAddr(), nilTacAddr, nilTacAddr);
+  result->AddLine(PutParam, record, nilTacAddr, nilTacAddr);
+  result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeObjectIsa), nilTacAddr, result->GetAddr());
+  return result;
+}
+
+Ref<SemBase> CompileIs(Ref<SemBase> left, Ref<SemBase> right) {
+  if (ReportEmptyOperand(left, right)) return SemCode::New(kBooleanType, nullptr);
+  Ref<SemBase> result = SemCode::New(kBooleanType, nullptr);
+  Ref<SemBase> l = CompileRefAs(left, IRDataType(ObjectType), result);
+  Ref<SemBase> r = CompileRefAs(right, IRDataType(ObjectType), result);
+  result->AddLine(EQI, l->GetAddr(), r->GetAddr(), result->GetAddr());
+  return result;
+}

@@ -89,3 +89,27 @@ TEST_F(NewTest, AllocationMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+class TypeTestTest : public ExprTest {};
+
+TEST_F(TypeTestTest, IsAIsAndClassReferences) {
+  ClassDeclaration* c = AddClass("C");
+  AddRetriever(c);
+  Ref<SemBase> x = Local("x", IRDataType(string("C")));
+  EXPECT_EQ(Dump(CompileIsA(x, Ident("C"))),
+            Canon("Call \"C.__Lookup\", -, t2\nPutP l_x\nPutP t2\nIntrn RuntimeObjectIsa, -, t1\n"));
+  EXPECT_EQ(Dump(CompileIsA(x, Ref<SemBase>())), "PutP l_x\nPutP 0\nIntrn RuntimeObjectIsa, -, t1\n");
+  Ref<SemBase> y = Local("y", IRDataType(string("C")).AsReference());
+  EXPECT_EQ(Dump(CompileIs(x, y)), "Unlck t1\nPeekO l_y, -, t1\nLock t1\nEQi l_x, t1, t2\n");
+  EXPECT_EQ(Dump(CompileClassReference(Ident("c"))), "Call \"C.__Lookup\", -, t1\n");
+  EXPECT_TRUE(Errors().empty());
+  CompileIs(Int(5, 4), x);
+  CompileIsA(Int(6, 5), Ref<SemBase>());
+  CompileClassReference(Ident("Nowhere"));
+  EXPECT_EQ(Errors(), (std::vector<int>{2, 2, 11}));
+  EXPECT_EQ(delegate.lines[0], 4);
+}
+
+}  // namespace

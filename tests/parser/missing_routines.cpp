@@ -51,11 +51,6 @@ Ref<SemBase> CompileClass(Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileClassReference(Ref<SemBase>) {
-  Reached("CompileClassReference");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileEndClass(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileEndClass");
   return Placeholder();
@@ -93,16 +88,6 @@ Ref<SemBase> CompileInheritance(Ref<SemBase>, Ref<SemBase>) {
 
 Ref<SemBase> CompileInterface(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileInterface");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileIs(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileIs");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileIsA(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileIsA");
   return Placeholder();
 }
 

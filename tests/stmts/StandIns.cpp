@@ -13,16 +13,6 @@
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
 
-Ref<SemBase> CompileIsA(Ref<SemBase> object, Ref<SemBase>) {
-  Ref<SemBase> test = SemCode::New(IRDataType(BooleanType), nullptr);
-  Ref<SemBase> o = CompileRefAs(object, IRDataType(ObjectType), test);
-  test->AddLine(PutParam, o->GetAddr(), nilTacAddr, nilTacAddr);
-  test->AddLine(PutParam, gTacZero, nilTacAddr, nilTacAddr);
-  test->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeObjectIsa), nilTacAddr,
-                test->GetAddr());
-  return test;
-}
-
 static Ref<SemBase> Unexpected() {
   Error(kErrUnused3);
   return SemCode::New(IRDataType(), nullptr);
