@@ -1,5 +1,5 @@
-// Services of the statement and class compilers that the expression compiler needed first: the nil
-// test, class records, access rights and property access. Their own units take them over.
+// Services of the class compiler that the expression compiler needed first: class records, access
+// rights and property access. Their own units take them over.
 #include "compiler/statements/Classes.h"
 #include "compiler/statements/FlowControlStructures.h"
 
@@ -13,20 +13,6 @@
 
 // A stored property's field lies behind the object header.
 constexpr long kRuntimeObjectHeaderSize = 24;
-
-Ref<SemBase> CheckForNilObject(Ref<SemBase> value) {
-  if (!gContext->languageOptions.nilObjectChecking) return value;
-  if (value->GetType().GetClass() == "Variant") return value;
-  Ref<SemBase> wrapper = SemCode::NewValueWrapper(value, nullptr);
-  IRDataType own = value->GetType();
-  if (own.GetMainType() == ReferenceType) own = own.AsElement();
-  Ref<SemBase> object = CompileRefAs(value, own, wrapper);
-  TacAddr const* label = NewLabel();
-  wrapper->AddLine(IfNEI, object->GetAddr(), gTacZero, label);
-  wrapper->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeNilObject), nilTacAddr, nilTacAddr);
-  wrapper->AddLine(Label, label, nilTacAddr, nilTacAddr);
-  return wrapper;
-}
 
 Ref<SemBase> LookupClassRecord(string className) {
   ClassDeclaration* cls = FindClass(className);

@@ -94,7 +94,10 @@ FunctionDeclaration* ExprTest::Method(const char* base, IRDataType result, std::
     p->SetType(params[i].type);
     p->SetMode(params[i].mode);
     p->modifier = params[i].modifier;
-    p->SetDefaultValue(IRValue::SInt32(params[i].defaultValue));
+    // Defaults are stored in the parameter's own type, as the pre-scan stores them.
+    SimpleDataType t = params[i].type.GetMainType();
+    long v = params[i].defaultValue;
+    p->SetDefaultValue(t == DoubleType ? IRValue::Double(v) : t == SingleType ? IRValue::Single(v) : IRValue::SInt32(v));
     f->AddParameter(p);
   }
   return f;
@@ -150,3 +153,5 @@ std::string ExprTest::Canon(std::string const& expected) {
   }
   return out + expected.substr(last);
 }
+
+void ExprTest::SetCurrentLineForTest(int line) { SetCurrentLine(line); }

@@ -72,6 +72,7 @@ class ExprTest : public ::testing::Test {
   static std::string Canon(std::string const& expected);
   // The operand of a value, renamed as in the dump just made.
   std::string Operand(Ref<SemBase> value);
+  static void SetCurrentLineForTest(int line);
   std::vector<int> Errors() const { return delegate.codes; }
 
   SrcContext* context = nullptr;

@@ -90,3 +90,9 @@ Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBa
   NeighbourLog().push_back("OperatorConversion");
   return value;
 }
+
+// Linked for the Catch clause compiler's sake; no expression test reaches it.
+Ref<SemBase> CompileIsA(Ref<SemBase>, Ref<SemBase>) {
+  NeighbourLog().push_back("CompileIsA");
+  return SemCode::New(IRDataType(BooleanType), nullptr);
+}

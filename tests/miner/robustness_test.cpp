@@ -42,7 +42,7 @@ TEST_F(MinerTest, CutsInsideABlockSetTheFlag) {
 }
 
 TEST_F(MinerTest, RandomTokenSoupScans) {
-  static const char* const kPieces[] = {
+  static const char* const kFragments[] = {
       "Class ", "End ", "Sub ", "Function ", "Module ", "Interface ", "Inherits ", "Implements ",
       "Private ", "Public ", "Protected ", "Dim ", "Const ", "Declare ", "Lib ", "Alias ", "New ",
       "Event ", "Handles ", "As ", "Integer ", "Double ", "String ", "Object ", "ByRef ", "ParamArray ",
@@ -51,11 +51,11 @@ TEST_F(MinerTest, RandomTokenSoupScans) {
       "\\\"esc", ".", "\r\n",
   };
   std::mt19937 random(20261229);
-  const size_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
+  const size_t kFragmentCount = sizeof kFragments / sizeof kFragments[0];
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     int length = static_cast<int>(random() % 60);
-    for (int i = 0; i < length; ++i) text += kPieces[random() % kPieceCount];
+    for (int i = 0; i < length; ++i) text += kFragments[random() % kFragmentCount];
     ScanAndFree(text);
   }
 }

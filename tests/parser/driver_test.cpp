@@ -67,11 +67,13 @@ TEST_F(ParserTest, ProgressGetsTheLineAndTheLineFeedCount) {
   EXPECT_EQ("0/0", recorder.progress.front());
 }
 
+// The Return's error 34 comes after the line's only check; the next check, at the end of the first
+// statement, stops the parse before the program is assembled.
 TEST_F(ParserTest, WithoutADelegateTheFirstErrorStopsAtTheNextCheck) {
   context->delegate = nullptr;
-  EXPECT_EQ(1, Parse("Exit\nExit\n"));
-  EXPECT_EQ(std::vector<std::string>{"CompileExit@0"}, MissingRoutineTrace());
+  EXPECT_EQ(1, Parse("Return 5\nReturn 5\n"));
   EXPECT_TRUE(context->failed);
+  EXPECT_TRUE(context->programCode->Code()->IsEmpty());
 }
 
 // Default reductions complete the program before the Dim is found to fit nowhere.

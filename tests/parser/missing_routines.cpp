@@ -56,16 +56,6 @@ Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileCase(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileCase");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileCaseElse(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileCaseElse");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileClass(Ref<SemBase>) {
   Reached("CompileClass");
   return Placeholder();
@@ -76,48 +66,13 @@ Ref<SemBase> CompileClassReference(Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileDoLoop(Ref<SemBase>) {
-  Reached("CompileDoLoop");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileElseIf(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileElseIf");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileEndClass(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileEndClass");
   return Placeholder();
 }
 
-Ref<SemBase> CompileEndIf(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileEndIf");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileEndSelect(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileEndSelect");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileEndTry(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileEndTry");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileEvent(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileEvent");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileExceptionBlock(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileExceptionBlock");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileExit() {
-  Reached("CompileExit");
   return Placeholder();
 }
 
@@ -133,31 +88,6 @@ Ref<SemBase> CompileExternDeclaration(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, 
 
 Ref<SemBase> CompileExternLib(Ref<SemBase>) {
   Reached("CompileExternLib");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileFinallyBlock(Ref<SemBase>) {
-  Reached("CompileFinallyBlock");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileForEachLoop(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileForEachLoop");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileForLoop(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileForLoop");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileGoto(Ref<SemBase>) {
-  Reached("CompileGoto");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileIf(Ref<SemBase>) {
-  Reached("CompileIf");
   return Placeholder();
 }
 
@@ -186,38 +116,13 @@ Ref<SemBase> CompileIsA(Ref<SemBase>, Ref<SemBase>) {
   return Placeholder();
 }
 
-Ref<SemBase> CompileLabel(Ref<SemBase>) {
-  Reached("CompileLabel");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileLoopUntil(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileLoopUntil");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) {
   Reached("CompileNew");
   return Placeholder();
 }
 
-Ref<SemBase> CompileNext(Ref<SemBase>, Ref<SemBase>, bool, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileNext");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileNextEachLoop(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileNextEachLoop");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileProperty");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileRaiseException(Ref<SemBase>) {
-  Reached("CompileRaiseException");
   return Placeholder();
 }
 
@@ -231,26 +136,6 @@ Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<Se
   return Placeholder();
 }
 
-Ref<SemBase> CompileSelectCase(Ref<SemBase>) {
-  Reached("CompileSelectCase");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileTry() {
-  Reached("CompileTry");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileWend(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileWend");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileWhileLoop(Ref<SemBase>) {
-  Reached("CompileWhileLoop");
-  return Placeholder();
-}
-
 Ref<SemBase> DeclareParamType(Ref<SemBase>) {
   Reached("DeclareParamType");
   return Placeholder();
@@ -258,11 +143,6 @@ Ref<SemBase> DeclareParamType(Ref<SemBase>) {
 
 Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
   Reached("DeclareReturnType");
-  return Placeholder();
-}
-
-Ref<SemBase> PeekSelectExpr() {
-  Reached("PeekSelectExpr");
   return Placeholder();
 }
 
