@@ -13,16 +13,6 @@
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
 
-Ref<SemBase> GetArrayElement(Ref<SemBase> array, Ref<SemBase> subscripts) {
-  Ref<SemBase> element = SemCode::New(IRDataType(array->GetType().GetElementType()), nullptr);
-  Ref<SemBase> method = element->NewTemp(IRDataType(ReferenceType), nullptr);
-  element->AddLine(PeekI, array->GetAddr(), gContext->GetLiteral(4), method->GetAddr());
-  element->AddLine(PeekI, method->GetAddr(), gTacZero, method->GetAddr());
-  element->AddLine(PutParam, array->GetAddr(), nilTacAddr, nilTacAddr);
-  element->AddLine(PutParam, subscripts->GetAddr(), nilTacAddr, nilTacAddr);
-  element->AddLine(CallPtrVarargs, method->GetAddr(), nilTacAddr, element->GetAddr());
-  return element;
-}
 
 Ref<SemBase> CompileIsA(Ref<SemBase> object, Ref<SemBase>) {
   Ref<SemBase> test = SemCode::New(IRDataType(BooleanType), nullptr);
@@ -39,23 +29,4 @@ static Ref<SemBase> Unexpected() {
   return SemCode::New(IRDataType(), nullptr);
 }
 
-Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) { return Unexpected(); }
-Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
-Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) { return Unexpected(); }
-FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
-  Unexpected();
-  return nullptr;
-}
-void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { Unexpected(); }
+Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) { return Unexpected(); }
