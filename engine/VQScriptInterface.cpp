@@ -2,10 +2,16 @@
 
 #include <string.h>
 
+#if VQ_ENGINE_COMPILES
+#include "codegen/compiler.h"
+#endif
+#include "codegen/minilinker.h"
 #include "compiler/frontend/Miner.h"
+#include "compiler/model/Intrinsics.h"
 #include "compiler/model/DeclarationTable.h"
 #include "compiler/model/SrcContext.h"
 #include "engine/VQScript.h"
+#include "engine/VQScriptIntrinsics.h"
 #include "foundation/TextEncodingUtil.h"
 
 // --- The correspondent's base: a run without an engine behind it hears nothing.
@@ -31,7 +37,7 @@ char* VQScriptInterface::Input(char const*, unsigned long, unsigned long*) { ret
 void VQScriptInterface::ScriptYield() {}
 
 void VQScriptInterface::ForceCompile() {
-  // The compiled code's owner, RunReadyCode, comes with the linker; until it does there is none.
+  delete code;
   code = nullptr;
 }
 
@@ -86,12 +92,32 @@ void VQScriptInterface::ClearHostCallbacks() {
 void VQScriptInterface::Precompile() {
   if (!source || code) return;
   compiles++;
+#if VQ_ENGINE_COMPILES
+  Compiler compiler;
+  compiler.linkNames = IntrinsicFunctionNames();
+  compiler.target = kTargetIA32;
+  ModuleDeclaration* prefix = MakeVqScriptRuntimeDeclarations();
+  EncodeHostCallbacks(prefix);
+  compiler.SetPrefix(prefix);  // the compile takes it over
+  compiler.SetDelegate(static_cast<CompilerDelegate*>(this));
+  Ref<CodeModule> module = compiler.Compile(source);
+  if (!module) return;
+  // Made for this link only: the linked code keeps the addresses, not the table.
+  RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable();
+  if (!table) return;
+  code = MiniLink(module, table);
+  delete table;
+#endif
 }
 
 void VQScriptInterface::Run() {
   running = true;
   partial = false;
   if (!code) Precompile();
+  if (code) {
+    SetRunBracket(VqScriptRunBracket());
+    code->Run(this);
+  }
   running = false;
 }
 
