@@ -28,11 +28,19 @@ Ref<SemBase> GetArrayElement(Ref<SemBase> array, Ref<SemBase> subscripts) {
   return element;
 }
 
-Ref<SemBase> CompileIsA(Ref<SemBase> object, Ref<SemBase>) {
+// The class record comes from a call of the class's record retriever by its link name.
+Ref<SemBase> CompileIsA(Ref<SemBase> object, Ref<SemBase> className) {
   Ref<SemBase> test = SemCode::New(IRDataType(BooleanType), nullptr);
   Ref<SemBase> o = CompileRefAs(object, IRDataType(ObjectType), test);
+  TacAddr const* record = gTacZero;
+  if (className) {
+    record = test->NewTemp(IRDataType(PointerType), nullptr)->GetAddr();
+    string retriever = className->toString();
+    retriever += ".__Lookup";
+    test->AddLine(Call, gContext->GetLiteral(retriever), nilTacAddr, record);
+  }
   test->AddLine(PutParam, o->GetAddr(), nilTacAddr, nilTacAddr);
-  test->AddLine(PutParam, gTacZero, nilTacAddr, nilTacAddr);
+  test->AddLine(PutParam, record, nilTacAddr, nilTacAddr);
   test->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeObjectIsa), nilTacAddr,
                 test->GetAddr());
   return test;

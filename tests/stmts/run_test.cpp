@@ -18,6 +18,10 @@ int gYields;
 int gNilRaised;
 int gUnhandled;
 RuntimeClass* gExceptionClass;
+RuntimeClass* gMyErrorClass;
+RuntimeClass* gOtherErrorClass;
+
+RuntimeClass* MyErrorRecord() { return gMyErrorClass; }
 
 void Nothing() {}
 void Yield() { ++gYields; }
@@ -53,6 +57,8 @@ class RunTest : public ParserTest {
         {"RuntimeLockObject", (void*)&RuntimeLockObject},
         {"RuntimeUnlockObject", (void*)&RuntimeUnlockObject},
         {"RuntimeLockUnlockObjects", (void*)&RuntimeLockUnlockObjects},
+        {"RuntimeObjectIsa", (void*)&RuntimeObjectIsa},
+        {"MyError.__Lookup", (void*)&MyErrorRecord},
         {"RuntimeLockArray", (void*)&RuntimeLockArray},
         {"RuntimeUnlockArray", (void*)&RuntimeUnlockArray},
         {"RuntimeLockUnlockArrays", (void*)&RuntimeLockUnlockArrays},
@@ -294,11 +300,22 @@ class HandlerRunTest : public RunTest {
     ClassDeclaration* declared = ClassDeclaration::New();
     declared->SetName(string("RuntimeException"));
     context->topLevelModule->AddClass(declared);
+    for (const char* name : {"MyError", "OtherError"}) {
+      ClassDeclaration* sub = ClassDeclaration::New();
+      sub->SetName(string(name));
+      sub->SetParent(declared);
+      context->topLevelModule->AddClass(sub);
+    }
+    gMyErrorClass = RuntimeNewClass(gExceptionClass, 0, 0, 0, 0, 0);
+    gOtherErrorClass = RuntimeNewClass(gExceptionClass, 0, 0, 0, 0, 0);
+    gMyErrorClass->instanceSize = gOtherErrorClass->instanceSize = kRuntimeObjectHeaderSize;
     exception = RuntimeNewObject(gExceptionClass);
   }
   void TearDown() override {
     RuntimeUnlockObject(exception);
     RunTest::TearDown();
+    delete[] reinterpret_cast<char*>(gMyErrorClass);
+    delete[] reinterpret_cast<char*>(gOtherErrorClass);
   }
   int Run(const char* linkName, int flag) {
     auto f = reinterpret_cast<int (*)(RuntimeObject*, int)>(patcher.Function(linkName));
@@ -378,6 +395,32 @@ TEST_F(HandlerRunTest, AClauseRaisingAgainReachesTheOuterHandler) {
                             "Return trace\n"
                             "End Function\n")));
   EXPECT_EQ(Run("F%i%o<RuntimeException>i", 0), 167);
+  EXPECT_EQ(gUnhandled, 0);
+}
+
+// A typed clause takes only its class; one that does not match passes the exception on and leaves
+// its variable nil, not holding an object of another class.
+TEST_F(HandlerRunTest, TypedClauseTakesItsClassAndPassesOthersOnWithItsVariableNil) {
+  ASSERT_TRUE(Build(Program("Function F(e As RuntimeException, unused As Integer) As Integer\n"
+                            "Dim trace As Integer\n"
+                            "Try\n"
+                            "Try\n"
+                            "Thrower(e, trace)\n"
+                            "Catch m As MyError\n"
+                            "trace = trace * 10 + 3\n"
+                            "End Try\n"
+                            "Catch other\n"
+                            "trace = trace * 10 + 4\n"
+                            "End Try\n"
+                            "If m IsA Object Then trace = trace * 10 + 5\n"
+                            "Return trace\n"
+                            "End Function\n")));
+  RuntimeUnlockObject(exception);
+  exception = RuntimeNewObject(gMyErrorClass);
+  EXPECT_EQ(Run("F%i%o<RuntimeException>i", 0), 135);
+  RuntimeUnlockObject(exception);
+  exception = RuntimeNewObject(gOtherErrorClass);
+  EXPECT_EQ(Run("F%i%o<RuntimeException>i", 0), 14);
   EXPECT_EQ(gUnhandled, 0);
 }
 
