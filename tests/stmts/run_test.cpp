@@ -175,8 +175,10 @@ const RunCase kLoops[] = {
     // Exit leaves the innermost loop; after the inner loop's Next it leaves the outer one.
     {"For i = 1 To 3\nDo\nr = r + 1\nExit\nLoop\nr = r * 10\nNext\nReturn r\n", 0, 1110},
     {"For i = 1 To 3\nFor c = 1 To 3\nNext\nr = r + 1\nExit\nNext\nReturn r * 100 + i * 10 + c\n", 0, 114},
-    // Exit outside loops leaves the method.
+    // Exit outside loops leaves the method; a Function so left returns its default result.
     {"Leave(r)\nReturn r\n", 0, 1},
+    {"If p = 1 Then Exit\nReturn 9\n", 1, 0},
+    {"If p = 1 Then Exit\nReturn 9\n", 2, 9},
     // GoTo both ways.
     {"GoTo Skip\nr = 5\nSkip:\nReturn r\n", 0, 0},
     {"Again:\ni = i + 1\nIf i < 4 Then GoTo Again\nReturn i\n", 0, 4},
