@@ -114,8 +114,8 @@ Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) 
 }
 
 Ref<SemBase> CompileDebugEntry(Ref<SemBase> code) {
+  if (!code || !gContext->debuggerSymbols || !gContext->languageOptions.debugCode) return code;
   long line = code->Location().startLine;
-  if (!gContext->debuggerSymbols || !gContext->languageOptions.debugCode) return code;
   Ref<SemBase> entry = SemCode::New(IRDataType(), nullptr);
   TacBlock* block = entry->Code();
   block->AddLine(PutParam, gContext->GetLiteral(line), nilTacAddr, nilTacAddr, line);
