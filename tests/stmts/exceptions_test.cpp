@@ -18,6 +18,13 @@ class ExceptionsTest : public StatementTest {
     c->SetName(string(name));
     c->SetParent(parent);
     module->AddClass(c);
+    // The record retriever the pre-scan gives every class, which IsA calls.
+    FunctionDeclaration* lookup = FunctionDeclaration::New();
+    lookup->SetName(string(name) + string(".__Lookup"));
+    lookup->SetBaseName(string("__Lookup"));
+    lookup->SetType(IRDataType(PointerType));
+    lookup->SetScope(ScopedDeclaration::PrivateScope);
+    c->AddMethod(lookup);
     return c;
   }
   // A declared catch variable, as the grammar passes it.
@@ -63,7 +70,7 @@ TEST_F(ExceptionsTest, TypedClauseReraisesThroughAHolderAndClearsItsVariable) {
   Ref<SemBase> clause = CompileExceptionBlock(Statement("Handle"), e, TypeNode("MyError", myError));
   EXPECT_EQ(Shape(clause),
             "Catch l_e, -, L1\n"
-            "Call \"MyError.__Lookup\", -, t1\n"  // the type test, as the stand-in makes it
+            "Call \"MyError.__Lookup\", -, t1\n"
             "PutP l_e\n"
             "PutP t1\n"
             "Intrn RuntimeObjectIsa, -, t2\n"

@@ -299,15 +299,9 @@ class HandlerRunTest : public RunTest {
   void SetUp() override {
     RunTest::SetUp();
     // As the prefix module declares it; its record here is the test's own.
-    ClassDeclaration* declared = ClassDeclaration::New();
-    declared->SetName(string("RuntimeException"));
-    context->topLevelModule->AddClass(declared);
-    for (const char* name : {"MyError", "OtherError"}) {
-      ClassDeclaration* sub = ClassDeclaration::New();
-      sub->SetName(string(name));
-      sub->SetParent(declared);
-      context->topLevelModule->AddClass(sub);
-    }
+    ClassDeclaration* declared = Declared("RuntimeException", nullptr);
+    Declared("MyError", declared);
+    Declared("OtherError", declared);
     gMyErrorClass = RuntimeNewClass(gExceptionClass, 0, 0, 0, 0, 0);
     gOtherErrorClass = RuntimeNewClass(gExceptionClass, 0, 0, 0, 0, 0);
     gMyErrorClass->instanceSize = gOtherErrorClass->instanceSize = kRuntimeObjectHeaderSize;
@@ -318,6 +312,21 @@ class HandlerRunTest : public RunTest {
     RunTest::TearDown();
     delete[] reinterpret_cast<char*>(gMyErrorClass);
     delete[] reinterpret_cast<char*>(gOtherErrorClass);
+  }
+  // A class as the pre-scan records it, with the record retriever that IsA calls (whose code
+  // the test supplies by its link name).
+  ClassDeclaration* Declared(const char* name, ClassDeclaration* parent) {
+    ClassDeclaration* c = ClassDeclaration::New();
+    c->SetName(string(name));
+    c->SetParent(parent);
+    context->topLevelModule->AddClass(c);
+    FunctionDeclaration* lookup = FunctionDeclaration::New();
+    lookup->SetName(string(name) + string(".__Lookup"));
+    lookup->SetBaseName(string("__Lookup"));
+    lookup->SetType(IRDataType(PointerType));
+    lookup->SetScope(ScopedDeclaration::PrivateScope);
+    c->AddMethod(lookup);
+    return c;
   }
   int Run(const char* linkName, int flag) {
     auto f = reinterpret_cast<int (*)(RuntimeObject*, int)>(patcher.Function(linkName));
