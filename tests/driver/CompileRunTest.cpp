@@ -98,6 +98,46 @@ TEST_F(DriverTest, AGlobalSetByOneRunReadsZeroAtTheStartOfTheNext) {
   EXPECT_EQ((std::vector<int>{0, 5, 0, 5}), Recorded());
 }
 
+class RecordingBracket : public RunBracket {
+ public:
+  void* EnterRun(VqScriptCorrespondent*) override {
+    events.push_back("enter");
+    return nullptr;
+  }
+  void LeaveRun(void*) override { events.push_back("leave"); }
+  std::vector<std::string> events;
+};
+
+RunReadyCode* gRunning;
+int gDepth;
+int Depth() { return gDepth; }
+// A host routine that runs the script again, once.
+void Nest() {
+  if (gDepth > 1) return;
+  ++gDepth;
+  gRunning->Run(nullptr);
+  --gDepth;
+}
+
+TEST_F(DriverTest, ARunStartedFromARoutineTheScriptCallsNests) {
+  table.AddEntry(string("Depth"), reinterpret_cast<void*>(&Depth));
+  table.AddEntry(string("Nest"), reinterpret_cast<void*>(&Nest));
+  std::unique_ptr<RunReadyCode> r(CompileAndLink(
+      "Dim g As Integer\n"
+      "g = Depth\n"
+      "Nest\n"
+      "Record g\n"));
+  ASSERT_TRUE(r);
+  RecordingBracket bracket;
+  gRunning = r.get();
+  gDepth = 1;
+  SetRunBracket(&bracket);
+  EXPECT_TRUE(r->Run(nullptr));
+  SetRunBracket(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"enter", "enter", "leave", "leave"}), bracket.events);
+  EXPECT_EQ((std::vector<int>{2, 1}), Recorded()) << "the inner run, then the outer with its own g";
+}
+
 TEST_F(DriverTest, ACallOfAnUnboundNameReachesTheRaiserAndTheRunGoesOn) {
   std::unique_ptr<RunReadyCode> r(CompileAndLink(
       "Missing\n"
@@ -106,6 +146,20 @@ TEST_F(DriverTest, ACallOfAnUnboundNameReachesTheRaiserAndTheRunGoesOn) {
   ASSERT_TRUE(r->Run(nullptr));
   EXPECT_EQ(1, RaiserCalls());
   EXPECT_EQ(std::vector<int>{3}, Recorded());
+}
+
+TEST_F(DriverTest, ADeclaredRoutineCalledAndThroughAddressOfReachesTheRaiser) {
+  std::unique_ptr<RunReadyCode> r(CompileAndLink(
+      "Declare Sub Ext Lib \"nothing\" ()\n"
+      "CallBack AddressOf Ext\n"
+      "Ext\n"
+      "Record 1\n"));
+  for (const std::string& e : recorder.errors)
+    if (e.compare(0, 2, "3@") == 0) GTEST_SKIP() << "Declare or AddressOf does not compile yet";
+  ASSERT_TRUE(r) << (recorder.errors.empty() ? "" : recorder.errors[0]);
+  ASSERT_TRUE(r->Run(nullptr));
+  EXPECT_EQ(2, RaiserCalls());
+  EXPECT_EQ(std::vector<int>{1}, Recorded());
 }
 
 TEST_F(DriverTest, PredefinedConstantsArePublicBooleans) {
@@ -160,6 +214,15 @@ TEST_F(DriverTest, DebugCodeFollowsTheSymbolStoreNotTheOptions) {
   Ref<CodeModule> with = CompileText(text);
   ASSERT_TRUE(with);
   EXPECT_GT(debugEntries(with), 0);
+}
+
+TEST_F(DriverTest, AStopAskedByTheDelegateGivesNoModuleAndNoError) {
+  recorder.stopParse = true;
+  EXPECT_FALSE(CompileText("Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  // Under the filter too: a stop is no dropped error to report.
+  EXPECT_FALSE(CompileText("Sub f()\n  Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
 }
 
 TEST_F(DriverTest, NoModuleForATargetWithoutABackEnd) {

@@ -11,16 +11,15 @@ void Record(int v) { Recorded().push_back(v); }
 void RecordText(stringStorage* s) { RecordedTexts().push_back(string(s).CString()); }
 int Seven() { return 7; }
 void Nothing() {}
+// A host routine that calls what the script hands it.
+void CallBack(void (*routine)()) { routine(); }
 void Raiser() { ++RaiserCalls(); }
 
-struct Row {
-  const char* name;
-  void* entry;
-};
 const Row kTestTable[] = {
     {"Record", reinterpret_cast<void*>(&Record)},
     {"Seven", reinterpret_cast<void*>(&Seven)},
     {"RecordText", reinterpret_cast<void*>(&RecordText)},
+    {"CallBack", reinterpret_cast<void*>(&CallBack)},
     {"QUAVYieldToVQ", reinterpret_cast<void*>(&Nothing)},
     // Nothing these programs lock is counted: their strings are literals, their objects nil.
     {"RuntimeLockString", reinterpret_cast<void*>(&Nothing)},
@@ -68,7 +67,7 @@ bool Recorder::CompilerError(CompileError error) {
 
 bool Recorder::CompilerFrontendProgress(int, int) {
   ++frontendCalls;
-  return false;
+  return stopParse;
 }
 
 void DriverTest::SetUp() {
@@ -96,6 +95,14 @@ ModuleDeclaration* DriverTest::TestPrefix() {
   s->SetName(string("s"));
   s->SetType(IRDataType(StringType));
   text->AddParameter(s);
+  FunctionDeclaration* callBack = Declare(prefix, "CallBack", IRDataType(NullType));
+  ParameterDeclaration* p = ParameterDeclaration::New();
+  p->SetName(string("p"));
+  p->SetType(IRDataType(PtrType));
+  callBack->AddParameter(p);
+  // Bound by the tests that run code from inside a run.
+  Declare(prefix, "Depth", IRDataType(IntegerType));
+  Declare(prefix, "Nest", IRDataType(NullType));
   // Declared for scripts, bound by no row of the table.
   Declare(prefix, "Missing", IRDataType(NullType));
   return prefix;

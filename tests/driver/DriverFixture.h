@@ -18,6 +18,12 @@ class Recorder : public CompilerDelegate {
   bool CompilerFrontendProgress(int line, int total) override;
   std::vector<std::string> errors;  // "number@line"
   int frontendCalls = 0;
+  bool stopParse = false;  // the answer to every front-end progress call
+};
+
+struct Row {
+  const char* name;
+  void* entry;
 };
 
 // What the test routines saw during runs.
@@ -30,8 +36,9 @@ class DriverTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A prefix declaring Record(v As Integer), Seven() As Integer, RecordText(s As String) and
-  // Missing(), by their link names; the table binds all but Missing.
+  // A prefix declaring Record(v As Integer), Seven() As Integer, RecordText(s As String),
+  // CallBack(p As Ptr), Depth() As Integer, Nest() and Missing(), by their link names; the table
+  // binds all but Depth, Nest and Missing.
   static ModuleDeclaration* TestPrefix();
   // Compiles with the test prefix and the intrinsic link names; nil after any error.
   Ref<CodeModule> CompileText(const std::string& text);
