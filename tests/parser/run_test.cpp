@@ -215,6 +215,22 @@ TEST_F(RunTest, AMethodLevelCatchTakesTheException) {
   EXPECT_EQ(0, CountAllocatedObjects());
 }
 
+// A global still holding an object when the run ends lets go of it.
+TEST_F(RunTest, GlobalsReleaseWhatTheyHoldAtTheEnd) {
+  ASSERT_TRUE(Run("Dim kept As Object\n"
+                  "Sub Keep()\n"
+                  "  Throw\n"
+                  "Catch e\n"
+                  "  kept = e\n"
+                  "End Sub\n"
+                  "Keep\n"
+                  "Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ((std::vector<int>{1}), sRecorded);
+  EXPECT_EQ(0, sHookCalls);
+  EXPECT_EQ(0, CountAllocatedObjects());
+}
+
 TEST_F(RunTest, AReturnInTheMainProgramStillEndsThroughItsCleanup) {
   ASSERT_TRUE(Run("Record 1\nReturn\nRecord 2\n"));
   EXPECT_EQ((std::vector<int>{1}), sRecorded);
