@@ -1,5 +1,7 @@
 #include "codegen/compiler.h"
 
+#include <new>
+
 #include "compiler/frontend/Miner.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/lexer.h"

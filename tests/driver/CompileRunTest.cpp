@@ -98,6 +98,46 @@ TEST_F(DriverTest, AGlobalSetByOneRunReadsZeroAtTheStartOfTheNext) {
   EXPECT_EQ((std::vector<int>{0, 5, 0, 5}), Recorded());
 }
 
+class RecordingBracket : public RunBracket {
+ public:
+  void* EnterRun(VqScriptCorrespondent*) override {
+    events.push_back("enter");
+    return nullptr;
+  }
+  void LeaveRun(void*) override { events.push_back("leave"); }
+  std::vector<std::string> events;
+};
+
+RunReadyCode* gRunning;
+int gDepth;
+int Depth() { return gDepth; }
+// A host routine that runs the script again, once.
+void Nest() {
+  if (gDepth > 1) return;
+  ++gDepth;
+  gRunning->Run(nullptr);
+  --gDepth;
+}
+
+TEST_F(DriverTest, ARunStartedFromARoutineTheScriptCallsNests) {
+  table.AddEntry(string("Depth"), reinterpret_cast<void*>(&Depth));
+  table.AddEntry(string("Nest"), reinterpret_cast<void*>(&Nest));
+  std::unique_ptr<RunReadyCode> r(CompileAndLink(
+      "Dim g As Integer\n"
+      "g = Depth\n"
+      "Nest\n"
+      "Record g\n"));
+  ASSERT_TRUE(r);
+  RecordingBracket bracket;
+  gRunning = r.get();
+  gDepth = 1;
+  SetRunBracket(&bracket);
+  EXPECT_TRUE(r->Run(nullptr));
+  SetRunBracket(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"enter", "enter", "leave", "leave"}), bracket.events);
+  EXPECT_EQ((std::vector<int>{2, 1}), Recorded()) << "the inner run, then the outer with its own g";
+}
+
 TEST_F(DriverTest, ACallOfAnUnboundNameReachesTheRaiserAndTheRunGoesOn) {
   std::unique_ptr<RunReadyCode> r(CompileAndLink(
       "Missing\n"

@@ -15,10 +15,6 @@ void Nothing() {}
 void CallBack(void (*routine)()) { routine(); }
 void Raiser() { ++RaiserCalls(); }
 
-struct Row {
-  const char* name;
-  void* entry;
-};
 const Row kTestTable[] = {
     {"Record", reinterpret_cast<void*>(&Record)},
     {"Seven", reinterpret_cast<void*>(&Seven)},
@@ -104,6 +100,9 @@ ModuleDeclaration* DriverTest::TestPrefix() {
   p->SetName(string("p"));
   p->SetType(IRDataType(PtrType));
   callBack->AddParameter(p);
+  // Bound by the tests that run code from inside a run.
+  Declare(prefix, "Depth", IRDataType(IntegerType));
+  Declare(prefix, "Nest", IRDataType(NullType));
   // Declared for scripts, bound by no row of the table.
   Declare(prefix, "Missing", IRDataType(NullType));
   return prefix;

@@ -21,6 +21,11 @@ class Recorder : public CompilerDelegate {
   bool stopParse = false;  // the answer to every front-end progress call
 };
 
+struct Row {
+  const char* name;
+  void* entry;
+};
+
 // What the test routines saw during runs.
 std::vector<int>& Recorded();
 std::vector<std::string>& RecordedTexts();
@@ -32,7 +37,8 @@ class DriverTest : public ::testing::Test {
   void TearDown() override;
 
   // A prefix declaring Record(v As Integer), Seven() As Integer, RecordText(s As String),
-  // CallBack(p As Ptr) and Missing(), by their link names; the table binds all but Missing.
+  // CallBack(p As Ptr), Depth() As Integer, Nest() and Missing(), by their link names; the table
+  // binds all but Depth, Nest and Missing.
   static ModuleDeclaration* TestPrefix();
   // Compiles with the test prefix and the intrinsic link names; nil after any error.
   Ref<CodeModule> CompileText(const std::string& text);

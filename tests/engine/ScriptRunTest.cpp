@@ -259,16 +259,31 @@ TEST_F(ScriptRun, AnotherScriptRunsNestedAndTheOuterRunGoesOn) {
   gInner = NewScript();
   ASSERT_TRUE(vqhost::SetString(gInner, "Source", string("Print \"inner\"")));
   vqhost::SetEventHandler(mScript, "Print", reinterpret_cast<void*>(&NestingPrint));
-  EXPECT_EQ(Run("Dim a(2) As Integer\n"
-                "Print \"outer\"\n"
-                "Try\n"
-                "  a(5) = 1\n"
-                "Catch e\n"
-                "  Print \"caught\"\n"
-                "End Try\n"
-                "Print \"end\""),
+  EXPECT_EQ(Run("Sub Body()\n"
+                "  Dim a(2) As Integer\n"
+                "  Print \"outer\"\n"
+                "  Try\n"
+                "    a(5) = 1\n"
+                "  Catch e\n"
+                "    Print \"caught\"\n"
+                "  End Try\n"
+                "  Print \"end\"\n"
+                "End Sub\n"
+                "Body"),
             2);
   EXPECT_EQ(Printed(), (Lines{"outer", "inner", "caught", "end"}));
+  EXPECT_EQ(StateOf(gInner), 2);
+}
+
+// The inner run frees its own class records; the outer run's hook must still know its own
+// OutOfBoundsException by identity.
+TEST_F(ScriptRun, AfterANestedRunTheOuterRunsExceptionClassesStillMatch) {
+  gInner = NewScript();
+  ASSERT_TRUE(vqhost::SetString(gInner, "Source", string("Sub Inner()\n  Dim b(1) As Integer\n  Print \"inner\"\nEnd Sub\nInner")));
+  vqhost::SetEventHandler(mScript, "Print", reinterpret_cast<void*>(&NestingPrint));
+  EXPECT_EQ(Run("Sub Body()\n  Dim a(2) As Integer\n  Print \"outer\"\n  a(5) = 1\n  Print \"not reached\"\nEnd Sub\nBody"), 3);
+  EXPECT_EQ(Printed(), (Lines{"outer", "inner"}));
+  EXPECT_EQ(gHeard.runtimeClasses, (Lines{"OutOfBoundsException"}));
   EXPECT_EQ(StateOf(gInner), 2);
 }
 
@@ -285,13 +300,16 @@ TEST_F(ScriptRun, ColorMembersReachTheColorReaders) {
 }
 
 TEST_F(ScriptRun, TypedCatchTakesARuntimeRaisedOutOfBounds) {
-  long state = Run("Dim a(2) As Integer\n"
-                   "Try\n"
-                   "  a(5) = 1\n"
-                   "  Print \"not here\"\n"
-                   "Catch e As OutOfBoundsException\n"
-                   "  Print \"caught\"\n"
-                   "End Try");
+  long state = Run("Sub Body()\n"
+                   "  Dim a(2) As Integer\n"
+                   "  Try\n"
+                   "    a(5) = 1\n"
+                   "    Print \"not here\"\n"
+                   "  Catch e As OutOfBoundsException\n"
+                   "    Print \"caught\"\n"
+                   "  End Try\n"
+                   "End Sub\n"
+                   "Body");
   SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"caught"}));
@@ -307,24 +325,30 @@ TEST_F(ScriptRun, InterfaceCallReachesTheImplementation) {
                 "    Return 7\n"
                 "  End Function\n"
                 "End Class\n"
-                "Dim g As Greeter = New Friendly\n"
-                "Print Str(g.Hello)");
+                "Sub Body()\n"
+                "  Dim g As Greeter = New Friendly\n"
+                "  Print Str(g.Hello)\n"
+                "End Sub\n"
+                "Body");
   SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"7"}));
 }
 
 TEST_F(ScriptRun, UboundOfAnArray) {
-  EXPECT_EQ(Run("Dim a(4) As Integer\nPrint Str(Ubound(a))"), 2);
+  EXPECT_EQ(Run("Sub Body()\n  Dim a(4) As Integer\n  Print Str(Ubound(a))\nEnd Sub\nBody"), 2);
   EXPECT_EQ(Printed(), (Lines{"4"}));
 }
 
 TEST_F(ScriptRun, ArrayCastHandsOverTheSameArray) {
   long state = Run("Class Animal\nEnd Class\n"
                    "Class Dog\n  Inherits Animal\nEnd Class\n"
-                   "Dim dogs(3) As Dog\n"
-                   "Dim animals() As Animal = dogs\n"
-                   "Print Str(Ubound(animals))");
+                   "Sub Body()\n"
+                   "  Dim dogs(3) As Dog\n"
+                   "  Dim animals() As Animal = dogs\n"
+                   "  Print Str(Ubound(animals))\n"
+                   "End Sub\n"
+                   "Body");
   SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"3"}));
@@ -341,7 +365,7 @@ QUAVstringStruct* AnswerInput(QUAVobjectStruct*, QUAVstringStruct* prompt) {
 
 TEST_F(ScriptRun, InputAnswerAndPrintedTextCrossBothWays) {
   vqhost::SetEventHandler(mScript, "Input", reinterpret_cast<void*>(&AnswerInput));
-  EXPECT_EQ(Run("Dim name As String\nname = Input(\"name?\")\nPrint \"hi \" + name\nPrint name"), 2);
+  EXPECT_EQ(Run("Sub Body()\n  Dim name As String\n  name = Input(\"name?\")\n  Print \"hi \" + name\n  Print name\nEnd Sub\nBody"), 2);
   EXPECT_EQ(Printed(), (Lines{"asked name?", "hi Ann", "Ann"}));
 }
 
@@ -360,7 +384,7 @@ TEST_F(ScriptRun, TwoRunsCompileOnceAndAChangeCompilesAgain) {
 #endif
 
 TEST_F(ScriptRun, UncaughtOutOfBoundsEndsTheRunAndTheNextRunWorks) {
-  const char* text = "Dim a(2) As Integer\nPrint \"before\"\na(5) = 1\nPrint \"after\"";
+  const char* text = "Sub Body()\n  Dim a(2) As Integer\n  Print \"before\"\n  a(5) = 1\n  Print \"after\"\nEnd Sub\nBody";
   EXPECT_EQ(Run(text), 3);
   EXPECT_EQ(Printed(), (Lines{"before"}));
   EXPECT_EQ(gHeard.runtimeClasses, (Lines{"OutOfBoundsException"}));
@@ -391,10 +415,13 @@ TEST_F(ScriptRun, UncaughtEndlessRecursionEndsTheRun) {
 
 // Through variables, so the comparison runs rather than being folded by the compiler.
 TEST_F(ScriptRun, StringEqualityFoldsOnlyAsciiLetters) {
-  EXPECT_EQ(Run("Dim a As String = \"\xC3\x8A\"\nDim b As String = \"\xC3\x80\"\n"
-                "Dim c As String = \"abc\"\nDim d As String = \"ABC\"\n"
-                "If a = b Then\n  Print \"same\"\nElse\n  Print \"differ\"\nEnd If\n"
-                "If c = d Then\n  Print \"equal\"\nEnd If"),
+  EXPECT_EQ(Run("Sub Body()\n"
+                "  Dim a As String = \"\xC3\x8A\"\n  Dim b As String = \"\xC3\x80\"\n"
+                "  Dim c As String = \"abc\"\n  Dim d As String = \"ABC\"\n"
+                "  If a = b Then\n    Print \"same\"\n  Else\n    Print \"differ\"\n  End If\n"
+                "  If c = d Then\n    Print \"equal\"\n  End If\n"
+                "End Sub\n"
+                "Body"),
             2);
   EXPECT_EQ(Printed(), (Lines{"differ", "equal"}));
 }
