@@ -20,7 +20,9 @@ TEST_F(ParserTest, EmptyTextIsAcceptedAndStillMakesTheMainProgram) {
     EXPECT_EQ(0, yynerrs);
     std::vector<std::string> lines = Lines(Program());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ("Intrn RuntimeInit", lines.front());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("Symbl 1", lines[0]);
+    EXPECT_EQ("Intrn RuntimeInit", lines[1]);
     EXPECT_EQ("Stop", lines.back());
     EXPECT_TRUE(Errors().empty());
     context->programCode = SemCode::New(IRDataType(), nullptr);
@@ -40,6 +42,28 @@ TEST_F(ParserTest, TokensNoRuleUsesAreSyntaxErrors) {
     EXPECT_EQ(1, yynerrs);
     // default reductions may reach an action before the token is found to fit nowhere
     EXPECT_EQ(std::vector<std::string>{"1@1"}, Errors());
+  }
+}
+
+// Heads and parameters the grammar refuses: one error 1 at the line of the token that fits nowhere.
+TEST_F(ParserTest, MalformedHeadsAreSyntaxErrors) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } const kCases[] = {
+      {"Sub f(x)\nEnd Sub\n", "1@0"},                         // a parameter without As
+      {"Function f()\nEnd Function\n", "1@0"},                // a Function without its type
+      {"Sub f()\nEnd Function\n", "1@1"},                     // closed by the wrong End
+      {"Sub f(x As Integer = -y)\nEnd Sub\n", "1@0"},         // only a number may follow the minus
+      {"Sub Catch()\nEnd Sub\n", "1@0"},                      // a method's own name is a plain name
+      {"Return\nSub f()\nEnd Sub\n", "1@1"},                 // a declaration after the statements
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    recorder.errors.clear();
+    Declare("f", "f");
+    EXPECT_EQ(1, Parse(c.text));
+    EXPECT_EQ(std::vector<std::string>{c.error}, Errors());
   }
 }
 
@@ -82,7 +106,9 @@ TEST_F(ParserTest, DimAfterTheFirstStatementAssemblesTheProgramFirst) {
   EXPECT_EQ(std::vector<std::string>{"1@1"}, recorder.errors);
   std::vector<std::string> lines = Lines(Program());
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ("Intrn RuntimeInit", lines.front());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("Symbl 1", lines[0]);
+  EXPECT_EQ("Intrn RuntimeInit", lines[1]);
   EXPECT_EQ("Stop", lines.back());
 }
 
