@@ -131,8 +131,8 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
   MethodFilter filter = assigned ? AssignsMethods : PlainMethods;
   Ref<SemBase> result;
 
-  // Method scope. FindLocalSymbol answers only symbols of local tables, which exist only where a
-  // method body or the main program is compiled.
+  // Method scope. FindLocalSymbol answers only symbols of local tables: a method body's, and the
+  // main program's handler table, whose Catch variables must be found though no method is open.
   Ref<SemBase> symbol = FindLocalSymbol(name);
   if (symbol) {
     result = AccessLocalVariable(symbol, args, assigned, mode, &error);
@@ -281,7 +281,11 @@ Ref<SemBase> CompileTypecast(ClassDeclaration* cls, Ref<SemBase> value) {
   }
   TacAddr const* t = result->GetAddr();
   ResetReturnTemp(t, result);
-  Ref<SemBase> object = CompileRefAs(value, IRDataType(value->GetType().GetClass()), result);
+  // A Variant is tested for what it holds: the object is taken out first (its reference is the
+  // temporary's, released like any result). A cast to Variant itself tests the Variant.
+  bool unwrap = IsVariant(value->GetType()) && !(cls->GetName() == "Variant");
+  IRDataType seenAs = unwrap ? IRDataType(ObjectType) : IRDataType(value->GetType().GetClass());
+  Ref<SemBase> object = CompileRefAs(value, seenAs, result);
   Ref<SemBase> record = LookupClassRecord(cls->GetName());
   result->Append(record);
   result->AddLine(PutParam, object->GetAddr(), nilTacAddr, nilTacAddr);

@@ -8,6 +8,15 @@
 //
 // Everything here drives the lexer's one process-wide state: nothing may run while a parse or
 // another scan is using the lexer.
+//
+// For callers:
+// - The compile driver runs ExtractDeclarations after InitParserGlobals and points the lexer at the
+//   text again (InitLexer) before the grammar; the pre-scan leaves it at the end of the text.
+// - The single-declaration entries leave the lexer on an empty text, not on their own copy.
+// - Numbers land in the model's fields: a property's table slot in PropertyDeclaration::slot, a
+//   class's count of static ids in ClassDeclaration::normalMethodCount.
+// - A class whose parent is unknown stays unconnected and unnumbered; a parent that only the export
+//   of a nested module makes visible is found all the same.
 #ifndef VQ_COMPILER_FRONTEND_MINER_H
 #define VQ_COMPILER_FRONTEND_MINER_H
 

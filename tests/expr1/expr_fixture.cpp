@@ -21,10 +21,12 @@ void ExprTest::SetUp() {
   module = ModuleDeclaration::New();
   context->topLevelModule = module;
   NewSymTable(LocalStorage, string("test"));
-  NeighbourLog().clear();
 }
 
-void ExprTest::TearDown() { delete context; }
+void ExprTest::TearDown() {
+  delete context;
+  for (LockableDeclarationItem* item : kept) item->Unlock();
+}
 
 Ref<SemBase> ExprTest::Local(const char* name, IRDataType type) {
   Ref<SemBase> id = SemIdentifier::New(string(name), SourceLocation(1));
@@ -86,6 +88,7 @@ void ExprTest::AddRetriever(ClassDeclaration* cls) {
 
 FunctionDeclaration* ExprTest::Method(const char* base, IRDataType result, std::vector<Param> params) {
   FunctionDeclaration* f = FunctionDeclaration::New();
+  Keep(f);
   f->SetBaseName(string(base));
   f->SetName(string(base));
   f->SetType(result);
@@ -94,7 +97,10 @@ FunctionDeclaration* ExprTest::Method(const char* base, IRDataType result, std::
     p->SetType(params[i].type);
     p->SetMode(params[i].mode);
     p->modifier = params[i].modifier;
-    p->SetDefaultValue(IRValue::SInt32(params[i].defaultValue));
+    // Defaults are stored in the parameter's own type, as the pre-scan stores them.
+    SimpleDataType t = params[i].type.GetMainType();
+    long v = params[i].defaultValue;
+    p->SetDefaultValue(t == DoubleType ? IRValue::Double(v) : t == SingleType ? IRValue::Single(v) : IRValue::SInt32(v));
     f->AddParameter(p);
   }
   return f;
@@ -150,3 +156,5 @@ std::string ExprTest::Canon(std::string const& expected) {
   }
   return out + expected.substr(last);
 }
+
+void ExprTest::SetCurrentLineForTest(int line) { SetCurrentLine(line); }

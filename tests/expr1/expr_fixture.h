@@ -29,9 +29,6 @@ class RecordingDelegate : public CompilerDelegate {
   std::vector<std::vector<std::string> > params;
 };
 
-// What the test doubles of still-missing neighbour routines were asked, in order.
-std::vector<std::string>& NeighbourLog();
-
 struct Param {
   IRDataType type;
   ParameterDeclaration::Mode mode;
@@ -65,6 +62,11 @@ class ExprTest : public ::testing::Test {
   void AddRetriever(ClassDeclaration* cls);
   FunctionDeclaration* Method(const char* base, IRDataType result, std::vector<Param> params);
   ConstantDeclaration* Constant(const char* name, long value);
+  // Holds a lock on a declaration until the test ends, whether or not an owner takes it.
+  void Keep(LockableDeclarationItem* item) {
+    item->Lock();
+    kept.push_back(item);
+  }
 
   // The code of a value, temporaries renamed t1, t2, ... in order of appearance.
   std::string Dump(Ref<SemBase> code);
@@ -72,12 +74,14 @@ class ExprTest : public ::testing::Test {
   static std::string Canon(std::string const& expected);
   // The operand of a value, renamed as in the dump just made.
   std::string Operand(Ref<SemBase> value);
+  static void SetCurrentLineForTest(int line);
   std::vector<int> Errors() const { return delegate.codes; }
 
   SrcContext* context = nullptr;
   RecordingDelegate delegate;
   ModuleDeclaration* module = nullptr;
   std::vector<std::string> tempNames;
+  std::vector<LockableDeclarationItem*> kept;
 };
 
 #endif

@@ -6,8 +6,9 @@
 
 namespace {
 
+// x is a global: the pre-scan declares it from the Dim.
 std::string Nested(int pairs) {
-  return "x = " + std::string(pairs, '(') + "1" + std::string(pairs, ')') + "\n";
+  return "Dim x As Integer\nx = " + std::string(pairs, '(') + "1" + std::string(pairs, ')') + "\n";
 }
 
 }  // namespace
@@ -19,7 +20,9 @@ TEST_F(ParserTest, EmptyTextIsAcceptedAndStillMakesTheMainProgram) {
     EXPECT_EQ(0, yynerrs);
     std::vector<std::string> lines = Lines(Program());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ("Intrn RuntimeInit", lines.front());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("Symbl 1", lines[0]);
+    EXPECT_EQ("Intrn RuntimeInit", lines[1]);
     EXPECT_EQ("Stop", lines.back());
     EXPECT_TRUE(Errors().empty());
     context->programCode = SemCode::New(IRDataType(), nullptr);
@@ -30,7 +33,7 @@ TEST_F(ParserTest, EmptyTextIsAcceptedAndStillMakesTheMainProgram) {
 TEST_F(ParserTest, TokensNoRuleUsesAreSyntaxErrors) {
   const char* const kTexts[] = {
       "Return\nOf\n", "Return\nShared\n", "Return\nNamespace\n", "Return\nStatic\n", "Return\n#bad\n",
-      "Return\n...\n", "Return\n..\n",    "Return\nx _ y\n",     "Return\n;\n",      "Return\n#\n",
+      "Return\n...\n", "Return\n..\n",    "Return\nReturn _ y\n",     "Return\n;\n",      "Return\n#\n",
   };
   for (const char* text : kTexts) {
     SCOPED_TRACE(text);
@@ -39,6 +42,28 @@ TEST_F(ParserTest, TokensNoRuleUsesAreSyntaxErrors) {
     EXPECT_EQ(1, yynerrs);
     // default reductions may reach an action before the token is found to fit nowhere
     EXPECT_EQ(std::vector<std::string>{"1@1"}, Errors());
+  }
+}
+
+// Heads and parameters the grammar refuses: one error 1 at the line of the token that fits nowhere.
+TEST_F(ParserTest, MalformedHeadsAreSyntaxErrors) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } const kCases[] = {
+      {"Sub f(x)\nEnd Sub\n", "1@0"},                         // a parameter without As
+      {"Function f()\nEnd Function\n", "1@0"},                // a Function without its type
+      {"Sub f()\nEnd Function\n", "1@1"},                     // closed by the wrong End
+      {"Sub f(x As Integer = -y)\nEnd Sub\n", "1@0"},         // only a number may follow the minus
+      {"Sub Catch()\nEnd Sub\n", "1@0"},                      // a method's own name is a plain name
+      {"Return\nSub f()\nEnd Sub\n", "1@1"},                 // a declaration after the statements
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    recorder.errors.clear();
+    Declare("f", "f");
+    EXPECT_EQ(1, Parse(c.text));
+    EXPECT_EQ(std::vector<std::string>{c.error}, Errors());
   }
 }
 
@@ -66,11 +91,13 @@ TEST_F(ParserTest, ProgressGetsTheLineAndTheLineFeedCount) {
   EXPECT_EQ("0/0", recorder.progress.front());
 }
 
+// The Return's error 34 comes after the line's only check; the next check, at the end of the first
+// statement, stops the parse before the program is assembled.
 TEST_F(ParserTest, WithoutADelegateTheFirstErrorStopsAtTheNextCheck) {
   context->delegate = nullptr;
-  EXPECT_EQ(1, Parse("Exit\nExit\n"));
-  EXPECT_EQ(std::vector<std::string>{"CompileExit@0"}, MissingRoutineTrace());
+  EXPECT_EQ(1, Parse("Return 5\nReturn 5\n"));
   EXPECT_TRUE(context->failed);
+  EXPECT_TRUE(context->programCode->Code()->IsEmpty());
 }
 
 // Default reductions complete the program before the Dim is found to fit nowhere.
@@ -79,18 +106,20 @@ TEST_F(ParserTest, DimAfterTheFirstStatementAssemblesTheProgramFirst) {
   EXPECT_EQ(std::vector<std::string>{"1@1"}, recorder.errors);
   std::vector<std::string> lines = Lines(Program());
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ("Intrn RuntimeInit", lines.front());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("Symbl 1", lines[0]);
+  EXPECT_EQ("Intrn RuntimeInit", lines[1]);
   EXPECT_EQ("Stop", lines.back());
 }
 
 TEST_F(ParserTest, NestingUpToTheStackLimitParses) {
-  EXPECT_EQ(0, Parse(Nested(9992)));
+  EXPECT_EQ(0, Compile(Nested(9992)));
   EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(ParserTest, NestingPastTheStackLimitIsErrorFiveOnce) {
-  EXPECT_EQ(2, Parse(Nested(9993)));
-  EXPECT_EQ(std::vector<std::string>{"5@0"}, recorder.errors);
+  EXPECT_EQ(2, Compile(Nested(9993)));
+  EXPECT_EQ(std::vector<std::string>{"5@1"}, recorder.errors);
   EXPECT_TRUE(context->failed);
 }
 

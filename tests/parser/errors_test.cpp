@@ -78,7 +78,7 @@ const ErrorCase kBodies[] = {
     {"Sub f()\nConst k = 10\nEnd Sub\n", "f", kSub, {}},
     {"Sub f(v As Integer)\nConst k = v\nEnd Sub\n", "f%%i", kSub, {"88@1"}},
     {"Declare Function f Lib \"x\"\n", nullptr, kSub, {"65@0"}},
-    {"If 1\nEnd If\n", nullptr, kSub, {"86@0"}},
+    {"If True\nEnd If\n", nullptr, kSub, {"86@0"}},
     {"Return \"open\n", nullptr, kSub, {"68@0", "34@0"}},
 };
 INSTANTIATE_TEST_SUITE_P(Bodies, ErrorTableTest, ::testing::ValuesIn(kBodies));
