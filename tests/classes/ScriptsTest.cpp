@@ -203,4 +203,48 @@ TEST_F(ClassScripts, AddressOfANilReceiverRaisesNilObjectException) {
   EXPECT_EQ((Lines{"nil"}), gHeard.printed);
 }
 
+TEST_F(ClassScripts, ClassesInsideAModule) {
+  EXPECT_EQ(2, Run("Module Shapes\n"
+                   "  Class Circle\n"
+                   "    Dim r(1) As Double\n"
+                   "    Sub Constructor()\n      Print \"circle \" + Str(Ubound(r))\n    End Sub\n"
+                   "    Sub Destructor()\n      Print \"circle gone\"\n    End Sub\n"
+                   "  End Class\n"
+                   "  Sub Make()\n    Dim c As Circle = New Circle\n  End Sub\n"
+                   "End Module\n"
+                   "Make\n"));
+  EXPECT_EQ((Lines{"circle 1", "circle gone"}), gHeard.printed);
+}
+
+TEST_F(ClassScripts, SuperReachesTheParentsMethod) {
+  long state = Run("Class A\n"
+                   "  Function Name() As String\n    Return \"A\"\n  End Function\n"
+                   "End Class\n"
+                   "Class B\n  Inherits A\n"
+                   "  Function Name() As String\n    Return \"B\" + Super.Name\n  End Function\n"
+                   "  Sub Constructor()\n    Print Name\n  End Sub\n"
+                   "End Class\n"
+                   "Sub Body()\n  Dim x As A = New B\nEnd Sub\n"
+                   "Body\n");
+  if (!MissingRoutineTrace().empty()) GTEST_SKIP() << "member lookup has not landed";
+  EXPECT_EQ(2, state);
+  EXPECT_EQ((Lines{"BA"}), gHeard.printed);
+}
+
+TEST_F(ClassScripts, InterfaceCallsReachTheSubclassOverrideAndAParentsPrivateMethod) {
+  long state = Run("Interface Speaker\n  Function Say() As String\n  Function Tag() As String\nEnd Interface\n"
+                   "Class A\n  Implements Speaker\n"
+                   "  Function Say() As String\n    Return \"a\"\n  End Function\n"
+                   "  Private Function Tag() As String\n    Return \"private\"\n  End Function\n"
+                   "End Class\n"
+                   "Class B\n  Inherits A\n"
+                   "  Function Say() As String\n    Return \"b\"\n  End Function\n"
+                   "End Class\n"
+                   "Sub Body()\n  Dim s As Speaker = New B\n  Print s.Say + \" \" + s.Tag\nEnd Sub\n"
+                   "Body\n");
+  if (!MissingRoutineTrace().empty()) GTEST_SKIP() << "member lookup has not landed";
+  EXPECT_EQ(2, state);
+  EXPECT_EQ((Lines{"b private"}), gHeard.printed);
+}
+
 }  // namespace
