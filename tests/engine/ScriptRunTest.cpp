@@ -17,6 +17,12 @@
 
 namespace {
 
+// Host strings are string storages; the host program reads them as such.
+std::string Text(QUAVstringStruct* s) {
+  stringStorage* storage = reinterpret_cast<stringStorage*>(s);
+  return storage ? std::string(storage->CString(), storage->length) : std::string();
+}
+
 // --- Host built-ins the scripts use
 
 stringStorage* HostStr(double value) {
@@ -64,7 +70,7 @@ long StateOf(QUAVobjectStruct* script) {
 }
 
 void OnPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
-  gHeard.printed.push_back(std::string(QUAVstringStruct::CString(msg), QUAVstringStruct::Length(msg)));
+  gHeard.printed.push_back(Text(msg));
   gHeard.statesSeenInPrint.push_back(StateOf(script));
 }
 
@@ -376,7 +382,7 @@ TEST_F(ScriptRun, ArrayCastHandsOverTheSameArray) {
 // The answer is a string the host made, released by the script; the printed text one the script
 // made, released by the host.
 QUAVstringStruct* AnswerInput(QUAVobjectStruct*, QUAVstringStruct* prompt) {
-  gHeard.printed.push_back(std::string("asked ") + QUAVstringStruct::CString(prompt));
+  gHeard.printed.push_back("asked " + Text(prompt));
   string s("Ann");
   s.SetEncoding(kEncodingUTF8);
   return reinterpret_cast<QUAVstringStruct*>(s.ExtractStringStorage());
