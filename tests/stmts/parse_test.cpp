@@ -59,6 +59,7 @@ const ErrorCase kErrorCases[] = {
     // (Outside a class Self and Me are first refused as values, 32 and 33.)
     {"Self = 1\n", 1, {"32@0", "1@0"}},
     {"Me = 1\n", 1, {"33@0", "1@0"}},
+    {"Super = 1\n", 1, {"41@0", "1@0"}},
     {"While True\nExit For\nWend\n", 1, {"1@1"}},
     {"Exit Sub\n", 1, {"1@0"}},
     {"Dim c As Boolean\nDo While c\nLoop\n", 1, {"1@1"}},
@@ -197,6 +198,17 @@ TEST_F(StatementParseTest, SelectorCallRunsOnceAndANestedSelectKeepsTheOuterSele
   EXPECT_NE(main.find("EQi g_j, 5, "), std::string::npos) << main;
   EXPECT_NE(main.find("EQi " + result + ", 7, "), std::string::npos) << main;
   EXPECT_NE(main.find("EQi " + result + ", 1, "), std::string::npos) << main;
+}
+
+// Only the first '=' of a statement assigns: x = y = z stores the comparison.
+TEST_F(StatementParseTest, SecondEqualsSignIsAComparison) {
+  EXPECT_EQ(0, Compile("Dim x As Boolean\nDim y, z As Integer\nx = y = z\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string code = Normalized(Program());
+  EXPECT_NE(code.find("EQi g_y, g_z, T"), std::string::npos) << code;
+  size_t compare = code.find("EQi g_y, g_z, ");
+  std::string result = code.substr(compare + 14, code.find('\n', compare) - compare - 14);
+  EXPECT_NE(code.find("Store " + result + ", -, g_x\n"), std::string::npos) << code;
 }
 
 TEST_F(StatementParseTest, LoopsYieldOnlyWhileBackgroundTasksAreOn) {

@@ -435,6 +435,48 @@ TEST_F(HandlerRunTest, TypedClauseTakesItsClassAndPassesOthersOnWithItsVariableN
   EXPECT_EQ(gUnhandled, 0);
 }
 
+// The main program's handler variables lie in its frame, where the handler search stores the
+// exception; its other variables are globals.
+TEST_F(RunTest, MainProgramCatchesAndRunsItsFinally) {
+  ASSERT_TRUE(Build("Function NoArray() As Integer()\n"  // the default result: nil
+                    "End Function\n"
+                    "Dim k, x As Integer\n"
+                    "Try\n"
+                    "k = 1\n"
+                    "For Each x In NoArray()\n"
+                    "k = 9\n"
+                    "Next\n"
+                    "k = 8\n"
+                    "Catch e\n"
+                    "k = k * 10 + 2\n"
+                    "Finally\n"
+                    "k = k * 10 + 3\n"
+                    "End Try\n"));
+  Call("% main");
+  EXPECT_EQ(*static_cast<int*>(patcher.GlobalSlot("k")), 123);
+  EXPECT_EQ(gNilRaised, 1);
+  EXPECT_EQ(gUnhandled, 0);
+}
+
+// With no clause, the main program's Finally holds the exception in its frame slot and passes it
+// on to main's own last handler: nothing after the Try runs.
+TEST_F(RunTest, MainProgramFinallyPassesAnUncaughtExceptionOn) {
+  ASSERT_TRUE(Build("Function NoArray() As Integer()\n"
+                    "End Function\n"
+                    "Dim k, x As Integer\n"
+                    "Try\n"
+                    "For Each x In NoArray()\n"
+                    "Next\n"
+                    "k = 8\n"
+                    "Finally\n"
+                    "k = k * 10 + 3\n"
+                    "End Try\n"
+                    "k = k * 10 + 4\n"));
+  Call("% main");
+  EXPECT_EQ(*static_cast<int*>(patcher.GlobalSlot("k")), 3);
+  EXPECT_EQ(gUnhandled, 1);
+}
+
 // No handler anywhere: the hook hears of it once, and each method's clean-up still runs.
 TEST_F(HandlerRunTest, AnUncaughtExceptionReachesTheHookOnce) {
   ASSERT_TRUE(Build(Program("Function F(e As RuntimeException, unused As Integer) As Integer\n"
