@@ -8,6 +8,7 @@
 #include "engine/VQScriptInterface.h"
 #include "foundation/TextEncodingUtil.h"
 #include "runtime/MathRuntime.h"
+#include "runtime/RuntimeArrayFoundation.h"
 #include "runtime/RuntimeStringFoundation.h"
 #include "runtime/commonColorFunctions.h"
 #include "sdk/SDKRecords.h"
@@ -27,14 +28,20 @@ uintptr_t sStackLimit;        // 0: no run has taken the stack's bounds
 VqScriptListedClass* sListHead;
 
 // The lowest usable address of the calling thread's stack, or 0 when the system does not say.
+// Asked once per thread: for the main thread the C library finds it in the process's mappings.
 uintptr_t ThreadStackLow() {
+  static __thread bool sKnown;
+  static __thread uintptr_t sLow;
+  if (sKnown) return sLow;
+  sKnown = true;
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
   void* low = nullptr;
   size_t size = 0;
   int rc = pthread_attr_getstack(&attr, &low, &size);
   pthread_attr_destroy(&attr);
-  return rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
+  sLow = rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
+  return sLow;
 }
 
 }  // namespace
@@ -217,7 +224,7 @@ void UninitializeException(RuntimeObject*) {}
 
 namespace {
 
-RuntimeClass* NewVqScriptListedClass(RuntimeClass* superclass, const char* name, int32_t instanceSize,
+RuntimeClass* NewListedClass(RuntimeClass* superclass, const char* name, int32_t instanceSize,
                              RuntimeObjectFunction initializer, RuntimeObjectFunction finalizer) {
   VqScriptListedClass* listing = new (std::nothrow) VqScriptListedClass;
   if (!listing) return nullptr;
@@ -242,7 +249,7 @@ void ReportNoClass() {
 
 RuntimeClass* ExceptionSubclassLookup(const char* name) {
   if (RuntimeClass* c = FindNamedClass(name)) return c;
-  RuntimeClass* c = NewVqScriptListedClass(RuntimeExceptionLookup(), name, kExceptionInstanceSize,
+  RuntimeClass* c = NewListedClass(RuntimeExceptionLookup(), name, kExceptionInstanceSize,
                                    &InitializeException, &UninitializeException);
   if (!c) ReportNoClass();
   return c;
@@ -252,7 +259,7 @@ RuntimeClass* ExceptionSubclassLookup(const char* name) {
 
 RuntimeClass* RuntimeExceptionLookup() {
   if (RuntimeClass* c = FindNamedClass("RuntimeException")) return c;
-  RuntimeClass* c = NewVqScriptListedClass(nullptr, "RuntimeException", kExceptionInstanceSize,
+  RuntimeClass* c = NewListedClass(nullptr, "RuntimeException", kExceptionInstanceSize,
                                    &InitializeException, &UninitializeException);
   if (!c) ReportNoClass();
   return c;
@@ -264,6 +271,173 @@ RuntimeClass* IllegalCastExceptionLookup() { return ExceptionSubclassLookup("Ill
 RuntimeClass* TypeMismatchExceptionLookup() { return ExceptionSubclassLookup("TypeMismatchException"); }
 RuntimeClass* OutOfBoundsExceptionLookup() { return ExceptionSubclassLookup("OutOfBoundsException"); }
 RuntimeClass* StackOverflowExceptionLookup() { return ExceptionSubclassLookup("StackOverflowException"); }
+
+// --- Variant objects
+
+void InitializeVariant(RuntimeObject*) {}
+
+// The last release: drop the reference the variant held on its String or Object.
+void UninitializeVariant(RuntimeObject* o) {
+  if (!o) return;
+  VariantData* v = &reinterpret_cast<RuntimeVariant*>(o)->data;
+  if (v->type == kVariantString) {
+    string held;
+    if (GetVariantString(v, held) && held.Storage()) stringStorage::Release(held.Storage());
+  } else if (v->type == kVariantObject) {
+    void* held = nullptr;
+    if (GetVariantObject(v, held) && held) RuntimeUnlockObject(static_cast<RuntimeObject*>(held));
+  }
+}
+
+RuntimeClass* VariantLookup() {
+  if (RuntimeClass* c = FindNamedClass("Variant")) return c;
+  RuntimeClass* c = NewListedClass(nullptr, "Variant", kVariantInstanceSize, &InitializeVariant,
+                                   &UninitializeVariant);
+  if (!c) RaiseExceptionClass(OutOfMemoryExceptionLookup());
+  return c;
+}
+
+namespace {
+
+RuntimeVariant* NewVariant() { return reinterpret_cast<RuntimeVariant*>(RuntimeNewObject(VariantLookup())); }
+
+VariantData* DataOf(RuntimeVariant* v) { return v ? &v->data : nullptr; }
+
+void RaiseTypeMismatch() { RaiseExceptionClass(TypeMismatchExceptionLookup()); }
+
+}  // namespace
+
+RuntimeVariant* VariantFromInteger(int32_t value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetIntegerVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromColor(int32_t value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetColorVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromDouble(double value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetDoubleVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromObject(RuntimeObject* value) {
+  RuntimeVariant* v = NewVariant();
+  if (!v) return nullptr;
+  if (value) RuntimeLockObject(value);
+  SetObjectVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromString(stringStorage* value) {
+  RuntimeVariant* v = NewVariant();
+  if (!v) return nullptr;
+  if (value) value->AddReference();
+  SetStringVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromBoolean(int32_t value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetBooleanVariant(value, &v->data);
+  return v;
+}
+
+int32_t Variant_Type(RuntimeVariant* v) { return VarType(DataOf(v)); }
+int32_t Variant_IsNumeric(RuntimeVariant* v) { return IsNumeric(DataOf(v)); }
+int32_t Variant_IsNull(RuntimeVariant* v) { return IsNull(DataOf(v)); }
+int32_t Variant_Hash(RuntimeVariant* v) { return VariantHash(DataOf(v)); }
+int32_t Variant_Equals(RuntimeVariant* a, RuntimeVariant* b) { return VariantEqual(DataOf(a), DataOf(b)); }
+
+int32_t Variant_IntegerValue(RuntimeVariant* v) {
+  int out = 0;
+  if (!GetVariantInteger(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+int32_t Variant_ColorValue(RuntimeVariant* v) {
+  int out = 0;
+  if (!GetVariantColor(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+double Variant_DoubleValue(RuntimeVariant* v) {
+  double out = 0.0;
+  if (!GetVariantDouble(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+RuntimeObject* Variant_ObjectValue(RuntimeVariant* v) {
+  void* out = nullptr;
+  if (!GetVariantObject(DataOf(v), out)) {
+    if (sCorrespondent) RaiseTypeMismatch();
+    return static_cast<RuntimeObject*>(out);
+  }
+  if (out) RuntimeLockObject(static_cast<RuntimeObject*>(out));
+  return static_cast<RuntimeObject*>(out);
+}
+
+stringStorage* Variant_StringValue(RuntimeVariant* v) {
+  string out;
+  if (!GetVariantString(DataOf(v), out)) {
+    RaiseTypeMismatch();
+    return nullptr;
+  }
+  return out.ExtractStringStorage();
+}
+
+int32_t Variant_BooleanValue(RuntimeVariant* v) {
+  int out = 0;
+  if (!GetVariantBoolean(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+int32_t VariantIsA(RuntimeVariant*, RuntimeClass*) { return 0; }
+RuntimeObject* VariantTypecast(RuntimeVariant*, RuntimeClass*) { return nullptr; }
+
+RuntimeArrayObject* RuntimeCreateArrayCastWrapper(RuntimeArrayObject* a) {
+  RuntimeLockArray(a);
+  return a;
+}
+
+// --- The run bracket
+
+namespace {
+
+class EngineRunBracket : public RunBracket {
+ public:
+  void* EnterRun(VqScriptCorrespondent* correspondent) override {
+    VqScriptRunState* saved = new (std::nothrow) VqScriptRunState;
+    if (saved) {
+      BeginVqScriptRun(saved, correspondent);
+    } else {
+      // Nothing to give back afterwards; the run still starts clean.
+      InitVqScriptRuntime();
+      SetRuntimeCorrespondent(correspondent);
+    }
+    return saved;
+  }
+  void LeaveRun(void* state) override {
+    VqScriptRunState* saved = static_cast<VqScriptRunState*>(state);
+    if (saved) {
+      EndVqScriptRun(saved);
+      delete saved;
+    } else {
+      ExitVqScriptRuntime();
+    }
+  }
+};
+
+}  // namespace
+
+RunBracket* VqScriptRunBracket() {
+  static EngineRunBracket sBracket;
+  return &sBracket;
+}
 
 // --- The runtime function table
 

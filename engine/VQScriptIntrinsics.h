@@ -7,11 +7,14 @@
 
 #include <stdint.h>
 
+#include "codegen/minilinker.h"
 #include "compiler/model/datatypes.h"
 #include "foundation/string.h"
 #include "foundation/stringmap.h"
 #include "runtime/RuntimeExceptionFoundation.h"
+#include "runtime/RuntimeArrayFoundation.h"
 #include "runtime/RuntimeObjectFoundation.h"
+#include "runtime/variantdata.h"
 
 class VqScriptCorrespondent;
 class ModuleDeclaration;
@@ -47,6 +50,8 @@ struct VqScriptRunState {
 // restores *saved.
 void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent);
 void EndVqScriptRun(VqScriptRunState const* saved);
+// The bracket RunReadyCode::Run calls, built on the two above.
+RunBracket* VqScriptRunBracket();
 
 // --- Entry points reached from generated code (bound through the runtime function table)
 
@@ -68,6 +73,8 @@ uint32_t StringToOSType(stringStorage* s);
 // Bound to every import the linker finds neither in the script nor in the table: a call of it
 // raises RuntimeException instead of jumping into garbage. Ignores whatever it is passed.
 void RaiseUnboundCall();
+// An array cast hands over the same array with one reference more for the caller.
+RuntimeArrayObject* RuntimeCreateArrayCastWrapper(RuntimeArrayObject* a);
 
 // The stack the check leaves free under the deepest frame it lets run: room for the raise, the
 // handler walk, the hook and the RuntimeError event with its host handler, plus one more frame of
@@ -94,9 +101,42 @@ void InitializeException(RuntimeObject* o);
 void UninitializeException(RuntimeObject* o);
 constexpr int32_t kExceptionInstanceSize = 24;
 
+// --- Variant objects: the object header, then one VariantData
+
+struct RuntimeVariant {
+  RuntimeObject header;
+  VariantData data;
+};
+constexpr int32_t kVariantInstanceSize = 40;
+static_assert(sizeof(RuntimeVariant) == kVariantInstanceSize, "a Variant object is 40 bytes");
+
+RuntimeClass* VariantLookup();
+void InitializeVariant(RuntimeObject* o);
+void UninitializeVariant(RuntimeObject* o);
+
+RuntimeVariant* VariantFromInteger(int32_t value);
+RuntimeVariant* VariantFromColor(int32_t value);
+RuntimeVariant* VariantFromDouble(double value);
+RuntimeVariant* VariantFromObject(RuntimeObject* value);
+RuntimeVariant* VariantFromString(stringStorage* value);
+RuntimeVariant* VariantFromBoolean(int32_t value);
+
+int32_t Variant_Type(RuntimeVariant* v);
+int32_t Variant_IsNumeric(RuntimeVariant* v);
+int32_t Variant_IsNull(RuntimeVariant* v);
+int32_t Variant_Hash(RuntimeVariant* v);
+int32_t Variant_Equals(RuntimeVariant* a, RuntimeVariant* b);
+int32_t Variant_IntegerValue(RuntimeVariant* v);
+int32_t Variant_ColorValue(RuntimeVariant* v);
+double Variant_DoubleValue(RuntimeVariant* v);
+RuntimeObject* Variant_ObjectValue(RuntimeVariant* v);
+stringStorage* Variant_StringValue(RuntimeVariant* v);
+int32_t Variant_BooleanValue(RuntimeVariant* v);
+int32_t VariantIsA(RuntimeVariant* v, RuntimeClass* c);
+RuntimeObject* VariantTypecast(RuntimeVariant* v, RuntimeClass* c);
+
 // --- The runtime function table
 
-typedef StringMap<void*> RuntimeFunctionTable;
 // A new table, owned by the caller.
 RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable();
 

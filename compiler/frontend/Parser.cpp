@@ -101,6 +101,9 @@ Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) 
   program->Append(handler);
   FinalizeSymbols(MainHandlerTable(), program);
   FinalizeSymbols(gContext->currentSymbolTable, program);
+  // The top-level Dims are the module's properties, not symbols of the global table: without this
+  // every String, object or array they hold at the end of a run would never be released.
+  FinalizeModuleProperties(gContext->topLevelModule, program);
 
   Ref<SemBase> exitCode = program->NewTemp(IRDataType(IntegerType), nullptr);
   program->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeExit), nilTacAddr, exitCode->GetAddr());

@@ -21,6 +21,8 @@ struct Row {
 const Row kRows[] = {
     R("Input", Input),
     R("Print", Print),
+    R("RuntimeUbound", RuntimeUBound),
+    R("RuntimeUbound2Param", RuntimeUBound2Param),
     R("RuntimeInit", RuntimeInit),
     R("RuntimeExit", ExitVqScriptRuntime),
     R("RuntimeStringCompare", CompareStringsInternal),
@@ -36,10 +38,34 @@ const Row kRows[] = {
     R("RuntimeNewVtable", RuntimeNewVtable),
     R("RuntimeObjectIsa", RuntimeObjectIsa),
     R("RuntimeCheckCast", RuntimeCheckCast),
+    R("VariantClassLookup", VariantLookup),
+    R("VarType", Variant_Type),
+    R("IsNumeric", Variant_IsNumeric),
+    R("IsNull", Variant_IsNull),
+    R("VariantHash", Variant_Hash),
+    R("VariantEqual", Variant_Equals),
+    R("variantToInt", Variant_IntegerValue),
+    R("variantToColor", Variant_ColorValue),
+    R("variantToDouble", Variant_DoubleValue),
+    R("variantToObject", Variant_ObjectValue),
+    R("variantToString", Variant_StringValue),
+    R("variantToBoolean", Variant_BooleanValue),
+    R("intToVariant", VariantFromInteger),
+    R("colorToVariant", VariantFromColor),
+    R("doubleToVariant", VariantFromDouble),
+    R("objectToVariant", VariantFromObject),
+    R("stringToVariant", VariantFromString),
+    R("booleanToVariant", VariantFromBoolean),
+    R("VariantIsA", VariantIsA),
+    R("VariantTypecast", VariantTypecast),
     R("QUAVYieldToVQ", RuntimeYield),
     R("RuntimeCheckStack", RuntimeStackCheck),
     R("DisableAutoWaitCursor", DisableAutoWaitCursor),
     R("EnableAutoWaitCursor", EnableAutoWaitCursor),
+    R("RuntimeCreateArray", CreateArray),
+    R("RuntimeLockArray", RuntimeLockArray),
+    R("RuntimeUnlockArray", RuntimeUnlockArray),
+    R("RuntimeLockUnlockArrays", RuntimeLockUnlockArrays),
     R("RuntimeStackCheck", RuntimeStackCheck),
     R("RuntimeNilObject", RaiseNilObjectException),
     R("RuntimeRaiseException", RuntimeRaiseException),
@@ -68,6 +94,8 @@ const Row kRows[] = {
     R("StringToPString", StringToPString),
     R("StringToCString", StringToCString),
     R("StringToOSType", StringToOSType),
+    R("RuntimeCreateArrayCastWrapper", RuntimeCreateArrayCastWrapper),
+    // The linker's row for names bound nowhere else.
     R("%__unbound", RaiseUnboundCall),
 };
 #undef R
@@ -88,10 +116,13 @@ TEST(RuntimeTable, HoldsNothingElse) {
   RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->EntryCount(), sizeof kRows / sizeof kRows[0]);
+  EXPECT_EQ(table->BinCount(), 256u);
   void* entry = nullptr;
   // Never emitted, so never bound: an import of it would be a fault to see.
   EXPECT_FALSE(table->GetEntry(string("RuntimeShortToInteger"), entry));
   EXPECT_FALSE(table->GetEntry(string("__unbound"), entry));
+  EXPECT_TRUE(table->GetEntry(string(kUnboundRoutineKey), entry));
+  EXPECT_EQ(entry, reinterpret_cast<void*>(&RaiseUnboundCall));
   delete table;
 }
 

@@ -63,6 +63,7 @@ const Row kTable[] = {
     {"RuntimeLockString", reinterpret_cast<void*>(&RuntimeLockString)},
     {"RuntimeUnlockString", reinterpret_cast<void*>(&RuntimeUnlockString)},
     {"RuntimeLockUnlockStrings", reinterpret_cast<void*>(&RuntimeLockUnlockStrings)},
+    {"RuntimeAddString", reinterpret_cast<void*>(&RuntimeAddString)},
     {kUnboundRoutineKey, reinterpret_cast<void*>(&Unbound)},
 };
 
@@ -160,6 +161,25 @@ TEST_F(RunTest, MethodsWithLocalsParametersAndReturnRunRight) {
   EXPECT_EQ(0, CountAllocatedObjects());
 }
 
+// Writes through ByRef parameters of each kind reach the caller's variables.
+TEST_F(RunTest, ByRefParametersWriteBack) {
+  ASSERT_TRUE(Run("Sub Twice(ByRef s As String, ByRef d As Double, ByRef f As Boolean)\n"
+                  "  s = s + s\n"
+                  "  d = d * 2\n"
+                  "  f = Not f\n"
+                  "End Sub\n"
+                  "Dim t As String = \"ab\"\n"
+                  "Dim x As Double = 1.5\n"
+                  "Dim flag As Boolean\n"
+                  "Twice t, x, flag\n"
+                  "RecordText t\n"
+                  "Record x * 2\n"
+                  "If flag Then Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ((std::vector<std::string>{"abab"}), sTexts);
+  EXPECT_EQ((std::vector<int>{6, 1}), sRecorded);
+}
+
 // No script handler: the method's cleanup runs and passes the exception on, main's handler reports
 // it to the hook once, nothing after the raise runs, and the run still ends through RuntimeExit.
 TEST_F(RunTest, AnUncaughtExceptionEndsTheRun) {
@@ -211,6 +231,22 @@ TEST_F(RunTest, AMethodLevelCatchTakesTheException) {
                   "Record 3\n"));
   EXPECT_TRUE(recorder.errors.empty());
   EXPECT_EQ((std::vector<int>{2, 9, 3}), sRecorded);
+  EXPECT_EQ(0, sHookCalls);
+  EXPECT_EQ(0, CountAllocatedObjects());
+}
+
+// A global still holding an object when the run ends lets go of it.
+TEST_F(RunTest, GlobalsReleaseWhatTheyHoldAtTheEnd) {
+  ASSERT_TRUE(Run("Dim kept As Object\n"
+                  "Sub Keep()\n"
+                  "  Throw\n"
+                  "Catch e\n"
+                  "  kept = e\n"
+                  "End Sub\n"
+                  "Keep\n"
+                  "Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ((std::vector<int>{1}), sRecorded);
   EXPECT_EQ(0, sHookCalls);
   EXPECT_EQ(0, CountAllocatedObjects());
 }
