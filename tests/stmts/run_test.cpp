@@ -161,6 +161,10 @@ const RunCase kLoops[] = {
     {"For i = 10 DownTo 1 Step -1\nr = r + 1\nNext\nReturn r * 100 + i\n", 0, 10},
     {"For i = 1 To 10 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", -2, 1},
     {"For i = 1 To 10 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", 3, 413},
+    // Double loops: the arithmetic follows the types; a negative constant step by its own type.
+    {"Dim d As Double\nFor d = 0 To 1 Step 0.5\nr = r + 1\nNext\nReturn r\n", 0, 3},
+    {"Dim d As Double\nFor d = 0 DownTo -1 Step 0.5\nr = r + 1\nNext\nReturn r\n", 0, 3},
+    {"Dim d As Double\nFor d = 1 To 0 Step -0.5\nr = r + 1\nNext\nReturn r * 10 + d\n", 0, 1},
     // The step is computed once; the limit once per pass and once more for the final test.
     {"For i = 1 To 3 Step Counted(c, 1)\nNext\nReturn c * 10 + i\n", 0, 14},
     {"For i = 1 To Counted(c, 3)\nNext\nReturn c * 10 + i\n", 0, 44},
