@@ -144,6 +144,17 @@ const Script kScripts[] = {
      "Const K = 6\nConst Name = \"six\"\nDim total As Integer\n"
      "Sub AddK()\ntotal = total + K\nEnd Sub\nAddK\nAddK\nPrint Str(total)\nPrint Name\n",
      {"12", "six"}},
+    {"Variants round-trip basic values",
+     "Dim v As Variant = 5\nDim i As Integer\nDim s As String\nDim d As Double\nDim b As Boolean\n"
+     "i = v\nPrint Str(i + 1)\nv = \"text\"\ns = v\nPrint s\n"
+     "v = 2.5\nd = v\nPrint Str(d * 2)\nv = True\nb = v\nIf b Then Print \"true\"\n",
+     {"6", "text", "5", "true"}},
+    {"results of calls feed operators, right operand first",
+     "Dim order As String\nFunction Tag(t As String, v As Integer) As Integer\norder = order + t\nReturn v\nEnd Function\n"
+     "Print Str(Tag(\"a\", 10) - Tag(\"b\", 3))\nPrint order\norder = \"\"\n"
+     "If Tag(\"a\", 1) > Tag(\"b\", 2) Then Print \"no\"\nPrint order\norder = \"\"\n"
+     "Print Str(Tag(\"a\", 1) + Tag(\"b\", 2) * Tag(\"c\", 3))\nPrint order\n",
+     {"7", "ba", "ab", "7", "cba"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ExpressionScript, ::testing::ValuesIn(kScripts));
