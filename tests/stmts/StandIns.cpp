@@ -25,22 +25,6 @@ std::vector<std::string>& MissingRoutineTrace() {
   return trace;
 }
 
-Ref<SemBase> CompileAddressOf(Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileClass(Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileEndClass(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileEvent(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileExternAlias(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileExternDeclaration(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  return Unexpected();
-}
-Ref<SemBase> CompileExternLib(Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileImplements(Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileInheritance(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileInterface(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
 Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
   return Unexpected();
 }
-Ref<SemBase> DeclareParamType(Ref<SemBase>) { return Unexpected(); }
-Ref<SemBase> DeclareReturnType(Ref<SemBase>) { return Unexpected(); }
