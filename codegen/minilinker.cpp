@@ -1,0 +1,215 @@
+#include "codegen/minilinker.h"
+
+#include <new>
+#include <stdint.h>
+#include <string.h>
+
+const char kUnboundRoutineKey[] = "%__unbound";
+
+namespace {
+
+RunBracket* sRunBracket = nullptr;
+
+constexpr uint8_t kPushImm32 = 0x68;
+constexpr uint8_t kRet = 0xC3;
+// A global the module does not size is taken as Integer-sized; the generator records every global
+// it addresses, so only a malformed module gets here.
+constexpr unsigned int kDefaultGlobalSize = 4;
+
+bool IsStubName(const string& name) {
+  const long n = sizeof(kStubPrefix) - 1;
+  return name.Length() >= n && strncmp(name.CString(), kStubPrefix, n) == 0;
+}
+
+// An own function's address field, written once no stub can move the block any more.
+struct OwnAddress {
+  int field;
+  unsigned int function;
+};
+
+}  // namespace
+
+void SetRunBracket(RunBracket* bracket) { sRunBracket = bracket; }
+RunBracket* GetRunBracket() { return sRunBracket; }
+
+RunReadyCode::RunReadyCode(Ref<FunctionBlock> code, char* data, int size,
+                           SimpleVector<string> const& literals)
+    : mData(data), mDataSize(size), mCode(code), mLiterals(literals) {}
+
+RunReadyCode::~RunReadyCode() { delete[] mData; }
+
+bool RunReadyCode::Run(VqScriptCorrespondent* correspondent) {
+  if (!mMemory.IsExecutable()) return false;
+  // Saved per run, not per object: a run nested inside a run of the same code gives the outer run
+  // its globals back.
+  char* saved = nullptr;
+  if (mDataSize > 0) {
+    saved = new (std::nothrow) char[mDataSize];
+    if (!saved) return false;  // running would leave the next run with this run's globals
+    memcpy(saved, mData, mDataSize);
+  }
+  RunBracket* bracket = sRunBracket;
+  void* state = bracket ? bracket->EnterRun(correspondent) : nullptr;
+  typedef void (*Entry)();
+  reinterpret_cast<Entry>(mMemory.Address())();
+  if (bracket) bracket->LeaveRun(state);
+  if (saved) {
+    memcpy(mData, saved, mDataSize);
+    delete[] saved;
+  }
+  return true;
+}
+
+void PrepareCodeModule(Ref<CodeModule>) {}
+
+Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsigned int>* offsets) {
+  Ref<FunctionBlock> merged = module->MakeFunctionBlock();
+  if (!merged) return merged;
+  for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
+    Ref<FunctionBlock> f = module->GetFunction(i);
+    offsets->AddEntry(f->Name(), merged->Length());
+    merged->Append(f);
+  }
+  return merged;
+}
+
+RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
+  if (!module || module->GetFamily() != CodeModule::kIA32Family || module->CountFunctions() == 0)
+    return nullptr;
+  PrepareCodeModule(module);
+
+  StringMap<unsigned int> functionOffsets;
+  Ref<FunctionBlock> merged = MergeModuleFunctions(module, &functionOffsets);
+  if (!merged) return nullptr;
+  const unsigned int functionsEnd = merged->Length();
+
+  // Data layout, in order of first reference. Distinct external call names are counted too: each
+  // gets one stub, so the code's final size (and its mapping) is known before anything is patched.
+  StringMap<unsigned long> globalOffsets;
+  StringMapCase<unsigned long> literalSlots;
+  SimpleVector<string> literals;
+  StringMap<bool> stubNames;
+  unsigned long dataSize = 0;
+  unsigned long stubCount = 0;
+  for (unsigned long i = 0; i < merged->Imports().size(); ++i) {
+    const Import& im = merged->Imports()[i];
+    switch (im.type) {
+      case Import::kImportGlobal:
+        if (!globalOffsets.HasEntry(im.name)) {
+          unsigned int size = kDefaultGlobalSize;
+          module->Globals().GetEntry(im.name, size);
+          globalOffsets.AddEntry(im.name, dataSize);
+          dataSize += size;
+        }
+        break;
+      case Import::kImportStringLiteral:
+        if (!literalSlots.HasEntry(im.name)) {
+          literalSlots.AddEntry(im.name, literals.size());
+          literals.push_back(im.name);
+        }
+        break;
+      case Import::kImportCall:
+        if (!functionOffsets.HasEntry(im.name) && !stubNames.HasEntry(im.name)) {
+          stubNames.AddEntry(im.name, true);
+          ++stubCount;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (literals.size() != literalSlots.EntryCount()) return nullptr;  // the list ran out of memory
+
+  char* data = nullptr;
+  if (dataSize > 0) {
+    data = new (std::nothrow) char[dataSize]();
+    if (!data) return nullptr;
+  }
+  RunReadyCode* ready = new (std::nothrow) RunReadyCode(merged, data, int(dataSize), literals);
+  if (!ready) {
+    delete[] data;
+    return nullptr;
+  }
+  const unsigned long codeSize = functionsEnd + stubCount * kStubSize;
+  if (!ready->mMemory.Reserve(codeSize)) {
+    delete ready;
+    return nullptr;
+  }
+
+  void* unbound = nullptr;
+  const bool haveUnbound = table && table->GetEntry(string(kUnboundRoutineKey), unbound);
+  SimpleVector<OwnAddress> ownAddresses;
+  bool ok = true;
+  // Stubs append imports to the list: the count is read again at every step and they are patched
+  // in this same walk.
+  for (unsigned long i = 0; ok && i < merged->Imports().size(); ++i) {
+    const Import im = merged->Imports()[i];  // a copy: appending a stub may move the list
+    const int field = im.offset;
+    switch (im.type) {
+      case Import::kImportCall: {
+        unsigned int target = 0;
+        if (!functionOffsets.GetEntry(im.name, target)) {
+          string stub = string(kStubPrefix) + im.name;
+          if (!functionOffsets.GetEntry(stub, target)) {
+            target = merged->Length();
+            functionOffsets.AddEntry(stub, target);
+            merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
+            merged->Append8(kPushImm32);
+            merged->Append32(0);
+            merged->Append8(kRet);
+          }
+        }
+        merged->Set32(field, target - (field + 4));
+        break;
+      }
+      case Import::kImportGlobal: {
+        unsigned long off = 0;
+        globalOffsets.GetEntry(im.name, off);
+        merged->Set32(field, uint32_t(uintptr_t(data + off)));
+        break;
+      }
+      case Import::kImportFunctionAddress: {
+        unsigned int own = 0;
+        if (functionOffsets.GetEntry(im.name, own) && !IsStubName(im.name)) {
+          ownAddresses.push_back(OwnAddress{field, own});
+          break;
+        }
+        void* address = nullptr;
+        if (!(table && table->GetEntry(im.name, address))) {
+          // Neither a script function nor a table row: a call through this field would jump into
+          // garbage, so it reaches the raiser instead.
+          if (!haveUnbound) {
+            ok = false;
+            break;
+          }
+          address = unbound;
+        }
+        merged->Set32(field, uint32_t(uintptr_t(address)));
+        break;
+      }
+      case Import::kImportStringLiteral: {
+        unsigned long slot = 0;
+        literalSlots.GetEntry(im.name, slot);
+        merged->Set32(field, uint32_t(uintptr_t(ready->mLiterals[slot].Storage())));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (!ok || merged->Length() != codeSize) {
+    delete ready;
+    return nullptr;
+  }
+  // Own functions' addresses from the code's final place, now that no stub can be appended.
+  char* base = ready->mMemory.Address();
+  for (unsigned long i = 0; i < ownAddresses.size(); ++i)
+    merged->Set32(ownAddresses[i].field, uint32_t(uintptr_t(base + ownAddresses[i].function)));
+
+  memcpy(base, merged->Buffer(), codeSize);
+  if (!ready->mMemory.MakeExecutable()) {
+    delete ready;
+    return nullptr;
+  }
+  return ready;
+}

@@ -1,0 +1,31 @@
+// Arrays: creation with bounds, element reads and writes and Redim through the array's method
+// table, the array members, and Array(...) literals.
+#ifndef VQ_COMPILER_EXPRESSIONS_ARRAYS_H
+#define VQ_COMPILER_EXPRESSIONS_ARRAYS_H
+
+#include "compiler/model/InterRep.h"
+#include "compiler/model/SemBase.h"
+#include "compiler/model/datatypes.h"
+#include "foundation/Ref.h"
+#include "foundation/SimpleVector.h"
+
+// The run-time element code: Boolean, Integer and Color 0, Single 1, Double 2, String 3, Object 4.
+int ElementCode(SimpleDataType type);
+// A code value of the array type whose result holds a new array with these upper bounds (an empty
+// vector gets the bound -1 appended).
+Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >& bounds, const IRDataType& elementType);
+Ref<SemBase> CompileRedim(Ref<SemBase> array, Ref<SemBase> bounds);
+// Never an empty handle.
+Ref<SemBase> GetArrayElement(Ref<SemBase> array, Ref<SemBase> subscripts);
+void SetArrayElementValue(Ref<SemBase> array, Ref<SemBase> subscripts, Ref<SemBase> value, Ref<SemBase> code);
+void PushArrayArguments(Ref<SemBase> array, const SimpleVector<const TacAddr*>& leading, Ref<SemBase> subscripts,
+                        Ref<SemBase> code);
+
+bool IsPotentialArrayMethodName(string name);
+// A null handle for a name that is none of the seven members.
+Ref<SemBase> HandleArrayMethodCall(Ref<SemBase> array, Ref<SemBase> name, Ref<SemBase> arguments);
+
+// Array(items): NullType as the element type asks for the items' common type.
+Ref<SemBase> CompileArrayFactory(Ref<SemBase> elements, IRDataType declared);
+
+#endif

@@ -1,0 +1,406 @@
+#include "compiler/expressions/Expressions.h"
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "compiler/expressions/FunctionCalls.h"
+#include "compiler/expressions/Namespaces.h"
+#include "compiler/statements/FlowControlStructures.h"
+#include "compiler/expressions/TypeConversions.h"
+#include "compiler/expressions/TypeConversions_p.h"
+#include "compiler/model/Intrinsics.h"
+#include "compiler/model/LabelUtilities.h"
+#include "compiler/model/SrcContext.h"
+
+static const IRDataType kBooleanType(BooleanType);
+
+static IRDataType TypeOrUnknown(Ref<SemBase> value) { return value ? value->GetType() : IRDataType(NullType); }
+
+// Empty parentheses as an operand carry no value: the operators refuse them with 2.
+static bool ReportEmptyOperand(Ref<SemBase> left, Ref<SemBase> right) {
+  if (left && right) return false;
+  SimpleVector<string> params;
+  params.push_back(TypeOrUnknown(left).ToString());
+  params.push_back(TypeOrUnknown(right).ToString());
+  Error(kErrTypeMismatch, SourceLocation(current_line()), params);
+  return true;
+}
+
+static bool IsComparison(BinaryOperatorCode op) {
+  return op == kOpEqual || op == kOpNotEqual || op == kOpLess || op == kOpGreater ||
+         op == kOpLessEqual || op == kOpGreaterEqual;
+}
+
+Ref<SemBase> CompileStringLiteral(Ref<SemBase> literal) { return literal; }
+
+// Folding.
+
+static Ref<SemBase> BooleanConstant(bool b, SourceLocation const& location) {
+  return SemValue::New(b ? gTacTrue : gTacFalse, &location);
+}
+
+static Ref<SemBase> IntegerConstant(int32_t v, SourceLocation const& location) {
+  return SemValue::New(gContext->GetLiteral(static_cast<long>(v)), &location);
+}
+
+static Ref<SemBase> DoubleConstant(double v, SourceLocation const& location) {
+  return SemValue::New(gContext->GetLiteral(IRValue::Double(v), IRDataType(DoubleType)), &location);
+}
+
+long GetLongValue(Ref<SemBase> constant) {
+  IRValue v = constant->GetValue();
+  switch (constant->GetType().GetMainType()) {
+    case DoubleType: return TruncateToInt32(v.GetDouble());
+    case SingleType: return TruncateToInt32(v.GetSingle());
+    default: return v.GetSInt32();
+  }
+}
+
+double GetDoubleValue(Ref<SemBase> constant) {
+  IRValue v = constant->GetValue();
+  switch (constant->GetType().GetMainType()) {
+    case DoubleType: return v.GetDouble();
+    case SingleType: return v.GetSingle();
+    default: return v.GetSInt32();
+  }
+}
+
+// Integer \ and Mod as folds give them. A zero divisor and the one quotient that does not fit
+// (-2147483648 \ -1) have defined answers here; C++ division would be undefined there. Mod by 0
+// gives the dividend, as the generated remainder does at run time.
+static int32_t FoldIntegerDivide(int32_t l, int32_t r) {
+  if (r == 0) return l >= 0 ? INT32_MAX : INT32_MIN;
+  if (l == INT32_MIN && r == -1) return INT32_MIN;
+  return l / r;
+}
+
+static int32_t FoldModulo(int32_t l, int32_t r) {
+  if (r == 0) return l;
+  if (r == -1) return 0;
+  return l % r;
+}
+
+static Ref<SemBase> FoldIntegers(int32_t l, BinaryOperatorCode op, int32_t r, SourceLocation const& at) {
+  // Two's complement wrap-around: the arithmetic runs on unsigned words.
+  uint32_t ul = static_cast<uint32_t>(l);
+  uint32_t ur = static_cast<uint32_t>(r);
+  switch (op) {
+    case kOpEqual: return BooleanConstant(l == r, at);
+    case kOpNotEqual: return BooleanConstant(l != r, at);
+    case kOpLess: return BooleanConstant(l < r, at);
+    case kOpGreater: return BooleanConstant(l > r, at);
+    case kOpLessEqual: return BooleanConstant(l <= r, at);
+    case kOpGreaterEqual: return BooleanConstant(l >= r, at);
+    case kOpAdd: return IntegerConstant(static_cast<int32_t>(ul + ur), at);
+    case kOpSubtract: return IntegerConstant(static_cast<int32_t>(ul - ur), at);
+    case kOpMultiply: return IntegerConstant(static_cast<int32_t>(ul * ur), at);
+    case kOpDivide: return DoubleConstant(static_cast<double>(l) / static_cast<double>(r), at);
+    case kOpIntegerDivide: return IntegerConstant(FoldIntegerDivide(l, r), at);
+    case kOpModulo: return IntegerConstant(FoldModulo(l, r), at);
+    case kOpPower: return DoubleConstant(pow(static_cast<double>(l), static_cast<double>(r)), at);
+    default: return Ref<SemBase>();
+  }
+}
+
+static Ref<SemBase> FoldDoubles(double l, BinaryOperatorCode op, double r, SourceLocation const& at) {
+  switch (op) {
+    // C++ comparisons already answer false for a NaN, and true for <>.
+    case kOpEqual: return BooleanConstant(l == r, at);
+    case kOpNotEqual: return BooleanConstant(l != r, at);
+    case kOpLess: return BooleanConstant(l < r, at);
+    case kOpGreater: return BooleanConstant(l > r, at);
+    case kOpLessEqual: return BooleanConstant(l <= r, at);
+    case kOpGreaterEqual: return BooleanConstant(l >= r, at);
+    case kOpAdd: return DoubleConstant(l + r, at);
+    case kOpSubtract: return DoubleConstant(l - r, at);
+    case kOpMultiply: return DoubleConstant(l * r, at);
+    case kOpDivide: return DoubleConstant(l / r, at);
+    case kOpIntegerDivide: return IntegerConstant(FoldIntegerDivide(TruncateToInt32(l), TruncateToInt32(r)), at);
+    case kOpModulo: return IntegerConstant(FoldModulo(TruncateToInt32(l), TruncateToInt32(r)), at);
+    case kOpPower: return DoubleConstant(pow(l, r), at);
+    default: return Ref<SemBase>();
+  }
+}
+
+static Ref<SemBase> FoldStrings(string const& l, BinaryOperatorCode op, string const& r, SourceLocation const& at) {
+  // Letter case is ignored in comparisons and kept in a join.
+  int order = l.Compare(r);
+  switch (op) {
+    case kOpEqual: return BooleanConstant(order == 0, at);
+    case kOpNotEqual: return BooleanConstant(order != 0, at);
+    case kOpLess: return BooleanConstant(order < 0, at);
+    case kOpGreater: return BooleanConstant(order > 0, at);
+    case kOpLessEqual: return BooleanConstant(order <= 0, at);
+    case kOpGreaterEqual: return BooleanConstant(order >= 0, at);
+    case kOpAdd: return SemValue::New(gContext->GetLiteral(l + r), &at);
+    default: return Ref<SemBase>();
+  }
+}
+
+Ref<SemBase> ConstantBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right,
+                           IRDataType common, SourceLocation location) {
+  switch (common.GetMainType()) {
+    case StringType:
+      return FoldStrings(left->GetValue().text, op, right->GetValue().text, location);
+    case BooleanType:
+    case ColorType: {
+      // Boolean words compare by truth, Colors by all 32 bits.
+      int32_t l = left->GetValue().GetSInt32();
+      int32_t r = right->GetValue().GetSInt32();
+      bool same = common.GetMainType() == BooleanType ? (l != 0) == (r != 0) : l == r;
+      if (op == kOpEqual) return BooleanConstant(same, location);
+      if (op == kOpNotEqual) return BooleanConstant(!same, location);
+      return Ref<SemBase>();
+    }
+    case IntegerType:
+      return FoldIntegers(GetLongValue(left), op, GetLongValue(right), location);
+    case SingleType:
+    case DoubleType:
+      return FoldDoubles(GetDoubleValue(left), op, GetDoubleValue(right), location);
+    default:
+      return Ref<SemBase>();
+  }
+}
+
+// Binary operators.
+
+enum OperandKind { kIntegerKind, kFloatKind, kEqualityOnlyKind, kNoKind };
+
+static OperandKind KindOf(IRDataType const& common) {
+  switch (common.GetMainType()) {
+    case IntegerType: return kIntegerKind;
+    case SingleType:
+    case DoubleType: return kFloatKind;
+    case BooleanType:
+    case ColorType: return kEqualityOnlyKind;
+    default: return kNoKind;
+  }
+}
+
+// The opcode of an operator on a common type; false when the type does not support it. > and >=
+// come back as < and <= with swapped set.
+static bool ChooseOpcode(BinaryOperatorCode op, OperandKind kind, TacOpcode* opcode, bool* swapped) {
+  *swapped = op == kOpGreater || op == kOpGreaterEqual;
+  bool isInt = kind == kIntegerKind;
+  switch (op) {
+    case kOpDivide: *opcode = DivD; return true;
+    case kOpPower: *opcode = PowD; return true;
+    case kOpIntegerDivide: *opcode = DivI; return true;
+    case kOpModulo: *opcode = ModI; return true;
+    default: break;
+  }
+  if (kind == kNoKind) return false;
+  if (kind == kEqualityOnlyKind) {
+    if (op == kOpEqual) *opcode = EQI;
+    else if (op == kOpNotEqual) *opcode = NEI;
+    else return false;
+    return true;
+  }
+  switch (op) {
+    case kOpEqual: *opcode = isInt ? EQI : EQD; return true;
+    case kOpNotEqual: *opcode = isInt ? NEI : NED; return true;
+    case kOpLess:
+    case kOpGreater: *opcode = isInt ? LTI : LTD; return true;
+    case kOpLessEqual:
+    case kOpGreaterEqual: *opcode = isInt ? LEI : LED; return true;
+    case kOpAdd: *opcode = isInt ? AddI : AddD; return true;
+    case kOpSubtract: *opcode = isInt ? SubI : SubD; return true;
+    case kOpMultiply: *opcode = isInt ? MulI : MulD; return true;
+    default: return false;
+  }
+}
+
+static void CompileStringOperator(Ref<SemBase> left, BinaryOperatorCode op, Ref<SemBase> right,
+                                  Ref<SemBase> result, SourceLocation const& location) {
+  // Both conversions come before both arguments: nothing may run between the PutParams and the
+  // call that takes them.
+  Ref<SemBase> l = CompileRefAs(left, IRDataType(StringType), result);
+  Ref<SemBase> r = CompileRefAs(right, IRDataType(StringType), result);
+  result->AddLine(PutParam, l->GetAddr(), nilTacAddr, nilTacAddr);
+  result->AddLine(PutParam, r->GetAddr(), nilTacAddr, nilTacAddr);
+  TacAddr const* into = result->GetAddr();
+  if (op == kOpAdd) {
+    result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeAddString), nilTacAddr, into);
+    return;
+  }
+  if (!IsComparison(op)) {
+    Error(kErrBadOperandTypes, location);
+    return;
+  }
+  TacAddr const* t = result->NewTemp(IRDataType(IntegerType), nullptr)->GetAddr();
+  result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeStringCompare), nilTacAddr, t);
+  switch (op) {
+    case kOpEqual: result->AddLine(EQI, t, gTacZero, into); break;
+    case kOpNotEqual: result->AddLine(NEI, t, gTacZero, into); break;
+    case kOpLess: result->AddLine(LTI, t, gTacZero, into); break;
+    case kOpLessEqual: result->AddLine(LEI, t, gTacZero, into); break;
+    case kOpGreater: result->AddLine(LTI, gTacZero, t, into); break;
+    default: result->AddLine(LEI, gTacZero, t, into); break;  // >=
+  }
+}
+
+Ref<SemBase> CompileBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right) {
+  if (ReportEmptyOperand(left, right)) return SemCode::New(IRDataType(NullType), nullptr);
+  IRDataType leftType = left->GetType();
+  IRDataType rightType = right->GetType();
+  IRDataType common = ComputeCommonType(leftType, rightType);
+  bool leftIsObject = leftType.GetMainType() == ObjectType ||
+                      (leftType.GetMainType() == ReferenceType && leftType.GetElementType() == ObjectType);
+  bool rightIsObject = rightType.GetMainType() == ObjectType ||
+                       (rightType.GetMainType() == ReferenceType && rightType.GetElementType() == ObjectType);
+  if (common.GetMainType() == ObjectType || (common.Null() && (leftIsObject || rightIsObject))) {
+    return ObjectBinop(left, op, right);
+  }
+  SourceLocation location = left->Location() + right->Location();
+  if (common.Null()) {
+    SimpleVector<string> params;
+    params.push_back(leftType.ToString());
+    params.push_back(rightType.ToString());
+    Error(kErrTypeMismatch, location, params);
+    return SemCode::New(IRDataType(NullType), nullptr);
+  }
+  if (left->IsConstant() && right->IsConstant()) {
+    Ref<SemBase> folded = ConstantBinop(left, op, right, common, location);
+    if (folded) return folded;
+  }
+  IRDataType resultType = common;
+  if (op == kOpDivide || op == kOpPower) {
+    common = resultType = IRDataType(DoubleType);
+  } else if (op == kOpIntegerDivide || op == kOpModulo) {
+    common = resultType = IRDataType(IntegerType);
+  } else if (IsComparison(op)) {
+    resultType = kBooleanType;
+  }
+  Ref<SemBase> result = SemCode::New(resultType, &location);
+  ResetReturnTemp(result->GetAddr(), result);
+  if (common.GetMainType() == StringType) {
+    CompileStringOperator(left, op, right, result, location);
+    return result;
+  }
+  TacOpcode opcode = Noop;
+  bool swapped = false;
+  bool supported = ChooseOpcode(op, KindOf(common), &opcode, &swapped);
+  if (swapped) Swap(left, right);
+  // The right operand is converted first, so its code runs first.
+  Ref<SemBase> r = CompileRefAs(right, common, result);
+  Ref<SemBase> l = CompileRefAs(left, common, result);
+  if (!supported) {
+    Error(kErrBadOperandTypes, location);
+    return result;
+  }
+  result->AddLine(opcode, l->GetAddr(), r->GetAddr(), result->GetAddr());
+  return result;
+}
+
+// Unary minus.
+
+Ref<SemBase> ConstantNegation(Ref<SemBase> constant) {
+  IRValue value = constant->GetValue();
+  IRDataType type = constant->GetType();
+  switch (type.GetMainType()) {
+    case IntegerType:
+      // Two's complement: -2147483648 negates to itself.
+      return SemValue::New(gContext->GetLiteral(static_cast<long>(static_cast<int32_t>(
+                               0u - static_cast<uint32_t>(value.GetSInt32())))),
+                           nullptr);
+    case SingleType:
+      value.bytes[3] ^= 0x80;  // the sign bit of the 32-bit float
+      return SemValue::New(gContext->GetLiteral(value, type), nullptr);
+    case DoubleType:
+      value.bytes[7] ^= 0x80;  // the sign bit of the 64-bit float
+      return SemValue::New(gContext->GetLiteral(value, type), nullptr);
+    default:
+      Error(kErrBadOperandTypes, constant->Location());
+      return SemCode::New(type, nullptr);
+  }
+}
+
+Ref<SemBase> ObjectNegation(Ref<SemBase> object) {
+  FunctionDeclaration* method = LookupOperatorMethod(object, string("Operator_Negate"), Ref<SemBase>());
+  if (method) return CompileCall(method, CheckForNilObject(object));
+  Error(kErrBadOperandTypes, object->Location());
+  return SemCode::New(IRDataType(NullType), nullptr);
+}
+
+Ref<SemBase> CompileNegation(Ref<SemBase> operand) {
+  if (!operand) {
+    SimpleVector<string> params;
+    params.push_back(IRDataType(NullType).ToString());
+    Error(kErrTypeMismatch, SourceLocation(current_line()), params);
+    return SemCode::New(IRDataType(NullType), nullptr);
+  }
+  IRDataType t = operand->GetType();
+  bool byRef = t.GetMainType() == ReferenceType;
+  IRDataType valueType = byRef ? t.AsElement() : t;
+  if (valueType.GetMainType() == ObjectType) return ObjectNegation(operand);
+  if (operand->IsConstant()) return ConstantNegation(operand);
+  Ref<SemBase> result = SemCode::New(valueType, nullptr);
+  if (byRef) {
+    operand = CompileRefAs(operand, valueType, result);
+    t = operand->GetType();
+  }
+  TacOpcode opcode = Noop;
+  if (t.GetMainType() == IntegerType) {
+    opcode = NegI;
+  } else if (t.IsFloat()) {
+    opcode = NegD;
+  } else {
+    Error(kErrBadOperandTypes, operand->Location());
+  }
+  if (operand->Code()) result->Append(operand);
+  if (opcode != Noop) result->AddLine(opcode, operand->GetAddr(), nilTacAddr, result->GetAddr());
+  return result;
+}
+
+// Boolean operators.
+
+static bool IsBooleanConstant(Ref<SemBase> value) {
+  return value->IsConstant() && value->GetType() == kBooleanType;
+}
+
+static bool Truth(Ref<SemBase> value) { return value->GetValue().GetSInt32() != 0; }
+
+// And and Or share one layout: decided is the value the left operand settles the result with
+// (False for And, True for Or); the right operand's code lies after the first test.
+static Ref<SemBase> ShortCircuit(Ref<SemBase> left, Ref<SemBase> right, bool isAnd) {
+  if (ReportEmptyOperand(left, right)) return SemCode::New(kBooleanType, nullptr);
+  SourceLocation location = left->Location() + right->Location();
+  if (IsBooleanConstant(left) && IsBooleanConstant(right)) {
+    bool value = isAnd ? Truth(left) && Truth(right) : Truth(left) || Truth(right);
+    return BooleanConstant(value, location);
+  }
+  TacAddr const* decidedLabel = NewLabel();
+  TacAddr const* end = NewLabel();
+  TacOpcode test = isAnd ? IfEQI : IfNEI;
+  TacAddr const* decided = isAnd ? gTacFalse : gTacTrue;
+  TacAddr const* otherwise = isAnd ? gTacTrue : gTacFalse;
+  Ref<SemBase> result = SemCode::New(kBooleanType, &location);
+  TacAddr const* t = result->GetAddr();
+  Ref<SemBase> l = CompileRefAs(left, kBooleanType, result);
+  result->AddLine(test, l->GetAddr(), gTacFalse, decidedLabel);
+  Ref<SemBase> r = CompileRefAs(right, kBooleanType, result);
+  result->AddLine(test, r->GetAddr(), gTacFalse, decidedLabel);
+  result->AddLine(Store, otherwise, nilTacAddr, t);
+  result->AddLine(Jump, nilTacAddr, nilTacAddr, end);
+  result->AddLine(Label, decidedLabel, nilTacAddr, nilTacAddr);
+  result->AddLine(Store, decided, nilTacAddr, t);
+  result->AddLine(Label, end, nilTacAddr, nilTacAddr);
+  return result;
+}
+
+Ref<SemBase> CompileAnd(Ref<SemBase> left, Ref<SemBase> right) { return ShortCircuit(left, right, true); }
+
+Ref<SemBase> CompileOr(Ref<SemBase> left, Ref<SemBase> right) { return ShortCircuit(left, right, false); }
+
+Ref<SemBase> CompileNot(Ref<SemBase> operand) {
+  if (!operand) {
+    ReportEmptyOperand(operand, operand);
+    return SemCode::New(kBooleanType, nullptr);
+  }
+  if (IsBooleanConstant(operand)) return BooleanConstant(!Truth(operand), operand->Location());
+  Ref<SemBase> result = SemCode::New(kBooleanType, nullptr);
+  Ref<SemBase> x = CompileRefAs(operand, kBooleanType, result);
+  result->AddLine(EQI, x->GetAddr(), gTacFalse, result->GetAddr());
+  return result;
+}

@@ -1,0 +1,402 @@
+#include "compiler/expressions/FunctionCalls.h"
+
+#include <assert.h>
+
+#include "compiler/expressions/Arrays.h"
+#include "compiler/statements/Classes.h"
+#include "compiler/expressions/TypeConversions.h"
+#include "compiler/expressions/TypeConversions_p.h"
+#include "compiler/model/Intrinsics.h"
+#include "compiler/model/LabelUtilities.h"
+#include "compiler/model/SrcContext.h"
+
+// A method-table entry is a function address and a name pointer.
+constexpr long kVtableEntrySize = 8;
+// Byte offsets in a script object's header.
+constexpr long kObjectMethodTableOffset = 0;
+constexpr long kObjectEventTableOffset = 8;
+
+SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args) {
+  SimpleVector<Ref<SemBase> > items;
+  if (!args) return items;
+  if (!args->IsList()) {
+    // A single value may still be linked into someone's chain: its successors are not ours.
+    items.push_back(args);
+    return items;
+  }
+  for (Ref<SemBase> item = args->GetContents(); item; item = item->GetNext()) items.push_back(item);
+  return items;
+}
+
+// A new list of the items, each a copy, so that the callers' chains stay as they were.
+static Ref<SemBase> ListOfCopies(SimpleVector<Ref<SemBase> > const& items, unsigned int from) {
+  Ref<SemBase> list;
+  for (unsigned int i = from; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
+  return list;
+}
+
+void ResetReturnTemp(TacAddr const* temp, Ref<SemBase> code) {
+  if (temp->type.RefCounted()) code->AddLine(Unlock, temp, nilTacAddr, nilTacAddr);
+}
+
+// Counting shared by overload choice and argument passing.
+struct ParameterCounts {
+  int optionalCount = 0;
+  int fixedCount = 0;
+  bool hasParamArray = false;
+};
+
+static ParameterCounts CountParameters(FunctionDeclaration* method) {
+  ParameterCounts counts;
+  for (unsigned int i = 0; i < method->CountParameters(); ++i) {
+    ParameterDeclaration* p = method->GetParameter(i);
+    if (p->modifier == ParamArrayModifier) {
+      counts.hasParamArray = true;
+    } else if (p->GetMode() == ParameterDeclaration::OptionalParameter) {
+      ++counts.optionalCount;
+    } else if (p->GetMode() == ParameterDeclaration::FixedDefaultParameter) {
+      ++counts.fixedCount;
+    }
+  }
+  return counts;
+}
+
+static bool TooFewArguments(ParameterCounts const& c, int missing) {
+  int spare = c.fixedCount + c.optionalCount;
+  return c.hasParamArray ? missing - 1 > spare : missing > spare;
+}
+
+static bool TooManyArguments(ParameterCounts const& c, int argCount, int paramCount) {
+  return !c.hasParamArray && argCount + c.fixedCount > paramCount;
+}
+
+static Ref<SemBase> DefaultValue(ParameterDeclaration* p) {
+  return SemValue::New(gContext->GetLiteral(p->GetDefaultValue(), p->GetType()), nullptr);
+}
+
+void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBase> code) {
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  int argCount = items.size();
+  int paramCount = method->CountParameters();
+  ParameterCounts counts = CountParameters(method);
+  int missing = paramCount - argCount;
+  if (TooFewArguments(counts, missing)) Error(kErrTooFewArguments);
+  if (TooManyArguments(counts, argCount, paramCount)) Error(kErrTooManyArguments, args->Location());  // argCount > 0
+
+  SimpleVector<Ref<SemBase> > values;
+  unsigned int cursor = 0;
+  int optionalLeft = counts.optionalCount;
+  for (int i = 0; i < paramCount; ++i) {
+    ParameterDeclaration* p = method->GetParameter(i);
+    if (p->modifier == ParamArrayModifier) {
+      Ref<SemBase> collected;
+      for (;;) {
+        bool take = missing <= 0;
+        ++missing;
+        if (!take) break;
+        if (cursor < items.size()) collected = ConcatList(collected, items[cursor++]->Clone());
+      }
+      Ref<SemBase> array = CompileArrayFactory(collected, p->GetType().AsElement());
+      values.push_back(PushOneArgument(p->GetType(), array, code));
+      continue;
+    }
+    bool takesDefault = false;
+    if (p->GetMode() == ParameterDeclaration::FixedDefaultParameter) {
+      takesDefault = true;
+    } else if (p->GetMode() == ParameterDeclaration::OptionalParameter) {
+      if (!counts.hasParamArray) {
+        --optionalLeft;
+        takesDefault = optionalLeft < missing;
+      } else {
+        // Before a ParamArray an optional parameter takes the next argument; when none is left
+        // it has its own default, not a stray Integer 0.
+        takesDefault = cursor >= items.size();
+      }
+    }
+    if (takesDefault) {
+      values.push_back(DefaultValue(p));
+    } else if (cursor < items.size()) {
+      values.push_back(PushOneArgument(p->GetType(), items[cursor++], code));
+    } else {
+      values.push_back(SemValue::New(gContext->GetLiteral(0L), nullptr));  // after error 7
+    }
+  }
+  for (unsigned int i = 0; i < values.size(); ++i) {
+    code->AddLine(PutParam, values[i]->GetAddr(), nilTacAddr, nilTacAddr);
+  }
+}
+
+Ref<SemBase> PushOneArgument(IRDataType paramType, Ref<SemBase> arg, Ref<SemBase> code) {
+  if (paramType.GetMainType() != ReferenceType) return CompileRefAs(arg, paramType, code);
+  if (!arg->IsSymbol()) {
+    Error(kErrByRefNeedsVariable, arg->Location());
+    return arg;
+  }
+  IRDataType argType = arg->GetType();
+  // A ByRef parameter handed on passes the reference it holds.
+  if (argType == paramType) return arg;
+  // Only main types are compared: an object of any class fits a ByRef object parameter.
+  if (argType.GetMainType() == paramType.GetElementType()) {
+    Ref<SemBase> t = code->NewTemp(paramType, nullptr);
+    code->AddLine(Varptr, arg->GetAddr(), nilTacAddr, t->GetAddr());
+    return t;
+  }
+  SimpleVector<string> params;
+  params.push_back(argType.ToString());
+  params.push_back(paramType.ToString());
+  Error(kErrTypeMismatch, arg->Location(), params);
+  return arg;
+}
+
+void CallNormal(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code) {
+  PushAllArguments(method, args, code);
+  TacAddr const* library = nilTacAddr;
+  if (method->GetSourceLibrary().Length() > 0) library = gContext->GetLiteral(method->GetSourceLibrary());
+  code->AddLine(Call, gContext->GetLiteral(method->GetName()), library, result);
+}
+
+void CallHardCodedAddress(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result,
+                          Ref<SemBase> code) {
+  PushAllArguments(method, args, code);
+  code->AddLine(CallPtr, gContext->GetLiteral(static_cast<long>(method->GetDispatchID())), nilTacAddr,
+                result);
+}
+
+// The receiver (the first argument) read through a ByRef; the arguments rebuilt around it.
+static Ref<SemBase> ConvertReceiver(Ref<SemBase>* args, Ref<SemBase> code) {
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(*args);
+  Ref<SemBase> receiver = items[0];
+  IRDataType type = receiver->GetType();
+  if (type.GetMainType() == ReferenceType) type = type.AsElement();
+  receiver = CompileRefAs(receiver, type, code);
+  *args = ConcatList(receiver->Clone(), ListOfCopies(items, 1));
+  return receiver;
+}
+
+void CallVtable(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code) {
+  if (!args) {
+    // No receiver to read a table from: only reachable after an earlier error.
+    CallNormal(method, args, result, code);
+    return;
+  }
+  Ref<SemBase> receiver = ConvertReceiver(&args, code);
+  Ref<SemBase> table = code->NewTemp(IRDataType(PointerType), nullptr);
+  IRDataType receiverType = receiver->GetType();
+  ClassDeclaration* cls = FindClass(receiverType.GetClass());
+  if (cls && cls->IsInterface()) {
+    Ref<SemBase> record = LookupClassRecord(receiverType.GetClass());
+    code->Append(record);
+    code->AddLine(PutParam, receiver->GetAddr(), nilTacAddr, nilTacAddr);
+    code->AddLine(PutParam, record->GetAddr(), nilTacAddr, nilTacAddr);
+    code->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeLookupInterfaceVtable), nilTacAddr,
+                  table->GetAddr());
+  } else if (!method->overridden) {
+    // Nothing overrides it: the one implementation is called by name.
+    CallNormal(method, args, result, code);
+    return;
+  } else {
+    code->AddLine(PeekI, receiver->GetAddr(), gContext->GetLiteral(kObjectMethodTableOffset),
+                  table->GetAddr());
+  }
+  PushAllArguments(method, args, code);
+  Ref<SemBase> fn = code->NewTemp(IRDataType(ReferenceType), nullptr);
+  code->AddLine(PeekI, table->GetAddr(), gContext->GetLiteral(method->GetDispatchID() * kVtableEntrySize),
+                fn->GetAddr());
+  code->AddLine(CallPtr, fn->GetAddr(), nilTacAddr, result);
+}
+
+void CallEvent(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code) {
+  if (!args) {
+    CallNormal(method, args, result, code);
+    return;
+  }
+  Ref<SemBase> receiver = ConvertReceiver(&args, code);
+  Ref<SemBase> handler = code->NewTemp(IRDataType(ReferenceType), nullptr);
+  Ref<SemBase> events = code->NewTemp(IRDataType(ReferenceType), nullptr);
+  code->AddLine(PeekI, receiver->GetAddr(), gContext->GetLiteral(kObjectEventTableOffset), events->GetAddr());
+  code->AddLine(PeekI, events->GetAddr(), gContext->GetLiteral(method->GetDispatchID() * kVtableEntrySize),
+                handler->GetAddr());
+  if (result != nilTacAddr && !result->type.RefCounted()) {
+    // A skipped call writes no result: without this the value of an earlier pass would show.
+    TacAddr const* zero = gTacZero;
+    if (result->type.GetMainType() == DoubleType) zero = gTacFloatZero;
+    if (result->type.GetMainType() == SingleType) zero = gContext->GetLiteral(IRValue::Single(0.0f), result->type);
+    code->AddLine(Store, zero, nilTacAddr, result);
+  }
+  TacAddr const* skip = NewLabel();
+  code->AddLine(IfEQI, handler->GetAddr(), gTacZero, skip);
+  PushAllArguments(method, args, code);
+  code->AddLine(CallPtr, handler->GetAddr(), nilTacAddr, result);
+  code->AddLine(Label, skip, nilTacAddr, nilTacAddr);
+}
+
+static Ref<SemBase> NewCallResult(FunctionDeclaration* method) {
+  Ref<SemBase> code = SemCode::New(method->GetType(), nullptr);
+  if (!method->GetType().Null()) ResetReturnTemp(code->GetAddr(), code);
+  return code;
+}
+
+Ref<SemBase> CompileCall(FunctionDeclaration* method, Ref<SemBase> args) {
+  Ref<SemBase> code = NewCallResult(method);
+  TacAddr const* result = code->GetAddr();
+  switch (method->GetDispatchMethod()) {
+    case FunctionDeclaration::NormalDispatch: CallNormal(method, args, result, code); break;
+    case FunctionDeclaration::VtableDispatch: CallVtable(method, args, result, code); break;
+    case FunctionDeclaration::EventDispatch: CallEvent(method, args, result, code); break;
+    case FunctionDeclaration::HardCodedAddressDispatch: CallHardCodedAddress(method, args, result, code); break;
+  }
+  return code;
+}
+
+Ref<SemBase> CompileStaticCall(FunctionDeclaration* method, Ref<SemBase> args) {
+  Ref<SemBase> code = NewCallResult(method);
+  // Its callers name methods of classes, which are called by name or through the method table.
+  assert(method->GetDispatchMethod() == FunctionDeclaration::NormalDispatch ||
+         method->GetDispatchMethod() == FunctionDeclaration::VtableDispatch);
+  CallNormal(method, args, code->GetAddr(), code);
+  return code;
+}
+
+// Overload choice.
+
+bool ParamAndArgAreCompatible(IRDataType const& paramType, Ref<SemBase> arg, int* cost) {
+  IRDataType argType = arg->GetType();
+  if (paramType.GetMainType() == ObjectType && argType == IRDataType(ObjectType) && arg->IsConstant() &&
+      arg->GetValue().GetSInt32() == 0) {
+    if (cost) *cost = 0;  // Nil fits every object parameter as it stands
+    return true;
+  }
+  return IsLegalConversion(paramType, argType, cost);
+}
+
+CompileErrorCode IsLegalMethodVariant(FunctionDeclaration* method, Ref<SemBase> args, FunctionResultMode mode) {
+  bool isSub = method->GetType().Null();
+  if (mode == NoValue && !isSub) return kErrResultDropped;
+  if (mode == ValueRequired && isSub) return kErrSubAsValue;
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  int argCount = items.size();
+  int paramCount = method->CountParameters();
+  ParameterCounts counts = CountParameters(method);
+  int missing = paramCount - argCount;
+  if (TooFewArguments(counts, missing)) return kErrTooFewArguments;
+  if (TooManyArguments(counts, argCount, paramCount)) return kErrTooManyArguments;
+  unsigned int cursor = 0;
+  int optionalLeft = counts.optionalCount;
+  for (int i = 0; i < paramCount; ++i) {
+    ParameterDeclaration* p = method->GetParameter(i);
+    if (p->modifier == ParamArrayModifier) {
+      IRDataType element = p->GetType().AsElement();
+      for (;;) {
+        bool take = missing <= 0;
+        ++missing;
+        if (!take) break;
+        if (cursor >= items.size()) break;
+        if (!ParamAndArgAreCompatible(element, items[cursor++], nullptr)) return kErrNoMatchingVariant;
+      }
+      continue;
+    }
+    if (p->GetMode() == ParameterDeclaration::FixedDefaultParameter) continue;
+    if (p->GetMode() == ParameterDeclaration::OptionalParameter) {
+      if (!counts.hasParamArray) {
+        --optionalLeft;
+        if (optionalLeft < missing) continue;  // takes its default
+      } else if (cursor >= items.size()) {
+        continue;  // nothing left before the ParamArray: its own default fits
+      }
+    }
+    if (cursor >= items.size()) return kErrTooFewArguments;
+    if (!ParamAndArgAreCompatible(p->GetType(), items[cursor++], nullptr)) return kErrNoMatchingVariant;
+  }
+  return kNoCompileError;
+}
+
+int CountParameterDefaults(FunctionDeclaration* method) {
+  int n = 0;
+  for (unsigned int i = 0; i < method->CountParameters(); ++i) {
+    ParameterDeclaration* p = method->GetParameter(i);
+    if (p->GetMode() == ParameterDeclaration::OptionalParameter || p->modifier == ParamArrayModifier) ++n;
+  }
+  return n;
+}
+
+// One argument's cost against one parameter type; a ByRef parameter takes only its exact type,
+// which is no conversion.
+static int ArgumentCost(IRDataType const& paramType, Ref<SemBase> arg) {
+  int cost = 0;
+  ParamAndArgAreCompatible(paramType, arg, &cost);
+  return cost;
+}
+
+int CountCallConversions(FunctionDeclaration* method, SimpleVector<Ref<SemBase> >& args) {
+  int conversions = 0;
+  int defaults = CountParameterDefaults(method);
+  int missing = static_cast<int>(method->CountParameters()) - static_cast<int>(args.size());
+  unsigned int index = 0;
+  for (unsigned int i = 0; i < method->CountParameters(); ++i) {
+    ParameterDeclaration* p = method->GetParameter(i);
+    if (p->GetMode() == ParameterDeclaration::FixedDefaultParameter) continue;
+    bool isParamArray = p->modifier == ParamArrayModifier;
+    if (p->GetMode() == ParameterDeclaration::OptionalParameter || isParamArray) {
+      --defaults;
+      if (defaults < missing) continue;
+    }
+    if (isParamArray) {
+      IRDataType element = p->GetType().AsElement();
+      while (index < args.size()) {
+        if (ArgumentCost(element, args[index++]) > 0) ++conversions;
+      }
+      continue;
+    }
+    if (index >= args.size()) break;
+    if (ArgumentCost(p->GetType(), args[index++]) > 0) ++conversions;
+  }
+  return conversions;
+}
+
+int CompareMethodVariants(FunctionDeclaration* a, FunctionDeclaration* b, Ref<SemBase> args) {
+  if (a == b) return -1;
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  int ca = CountCallConversions(a, items);
+  int cb = CountCallConversions(b, items);
+  if (ca == 0 && cb > 0) return -1;
+  if (ca > 0 && cb == 0) return 1;
+  return 0;
+}
+
+// The first argument-related refusal (7, 6, 9) beats a refusal for the use of the result.
+static void UpdateError(CompileErrorCode* error, CompileErrorCode code) {
+  bool storedIsDefault = *error == kNoCompileError || *error == kErrUnknownName;
+  bool storedIsResultUse = *error == kErrSubAsValue || *error == kErrResultDropped;
+  bool codeIsResultUse = code == kErrSubAsValue || code == kErrResultDropped;
+  if (storedIsDefault || (storedIsResultUse && !codeIsResultUse)) *error = code;
+}
+
+FunctionDeclaration* SelectAppropriateVariant(MethodCandidates candidates, Ref<SemBase> args,
+                                              FunctionResultMode mode, CompileErrorCode* error) {
+  SimpleVector<FunctionDeclaration*> legal;
+  if (!candidates) return nullptr;
+  for (unsigned int i = 0; i < candidates->size(); ++i) {
+    FunctionDeclaration* candidate = (*candidates)[i];
+    CompileErrorCode code = IsLegalMethodVariant(candidate, args, mode);
+    if (code == kNoCompileError) {
+      legal.push_back(candidate);
+    } else if (error) {
+      UpdateError(error, code);
+    }
+  }
+  while (legal.size() > 1) {
+    int r = CompareMethodVariants(legal[0], legal[1], args);
+    if (r < 0) {
+      legal.deleteIdx(1);
+    } else if (r > 0) {
+      legal.deleteIdx(0);
+    } else if (error) {
+      *error = kErrAmbiguous;
+      return nullptr;
+    } else {
+      Error(kErrAmbiguous);
+      break;
+    }
+  }
+  return legal.size() ? legal[legal.size() - 1] : nullptr;
+}

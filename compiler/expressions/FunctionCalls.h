@@ -1,0 +1,43 @@
+// Calls by each dispatch method, argument passing, and the choice among overloads.
+#ifndef VQ_COMPILER_EXPRESSIONS_FUNCTIONCALLS_H
+#define VQ_COMPILER_EXPRESSIONS_FUNCTIONCALLS_H
+
+#include "compiler/expressions/Expressions.h"
+#include "compiler/model/DeclarationTable.h"
+#include "compiler/model/InterRep.h"
+#include "compiler/model/ParserError.h"
+#include "compiler/model/SemBase.h"
+#include "foundation/Ref.h"
+#include "foundation/SimpleVector.h"
+
+// A code value of the method's return type whose result is the result temporary (none for a Sub).
+Ref<SemBase> CompileCall(FunctionDeclaration* method, Ref<SemBase> args);
+// The same for a method named through a class: no virtual dispatch.
+Ref<SemBase> CompileStaticCall(FunctionDeclaration* method, Ref<SemBase> args);
+void CallNormal(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code);
+void CallVtable(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code);
+void CallEvent(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code);
+void CallHardCodedAddress(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result,
+                          Ref<SemBase> code);
+void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBase> code);
+Ref<SemBase> PushOneArgument(IRDataType paramType, Ref<SemBase> arg, Ref<SemBase> code);
+// Unlock of a reference-counted result temporary before it receives a new value.
+void ResetReturnTemp(TacAddr const* temp, Ref<SemBase> code);
+
+// error may be null; otherwise the caller's working code, updated with the reason nothing fits.
+FunctionDeclaration* SelectAppropriateVariant(Ref<SimpleVector<FunctionDeclaration*> > candidates,
+                                              Ref<SemBase> args, FunctionResultMode mode,
+                                              CompileErrorCode* error);
+CompileErrorCode IsLegalMethodVariant(FunctionDeclaration* method, Ref<SemBase> args, FunctionResultMode mode);
+bool ParamAndArgAreCompatible(IRDataType const& paramType, Ref<SemBase> arg, int* cost);
+int CountParameterDefaults(FunctionDeclaration* method);
+int CountCallConversions(FunctionDeclaration* method, SimpleVector<Ref<SemBase> >& args);
+// -1 a preferred, 1 b preferred, 0 neither.
+int CompareMethodVariants(FunctionDeclaration* a, FunctionDeclaration* b, Ref<SemBase> args);
+
+// The candidates of an overload group, in the order they were found.
+typedef Ref<SimpleVector<FunctionDeclaration*> > MethodCandidates;
+// The items of an argument value in order: none, the one value, or a list's items.
+SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args);
+
+#endif

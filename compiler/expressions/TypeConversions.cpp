@@ -1,0 +1,282 @@
+#include "compiler/expressions/TypeConversions.h"
+
+#include <stdint.h>
+
+#include "compiler/expressions/FunctionCalls.h"
+#include "compiler/statements/Classes.h"
+#include "compiler/expressions/TypeConversions_p.h"
+#include "compiler/model/Intrinsics.h"
+#include "compiler/model/ParserError.h"
+#include "compiler/model/SrcContext.h"
+#include "compiler/model/SymbolUtilities.h"
+
+void ReportTypeMismatch(IRDataType const& target, IRDataType const& source,
+                        SourceLocation const& location) {
+  SimpleVector<string> params;
+  params.push_back(target.ToString());
+  params.push_back(source.ToString());
+  Error(kErrTypeMismatch, location, params);
+}
+
+ClassDeclaration* FindClass(string const& name) {
+  ModuleDeclaration* module = gContext->CurrentModule();
+  if (!module || name.Length() == 0) return nullptr;
+  return module->LookupClass(name);
+}
+
+bool ClassOrAncestorNamed(ClassDeclaration* cls, string const& name) {
+  // A parent chain that still loops (reported elsewhere) must not hang the compiler: the second
+  // walker, at half speed, meets the first inside any loop.
+  ClassDeclaration* slow = cls;
+  bool advanceSlow = false;
+  for (ClassDeclaration* c = cls; c; c = c->GetParent()) {
+    if (c->GetName() == name) return true;
+    if (advanceSlow) {
+      slow = slow->GetParent();
+      if (slow == c->GetParent()) return false;
+    }
+    advanceSlow = !advanceSlow;
+  }
+  return false;
+}
+
+int32_t TruncateToInt32(double value) {
+  // NaN fails both comparisons; the bounds are the first values that do not truncate into range.
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+static bool IsNumericKind(SimpleDataType t) {
+  return t == IntegerType || t == SingleType || t == DoubleType || t == ShortType;
+}
+
+static bool IsIntegerKind(SimpleDataType t) { return t == IntegerType || t == ShortType; }
+
+static bool IsObjectType(IRDataType const& t) { return t.GetMainType() == ObjectType; }
+
+// The untyped array: any array converts to it unchanged.
+static bool IsUntypedArray(IRDataType const& t) {
+  return t.GetMainType() == ArrayDataType && t.GetDimensions() == 0 && t.GetElementType() == NullType;
+}
+
+static IRDataType Referenced(IRDataType const& t) {
+  return t.GetMainType() == ReferenceType ? t.AsElement() : t;
+}
+
+// Predicates.
+
+bool IsDereference(IRDataType const& target, IRDataType const& source) {
+  return source.GetMainType() == ReferenceType && target.GetMainType() != ReferenceType;
+}
+
+bool IsNumericConversion(IRDataType const& target, IRDataType const& source) {
+  return IsNumericKind(target.GetMainType()) && IsNumericKind(source.GetMainType());
+}
+
+bool IsDeclareStringConversion(IRDataType const& target, IRDataType const& source) {
+  SimpleDataType t = target.GetMainType();
+  return source.GetMainType() == StringType &&
+         (t == PStringType || t == CStringType || t == OSTypeType);
+}
+
+bool IsNilArrayConversion(IRDataType const& target, IRDataType const& source) {
+  return IsUntypedArray(target) && source.GetMainType() == ArrayDataType;
+}
+
+bool IsNilConstantConversion(Ref<SemBase> value, IRDataType const& target) {
+  return target.GetMainType() == ObjectType && value->GetType() == IRDataType(ObjectType) &&
+         value->IsConstant() && value->GetValue().GetSInt32() == 0;
+}
+
+bool IsImplicitUpcast(IRDataType const& target, IRDataType const& source) {
+  if (!IsObjectType(target) || !IsObjectType(source)) return false;
+  if (target.GetClass().Length() == 0) return true;
+  ClassDeclaration* cls = FindClass(source.GetClass());
+  return cls && ClassOrAncestorNamed(cls, target.GetClass());
+}
+
+bool IsInterfaceCast(IRDataType const& target, IRDataType const& source) {
+  if (!IsObjectType(target) || !IsObjectType(source) || target.GetClass().Length() == 0) return false;
+  ClassDeclaration* cls = FindClass(source.GetClass());
+  if (!cls) return false;
+  // Only the interfaces the class lists itself.
+  for (unsigned int i = 0; i < cls->CountImplementedInterfaces(); ++i) {
+    if (cls->GetImplementedInterface(i) == target.GetClass()) return true;
+  }
+  return false;
+}
+
+bool IsArrayElementNarrowingCast(IRDataType const& target, IRDataType const& source) {
+  if (target.GetMainType() != ArrayDataType || source.GetMainType() != ArrayDataType) return false;
+  IRDataType t = target.AsElement();
+  IRDataType s = source.AsElement();
+  return IsImplicitUpcast(t, s) || IsInterfaceCast(t, s);
+}
+
+bool IsVariant(IRDataType const& type) {
+  return Referenced(type).GetMainType() == ObjectType && Referenced(type).GetClass() == "Variant";
+}
+
+// Legality and common type.
+
+bool IsLegalConversion(IRDataType const& target, IRDataType source, int* cost) {
+  if (IsDereference(target, source)) {
+    source = source.AsElement();
+  } else if (target.GetMainType() == ReferenceType && source.GetMainType() != ReferenceType) {
+    return target.AsElement() == source;
+  }
+  if (target == source) {
+    if (cost) *cost = 0;
+    return true;
+  }
+  if (cost) *cost = 1;
+  return IsNilArrayConversion(target, source) || IsNumericConversion(target, source) ||
+         IsDeclareStringConversion(target, source) || IsVariant(source) || IsVariant(target) ||
+         IsImplicitUpcast(target, source) || IsInterfaceCast(target, source) ||
+         IsOperatorConversion(target, source) || IsArrayElementNarrowingCast(target, source);
+}
+
+IRDataType ComputeCommonType(IRDataType a, IRDataType b) {
+  a = Referenced(a);
+  b = Referenced(b);
+  if (a.GetMainType() == ArrayDataType || b.GetMainType() == ArrayDataType) {
+    return a == b ? a : IRDataType(NullType);
+  }
+  if (IsVariant(a)) return b;
+  if (IsVariant(b)) return a;
+  SimpleDataType x = a.GetMainType();
+  SimpleDataType y = b.GetMainType();
+  switch (x) {
+    case BooleanType:
+    case StringType:
+    case ColorType:
+      return x == y ? a : IRDataType(NullType);
+    case ObjectType:
+      // Two classes meet in the plain object type.
+      return y == ObjectType ? IRDataType(ObjectType) : IRDataType(NullType);
+    case IntegerType:
+    case ShortType:
+      if (IsIntegerKind(y)) return IRDataType(IntegerType);
+      if (y == SingleType || y == DoubleType) return IRDataType(DoubleType);
+      return IRDataType(NullType);
+    case SingleType:
+    case DoubleType:
+      return IsNumericKind(y) ? IRDataType(DoubleType) : IRDataType(NullType);
+    default:
+      return IRDataType(NullType);
+  }
+}
+
+// Conversions.
+
+Ref<SemBase> CompileDereference(Ref<SemBase> value, Ref<SemBase> code) {
+  IRDataType element = value->GetType().AsElement();
+  Ref<SemBase> t = code->NewTemp(element, nullptr);
+  if (element.RefCounted()) code->AddLine(Unlock, t->GetAddr(), nilTacAddr, nilTacAddr);
+  TacOpcode load;
+  switch (element.GetMainType()) {
+    case BooleanType: load = PeekB; break;
+    case SingleType: load = PeekF; break;
+    case DoubleType: load = PeekD; break;
+    case StringType: load = PeekS; break;
+    case ObjectType:
+    case ArrayDataType: load = PeekO; break;
+    // Integer and Color, and the word-sized kinds that have no load of their own (Short, Ptr and
+    // the Declare string kinds): their values are one word in memory.
+    default: load = PeekI; break;
+  }
+  code->AddLine(load, value->GetAddr(), nilTacAddr, t->GetAddr());
+  if (element.RefCounted()) code->AddLine(Lock, t->GetAddr(), nilTacAddr, nilTacAddr);
+  return t;
+}
+
+Ref<SemBase> CompileNumericConversion(Ref<SemBase> value, IRDataType const& target, Ref<SemBase> code) {
+  IRDataType source = value->GetType();
+  bool toFloat = target.IsFloat();
+  bool fromFloat = source.IsFloat();
+  if (toFloat && !fromFloat) {
+    if (value->IsConstant()) {
+      int32_t v = value->GetValue().GetSInt32();
+      // int to float rounds to nearest, ties to even; int to double is exact.
+      IRValue folded = target.GetMainType() == SingleType ? IRValue::Single(static_cast<float>(v))
+                                                          : IRValue::Double(static_cast<double>(v));
+      return SemValue::New(gContext->GetLiteral(folded, target), &value->Location());
+    }
+    Ref<SemBase> t = code->NewTemp(target, nullptr);
+    code->AddLine(ItoD, value->GetAddr(), nilTacAddr, t->GetAddr());
+    return t;
+  }
+  if (!toFloat && fromFloat) {
+    if (value->IsConstant()) {
+      IRValue v = value->GetValue();
+      double d = source.GetMainType() == SingleType ? static_cast<double>(v.GetSingle()) : v.GetDouble();
+      return SemValue::New(gContext->GetLiteral(TruncateToInt32(d)), &value->Location());
+    }
+    Ref<SemBase> t = code->NewTemp(target, nullptr);
+    code->AddLine(DtoI, value->GetAddr(), nilTacAddr, t->GetAddr());
+    return t;
+  }
+  // Single and Double, or Integer and Short: a plain copy, never folded.
+  Ref<SemBase> t = code->NewTemp(target, nullptr);
+  code->AddLine(Store, value->GetAddr(), nilTacAddr, t->GetAddr());
+  return t;
+}
+
+Ref<SemBase> CompileDeclareStringConversion(Ref<SemBase> value, IRDataType const& target,
+                                            Ref<SemBase> code) {
+  Ref<SemBase> t = code->NewTemp(target, nullptr);
+  ResetReturnTemp(t->GetAddr(), code);
+  code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
+  long routine = kIntrinsic_StringToPString;
+  if (target.GetMainType() == CStringType) routine = kIntrinsic_StringToCString;
+  if (target.GetMainType() == OSTypeType) routine = kIntrinsic_StringToOSType;
+  code->AddLine(Intrinsic, IntrinsicTacAddr(routine), nilTacAddr, t->GetAddr());
+  return t;
+}
+
+Ref<SemBase> CompileArrayElementCast(Ref<SemBase> value, IRDataType const& target, Ref<SemBase> code) {
+  IRDataType source = value->GetType();
+  if (source.GetDimensions() > 1) Error(kErrCastOfMultiDimensionArray, value->Location());
+  Ref<SemBase> record = LookupClassRecord(source.GetClass());
+  Ref<SemBase> t = code->NewTemp(target, nullptr);
+  ResetReturnTemp(t->GetAddr(), code);
+  if (record->Code()) code->Append(record);
+  code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(PutParam, record->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeCreateArrayCastWrapper), nilTacAddr,
+                t->GetAddr());
+  return t;
+}
+
+Ref<SemBase> CompileRefAs(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
+  if (!value) {
+    // Empty parentheses as an operand: no value at all. A temporary of the target stands in, so
+    // the caller has an operand to write and the enclosing expression keeps its type.
+    ReportTypeMismatch(target, IRDataType(NullType), SourceLocation(current_line()));
+    return target.Null() ? SemValue::New(nilTacAddr, nullptr) : code->NewTemp(target, nullptr);
+  }
+  if (value->GetType().Null()) {
+    ReportTypeMismatch(target, IRDataType(NullType), value->Location());
+    return value;
+  }
+  value = FlattenExpression(code, value);
+  if (value->GetType() == target) return value;
+  if (IsDereference(target, value->GetType())) {
+    value = CompileDereference(value, code);
+    if (value->GetType() == target) return value;
+  }
+  IRDataType source = value->GetType();
+  if (IsNumericConversion(target, source)) return CompileNumericConversion(value, target, code);
+  if (IsDeclareStringConversion(target, source)) return CompileDeclareStringConversion(value, target, code);
+  if (IsNilArrayConversion(target, source)) return value;
+  if (IsVariant(source)) return CompileConvertFromVariant(value, target, code);
+  if (IsVariant(target)) return CompileConvertToVariant(value, target, code);
+  if (IsNilConstantConversion(value, target)) return value;
+  // Upcasts and interface casts are the same pointer at run time.
+  if (IsImplicitUpcast(target, source)) return value;
+  if (IsInterfaceCast(target, source)) return value;
+  if (IsArrayElementNarrowingCast(target, source)) return CompileArrayElementCast(value, target, code);
+  if (IsOperatorConversion(target, source)) return CompileOperatorConversion(value, target, code);
+  ReportTypeMismatch(target, source, value->Location());
+  return value;
+}

@@ -1,0 +1,133 @@
+#include "compiler/frontend/Parser.h"
+
+#include "compiler/frontend/lexer.h"
+#include "compiler/model/InterRep.h"
+#include "compiler/model/Intrinsics.h"
+#include "compiler/model/LabelUtilities.h"
+#include "compiler/model/SrcContext.h"
+#include "compiler/statements/Finalization.h"
+#include "compiler/statements/Functions.h"
+#include "compiler/statements/Initialization.h"
+
+namespace {
+
+// The main program's handler table of the running compile. The handle keeps the table alive, so a
+// later compile's table can never be taken for it by address.
+Ref<SymbolTable> sMainHandlerTable;
+unsigned long sMainHandlerTableIndex = 0;
+
+bool MainHandlerTableIsCurrent() {
+  return sMainHandlerTable && gContext->symbolTables->GetTable(sMainHandlerTableIndex) == sMainHandlerTable;
+}
+
+Ref<SemBase> Literal(long value) { return SemValue::New(gContext->GetLiteral(value), nullptr); }
+
+// An exception that no handler took ends main's statements here: the host hears of it once, through
+// the runtime function table's hook, and the run still ends through the global releases and
+// RuntimeExit. Without it the raising call would return and the script would run on.
+void AppendUncaughtExceptionHandler(Ref<SemBase> code) {
+  Ref<SemBase> holder = NewMainHandlerTemp(code, IRDataType(ObjectType));
+  TacAddr const* exception = holder->GetAddr();
+  TacAddr const* done = NewLabel();
+  code->AddLine(Store, gTacZero, nilTacAddr, exception);
+  code->AddLine(HandleException, exception, nilTacAddr, nilTacAddr);
+  code->AddLine(IfEQI, exception, gTacZero, done);
+  code->AddLine(PutParam, exception, nilTacAddr, nilTacAddr);
+  code->AddLine(Call, gContext->GetLiteral(string("RuntimeUnhandledException")), nilTacAddr, nilTacAddr);
+  code->AddLine(Unlock, exception, nilTacAddr, nilTacAddr);
+  code->AddLine(Label, done, nilTacAddr, nilTacAddr);
+}
+
+}  // namespace
+
+bool CheckDelegate() {
+  if (gContext->delegate) return gContext->delegate->CompilerFrontendProgress(current_line(), total_lines());
+  return gContext->failed;
+}
+
+Ref<SymbolTable> MainHandlerTable() {
+  if (!MainHandlerTableIsCurrent()) {
+    sMainHandlerTable.BindNewObject(new (std::nothrow) SymbolTable);
+    sMainHandlerTable->SetParent(gContext->symbolTables->GetGlobalTable());
+    sMainHandlerTable->SetStorageClass(LocalStorage);
+    sMainHandlerTableIndex = gContext->symbolTables->AddTable(sMainHandlerTable);
+  }
+  return sMainHandlerTable;
+}
+
+unsigned long MainHandlerTableIndex() {
+  MainHandlerTable();
+  return sMainHandlerTableIndex;
+}
+
+Ref<SemBase> NewMainHandlerTemp(Ref<SemBase> code, IRDataType const& type) {
+  Ref<SymbolTable> current = gContext->currentSymbolTable;
+  gContext->currentSymbolTable = MainHandlerTable();
+  Ref<SemBase> temp = code->NewTemp(type, nullptr);
+  gContext->currentSymbolTable = current;
+  return temp;
+}
+
+Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) {
+  Ref<SemBase> program = gContext->programCode;
+  program->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeInit), nilTacAddr, nilTacAddr);
+
+  // The handler table's zeroing is built last, so that it covers the handler variable made below.
+  Ref<SemBase> handler = SemCode::New(IRDataType(), nullptr);
+  AppendUncaughtExceptionHandler(handler);
+  Ref<SemBase> handlerTable = Literal(static_cast<long>(MainHandlerTableIndex()));
+  program->AddLine(Symbols, handlerTable->GetAddr(), nilTacAddr, nilTacAddr);
+  InitializeSymbols(handlerTable, program);
+
+  if (declarations && !declarations->IsList()) declarations = SemList::New(declarations);
+  Ref<SemBase> first = declarations ? declarations->GetContents() : Ref<SemBase>();
+  for (Ref<SemBase> item = first; item; item = item->GetNext()) {
+    if (!BlockIsFunction(item->Code())) program->Append(item);
+  }
+
+  if (statements) {
+    TacAddr const* end = NewLabel();
+    statements->AddLine(Label, end, nilTacAddr, nilTacAddr);
+    TacBlock* block = statements->Code();
+    if (block) {
+      PatchExitLabels(*block, end);
+      PatchReturnLabels(*block, end);
+    }
+    program->Append(statements);
+  }
+
+  program->Append(handler);
+  FinalizeSymbols(MainHandlerTable(), program);
+  FinalizeSymbols(gContext->currentSymbolTable, program);
+
+  Ref<SemBase> exitCode = program->NewTemp(IRDataType(IntegerType), nullptr);
+  program->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeExit), nilTacAddr, exitCode->GetAddr());
+  program->AddLine(PutRetval, exitCode->GetAddr(), nilTacAddr, nilTacAddr);
+  program->AddLine(Stop, nilTacAddr, nilTacAddr, nilTacAddr);
+
+  for (Ref<SemBase> item = first; item; item = item->GetNext()) {
+    if (BlockIsFunction(item->Code())) program->Append(item);
+  }
+  return Ref<SemBase>();
+}
+
+Ref<SemBase> CompileDebugEntry(Ref<SemBase> code) {
+  long line = code->Location().startLine;
+  if (!gContext->debuggerSymbols || !gContext->languageOptions.debugCode) return code;
+  Ref<SemBase> entry = SemCode::New(IRDataType(), nullptr);
+  TacBlock* block = entry->Code();
+  block->AddLine(PutParam, gContext->GetLiteral(line), nilTacAddr, nilTacAddr, line);
+  block->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeDebugEntry), nilTacAddr, nilTacAddr, line);
+  return ConcatCode(entry, code);
+}
+
+Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
+  if (!code || !code->Code()) return code;
+  SimpleVector<SymbolID>* temporaries = code->Temporaries();
+  if (!temporaries || temporaries->size() == 0) return code;
+  Ref<SemBase> wrapper = SemCode::NewValueWrapper(code, nullptr);
+  wrapper->Append(code);
+  for (uint32_t i = 0; i < temporaries->size(); ++i) FinalizeVariable((*temporaries)[i], wrapper);
+  temporaries->deleteAll();
+  return wrapper;
+}

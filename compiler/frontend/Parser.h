@@ -1,0 +1,49 @@
+// The parser and what sits between it and the code generator: the progress check through the
+// compiler delegate, the assembly of the whole program's code, and the two statement wrappers.
+#ifndef VQ_COMPILER_FRONTEND_PARSER_H
+#define VQ_COMPILER_FRONTEND_PARSER_H
+
+#include "compiler/model/SemBase.h"
+#include "compiler/model/SymbolUtilities.h"
+#include "foundation/Ref.h"
+
+// Deeper nesting is a compile error (5), not a stack overflow of the host. The parser's stacks live
+// at this size in its frame from the start: yacc.c cannot move a stack of counted handles.
+constexpr int kMaxParserDepth = 10000;
+
+// Parses the text that InitLexer was given, in gContext: 0 accepted (whatever semantic errors the
+// actions reported), 1 a syntax error or a stop asked by the delegate, 2 the stacks ran out.
+int yyparse();
+// Marks the compile failed and, with a delegate, reports error 5 for bison's stack exhaustion and
+// error 1 for anything else, at the current line.
+void yyerror(const char* message);
+extern int yychar;
+extern int yynerrs;
+
+// Whether the compile should stop: the delegate's progress answer, or without a delegate whether an
+// error has been reported.
+bool CheckDelegate();
+
+// The start rule's action: fills gContext->programCode with the main program (start-up, top-level
+// initialisation, main statements, the uncaught-exception handler, global cleanup, shutdown) followed
+// by every method body. Always null.
+Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements);
+
+// A debugger line entry in front of the code when the compile has a debugger target and debugCode
+// is on; otherwise the code itself.
+Ref<SemBase> CompileDebugEntry(Ref<SemBase> code);
+
+// The statement's code followed by the release of the temporaries it made; the code itself when it
+// made none.
+Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code);
+
+// The local table of the main program's handler variables (the uncaught-exception handler's, and
+// those of Catch and Finally among the main statements): the frame walk stores an exception at a
+// frame offset, and main's other temporaries are globals. Made on the first call of a compile,
+// under the global table, without becoming current; main names it with a Symbols line.
+Ref<SymbolTable> MainHandlerTable();
+unsigned long MainHandlerTableIndex();
+// A new temporary of the type in that table, recorded among the code value's temporaries.
+Ref<SemBase> NewMainHandlerTemp(Ref<SemBase> code, IRDataType const& type);
+
+#endif

@@ -1,0 +1,28 @@
+#include "compiler/statements/Finalization.h"
+
+#include "compiler/model/SrcContext.h"
+
+void FinalizeVariable(SymbolID symbol, Ref<SemBase> code) {
+  // Unlock leaves the variable 0, so a second release of the same variable does nothing.
+  if (symbol.FinalizationAllowed() && symbol.GetType().RefCounted()) {
+    code->AddLine(Unlock, symbol.GetAddr(), nilTacAddr, nilTacAddr);
+  }
+}
+
+void FinalizeSymbols(Ref<SymbolTable> table, Ref<SemBase> code) {
+  if (!table) return;
+  for (SymbolTableIterator it(table); it.Next();) FinalizeVariable(it.Value(), code);
+}
+
+void FinalizeClassProperties(ClassDeclaration* cls, Ref<SemBase> code) {
+  // Each level of the class chain has its own __Exit: a class releases only what it declares.
+  ClassDeclaration* parent = cls->GetParent();
+  int32_t firstOwnSlot = parent ? parent->propertySlotCount : 0;
+  for (unsigned int i = 0; i < cls->CountProperties(); ++i) {
+    PropertyDeclaration* property = cls->GetProperty(i);
+    if (property->slot < firstOwnSlot || property->computed || !property->GetType().RefCounted()) continue;
+    TacAddr const* field = gContext->GetObjectSymbolAddr(property->GetType(), property->linkName,
+                                                         static_cast<unsigned int>(property->storageOffset));
+    code->AddLine(Unlock, field, nilTacAddr, nilTacAddr);
+  }
+}

@@ -1,0 +1,16 @@
+// Release of counted values when their scope ends.
+#ifndef VQ_COMPILER_STATEMENTS_FINALIZATION_H
+#define VQ_COMPILER_STATEMENTS_FINALIZATION_H
+
+#include "compiler/model/DeclarationTable.h"
+#include "compiler/model/SemBase.h"
+#include "compiler/model/SymbolUtilities.h"
+#include "foundation/Ref.h"
+
+void FinalizeVariable(SymbolID symbol, Ref<SemBase> code);
+// A null table releases nothing; only the table itself is visited, not its parents.
+void FinalizeSymbols(Ref<SymbolTable> table, Ref<SemBase> code);
+// The class's own stored counted properties, not those it inherits.
+void FinalizeClassProperties(ClassDeclaration* cls, Ref<SemBase> code);
+
+#endif

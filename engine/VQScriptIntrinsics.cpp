@@ -1,0 +1,593 @@
+#include "engine/VQScriptIntrinsics.h"
+
+#include <pthread.h>
+#include <string.h>
+
+#include "compiler/model/DeclarationTable.h"
+#include "compiler/model/NameMangler.h"
+#include "engine/VQScriptInterface.h"
+#include "foundation/TextEncodingUtil.h"
+#include "runtime/MathRuntime.h"
+#include "runtime/RuntimeArrayFoundation.h"
+#include "runtime/RuntimeStringFoundation.h"
+#include "runtime/commonColorFunctions.h"
+#include "sdk/SDKRecords.h"
+
+// The run's class list keeps links of its own: the record's link belongs to the runtime's chain
+// of every class record.
+struct VqScriptListedClass {
+  VqScriptListedClass* next;
+  RuntimeClass* record;
+};
+
+namespace {
+
+VqScriptCorrespondent* sCorrespondent;
+uintptr_t sStackLimit;        // 0: no run has taken the stack's bounds
+
+VqScriptListedClass* sListHead;
+
+// The lowest usable address of the calling thread's stack, or 0 when the system does not say.
+uintptr_t ThreadStackLow() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* low = nullptr;
+  size_t size = 0;
+  int rc = pthread_attr_getstack(&attr, &low, &size);
+  pthread_attr_destroy(&attr);
+  return rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
+}
+
+}  // namespace
+
+// --- The run's state
+
+void InitVqScriptRuntime() {
+  sCorrespondent = nullptr;
+  sListHead = nullptr;
+}
+
+void SetRuntimeCorrespondent(VqScriptCorrespondent* correspondent) { sCorrespondent = correspondent; }
+VqScriptCorrespondent* GetRuntimeCorrespondent() { return sCorrespondent; }
+RuntimeClass* GetRunClassList() { return sListHead ? sListHead->record : nullptr; }
+uintptr_t CurrentStackLimit() { return sStackLimit; }
+
+void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent) {
+  saved->correspondent = sCorrespondent;
+  saved->classList = sListHead;
+#define RUNTIME_EXCEPTION_KIND(name, raisedFor) saved->name##Class = Get##name##ExceptionClass();
+#include "runtime/RuntimeExceptionKinds.def"
+#undef RUNTIME_EXCEPTION_KIND
+  saved->unhandledHook = GetUnhandledExceptionHook();
+  saved->entryFrameMark = GetEntryFrameMark();
+  saved->stackLimit = sStackLimit;
+
+  InitVqScriptRuntime();
+  SetRuntimeCorrespondent(correspondent);
+  uintptr_t low = ThreadStackLow();
+  sStackLimit = low ? low + kStackHeadroom : 0;
+}
+
+void EndVqScriptRun(VqScriptRunState const* saved) {
+  ExitVqScriptRuntime();
+  sCorrespondent = saved->correspondent;
+  sListHead = saved->classList;
+#define RUNTIME_EXCEPTION_KIND(name, raisedFor) Set##name##ExceptionClass(saved->name##Class);
+#include "runtime/RuntimeExceptionKinds.def"
+#undef RUNTIME_EXCEPTION_KIND
+  SetUnhandledExceptionHook(saved->unhandledHook);
+  SetEntryFrameMark(saved->entryFrameMark);
+  sStackLimit = saved->stackLimit;
+}
+
+void ExitVqScriptRuntime() {
+  while (sListHead) {
+    VqScriptListedClass* listing = sListHead;
+    sListHead = listing->next;
+    RuntimeClass* c = listing->record;
+    if (c->name) {
+      stringStorage::Release(c->name);
+      c->name = nullptr;
+    }
+    delete[] reinterpret_cast<char*>(c);
+    delete listing;
+  }
+}
+
+// --- Entry points of generated code
+
+stringStorage* Input(stringStorage* prompt) {
+  string result;
+  if (!sCorrespondent) return nullptr;
+  string text = string(prompt).GetUTF8String();
+  unsigned long length = 0;
+  char* answer = sCorrespondent->Input(text.CString(), text.Length(), &length);
+  if (answer) {
+    result.ConstructFromBuffer(answer, static_cast<int>(length));
+    result.SetEncoding(kEncodingUTF8);
+    delete[] answer;
+  }
+  return result.ExtractStringStorage();
+}
+
+void Print(stringStorage* text) {
+  if (!sCorrespondent) return;
+  string utf8 = string(text).GetUTF8String();
+  sCorrespondent->Print(utf8.CString(), utf8.Length());
+}
+
+// In UTF-8 a letter beyond ASCII spans several bytes; folding those bytes one by one as if they
+// were Latin letters would make different letters equal ("Ê" = "À"). Only ASCII letters fold.
+static int CompareFoldingAscii(const string& a, const string& b) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a.CString());
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b.CString());
+  unsigned long n = a.Length(), m = b.Length();
+  for (unsigned long i = 0; i < n && i < m; i++) {
+    unsigned char x = p[i], y = q[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return n == m ? 0 : (n < m ? -1 : 1);
+}
+
+int32_t CompareStringsInternal(stringStorage* a, stringStorage* b) {
+  string sa(a), sb(b);
+  if (sa.Encoding() == kEncodingUTF8 || sb.Encoding() == kEncodingUTF8) {
+    if (sa.Encoding() != kEncodingUTF8) sa = ConvertEncoding(sa, kEncodingUTF8);
+    if (sb.Encoding() != kEncodingUTF8) sb = ConvertEncoding(sb, kEncodingUTF8);
+    return CompareFoldingAscii(sa, sb);
+  }
+  return sa.Compare(sb);
+}
+
+// The program's first call. Its caller is the main program, whose frame bounds the handler walk.
+__attribute__((noinline)) void RuntimeInit() {
+  SetEntryFrameMark(*static_cast<void**>(__builtin_frame_address(0)));
+  SetNilObjectExceptionClass(NilObjectExceptionLookup());
+  SetIllegalCastExceptionClass(IllegalCastExceptionLookup());
+  SetOutOfBoundsExceptionClass(OutOfBoundsExceptionLookup());
+  SetStackOverflowExceptionClass(StackOverflowExceptionLookup());
+  SetOutOfMemoryExceptionClass(OutOfMemoryExceptionLookup());
+  SetUnhandledExceptionHook(&UnhandledException);
+}
+
+void RuntimeYield() {
+  VqScriptCorrespondent* correspondent = sCorrespondent;
+  VqScriptListedClass* classList = sListHead;
+  if (correspondent) correspondent->ScriptYield();
+  sCorrespondent = correspondent;
+  sListHead = classList;
+}
+
+// Without a check an endless recursion runs into the guard page and kills the host with it.
+__attribute__((noinline)) void RuntimeStackCheck() {
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (sStackLimit && here < sStackLimit) RaiseStackOverflowException();
+}
+
+void RuntimeDebugEntry() {}
+void DisableAutoWaitCursor() {}
+void EnableAutoWaitCursor() {}
+
+// Which records an exception is an instance of, by identity along its class's superclass chain.
+static bool InstanceOf(RuntimeObject* e, RuntimeClass* c) {
+  if (!e || !c) return false;
+  for (RuntimeClass* k = e->objectClass; k; k = k->superclass)
+    if (k == c) return true;
+  return false;
+}
+
+void UnhandledException(RuntimeObject* exception) {
+  if (!sCorrespondent) return;
+  RuntimeErrorCode code = kRuntimeErrorUncaught;
+  if (InstanceOf(exception, FindNamedClass("StackOverflowException")))
+    code = kRuntimeErrorStackOverflow;
+  else if (InstanceOf(exception, FindNamedClass("OutOfBoundsException")))
+    code = kRuntimeErrorOutOfBounds;
+  sCorrespondent->ScriptError(code, 0);
+}
+
+unsigned char* StringToPString(stringStorage* s) {
+  static unsigned char sEmpty[2] = {0, 0};
+  return s ? reinterpret_cast<unsigned char*>(s->buffer) : sEmpty;
+}
+
+char* StringToCString(stringStorage* s) {
+  static char sEmpty[1] = {0};
+  return s ? s->CString() : sEmpty;
+}
+
+uint32_t StringToOSType(stringStorage* s) {
+  return static_cast<uint32_t>(QUAVstringToOSType(reinterpret_cast<const QUAVstringStruct*>(s)));
+}
+
+__attribute__((noinline)) void RaiseUnboundCall() { RaiseExceptionClass(RuntimeExceptionLookup()); }
+
+// --- Built-in class records
+
+RuntimeClass* FindNamedClass(string name) {
+  for (VqScriptListedClass* l = sListHead; l; l = l->next) {
+    if (string(l->record->name) == name) return l->record;
+  }
+  return nullptr;
+}
+
+void InitializeException(RuntimeObject*) {}
+void UninitializeException(RuntimeObject*) {}
+
+namespace {
+
+RuntimeClass* NewListedClass(RuntimeClass* superclass, const char* name, int32_t instanceSize,
+                             RuntimeObjectFunction initializer, RuntimeObjectFunction finalizer) {
+  VqScriptListedClass* listing = new (std::nothrow) VqScriptListedClass;
+  if (!listing) return nullptr;
+  RuntimeClass* c = RuntimeNewClass(superclass, 0, 0, 0, 0, 0);
+  if (!c) {
+    delete listing;
+    return nullptr;
+  }
+  c->name = string(name).ExtractStringStorage();
+  c->instanceSize = instanceSize;
+  c->initializer = initializer;
+  c->finalizer = finalizer;
+  listing->record = c;
+  listing->next = sListHead;
+  sListHead = listing;
+  return c;
+}
+
+void ReportNoClass() {
+  if (sCorrespondent) sCorrespondent->ScriptError(kRuntimeErrorNoExceptionClass, 0);
+}
+
+RuntimeClass* ExceptionSubclassLookup(const char* name) {
+  if (RuntimeClass* c = FindNamedClass(name)) return c;
+  RuntimeClass* c = NewListedClass(RuntimeExceptionLookup(), name, kExceptionInstanceSize,
+                                   &InitializeException, &UninitializeException);
+  if (!c) ReportNoClass();
+  return c;
+}
+
+}  // namespace
+
+RuntimeClass* RuntimeExceptionLookup() {
+  if (RuntimeClass* c = FindNamedClass("RuntimeException")) return c;
+  RuntimeClass* c = NewListedClass(nullptr, "RuntimeException", kExceptionInstanceSize,
+                                   &InitializeException, &UninitializeException);
+  if (!c) ReportNoClass();
+  return c;
+}
+
+RuntimeClass* OutOfMemoryExceptionLookup() { return ExceptionSubclassLookup("OutOfMemoryException"); }
+RuntimeClass* NilObjectExceptionLookup() { return ExceptionSubclassLookup("NilObjectException"); }
+RuntimeClass* IllegalCastExceptionLookup() { return ExceptionSubclassLookup("IllegalCastException"); }
+RuntimeClass* TypeMismatchExceptionLookup() { return ExceptionSubclassLookup("TypeMismatchException"); }
+RuntimeClass* OutOfBoundsExceptionLookup() { return ExceptionSubclassLookup("OutOfBoundsException"); }
+RuntimeClass* StackOverflowExceptionLookup() { return ExceptionSubclassLookup("StackOverflowException"); }
+
+// --- Variant objects
+
+void InitializeVariant(RuntimeObject*) {}
+
+// The last release: drop the reference the variant held on its String or Object.
+void UninitializeVariant(RuntimeObject* o) {
+  if (!o) return;
+  VariantData* v = &reinterpret_cast<RuntimeVariant*>(o)->data;
+  if (v->type == kVariantString) {
+    string held;
+    if (GetVariantString(v, held) && held.Storage()) stringStorage::Release(held.Storage());
+  } else if (v->type == kVariantObject) {
+    void* held = nullptr;
+    if (GetVariantObject(v, held) && held) RuntimeUnlockObject(static_cast<RuntimeObject*>(held));
+  }
+}
+
+RuntimeClass* VariantLookup() {
+  if (RuntimeClass* c = FindNamedClass("Variant")) return c;
+  RuntimeClass* c = NewListedClass(nullptr, "Variant", kVariantInstanceSize, &InitializeVariant,
+                                   &UninitializeVariant);
+  if (!c) RaiseExceptionClass(OutOfMemoryExceptionLookup());
+  return c;
+}
+
+namespace {
+
+RuntimeVariant* NewVariant() { return reinterpret_cast<RuntimeVariant*>(RuntimeNewObject(VariantLookup())); }
+
+VariantData* DataOf(RuntimeVariant* v) { return v ? &v->data : nullptr; }
+
+void RaiseTypeMismatch() { RaiseExceptionClass(TypeMismatchExceptionLookup()); }
+
+}  // namespace
+
+RuntimeVariant* VariantFromInteger(int32_t value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetIntegerVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromColor(int32_t value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetColorVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromDouble(double value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetDoubleVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromObject(RuntimeObject* value) {
+  RuntimeVariant* v = NewVariant();
+  if (!v) return nullptr;
+  if (value) RuntimeLockObject(value);
+  SetObjectVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromString(stringStorage* value) {
+  RuntimeVariant* v = NewVariant();
+  if (!v) return nullptr;
+  if (value) value->AddReference();
+  SetStringVariant(value, &v->data);
+  return v;
+}
+
+RuntimeVariant* VariantFromBoolean(int32_t value) {
+  RuntimeVariant* v = NewVariant();
+  if (v) SetBooleanVariant(value, &v->data);
+  return v;
+}
+
+int32_t Variant_Type(RuntimeVariant* v) { return VarType(DataOf(v)); }
+int32_t Variant_IsNumeric(RuntimeVariant* v) { return IsNumeric(DataOf(v)); }
+int32_t Variant_IsNull(RuntimeVariant* v) { return IsNull(DataOf(v)); }
+int32_t Variant_Hash(RuntimeVariant* v) { return VariantHash(DataOf(v)); }
+int32_t Variant_Equals(RuntimeVariant* a, RuntimeVariant* b) { return VariantEqual(DataOf(a), DataOf(b)); }
+
+int32_t Variant_IntegerValue(RuntimeVariant* v) {
+  int out = 0;
+  if (!GetVariantInteger(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+int32_t Variant_ColorValue(RuntimeVariant* v) {
+  int out = 0;
+  if (!GetVariantColor(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+double Variant_DoubleValue(RuntimeVariant* v) {
+  double out = 0.0;
+  if (!GetVariantDouble(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+RuntimeObject* Variant_ObjectValue(RuntimeVariant* v) {
+  void* out = nullptr;
+  if (!GetVariantObject(DataOf(v), out)) {
+    if (sCorrespondent) RaiseTypeMismatch();
+    return static_cast<RuntimeObject*>(out);
+  }
+  if (out) RuntimeLockObject(static_cast<RuntimeObject*>(out));
+  return static_cast<RuntimeObject*>(out);
+}
+
+stringStorage* Variant_StringValue(RuntimeVariant* v) {
+  string out;
+  if (!GetVariantString(DataOf(v), out)) {
+    RaiseTypeMismatch();
+    return nullptr;
+  }
+  return out.ExtractStringStorage();
+}
+
+int32_t Variant_BooleanValue(RuntimeVariant* v) {
+  int out = 0;
+  if (!GetVariantBoolean(DataOf(v), out)) RaiseTypeMismatch();
+  return out;
+}
+
+int32_t VariantIsA(RuntimeVariant*, RuntimeClass*) { return 0; }
+RuntimeObject* VariantTypecast(RuntimeVariant*, RuntimeClass*) { return nullptr; }
+
+RuntimeArrayObject* RuntimeCreateArrayCastWrapper(RuntimeArrayObject* a) {
+  RuntimeLockArray(a);
+  return a;
+}
+
+// --- The run bracket
+
+namespace {
+
+class EngineRunBracket : public RunBracket {
+ public:
+  void* EnterRun(VqScriptCorrespondent* correspondent) override {
+    VqScriptRunState* saved = new (std::nothrow) VqScriptRunState;
+    if (saved) {
+      BeginVqScriptRun(saved, correspondent);
+    } else {
+      // Nothing to give back afterwards; the run still starts clean.
+      InitVqScriptRuntime();
+      SetRuntimeCorrespondent(correspondent);
+    }
+    return saved;
+  }
+  void LeaveRun(void* state) override {
+    VqScriptRunState* saved = static_cast<VqScriptRunState*>(state);
+    if (saved) {
+      EndVqScriptRun(saved);
+      delete saved;
+    } else {
+      ExitVqScriptRuntime();
+    }
+  }
+};
+
+}  // namespace
+
+RunBracket* VqScriptRunBracket() {
+  static EngineRunBracket sBracket;
+  return &sBracket;
+}
+
+// --- The runtime function table
+
+const RuntimeFunctionRow kRuntimeFunctionRows[] = {
+#define RUNTIME_FUNCTION(key, routine) {key, reinterpret_cast<void*>(&routine)},
+#include "engine/runtimetable.def"
+#undef RUNTIME_FUNCTION
+};
+const int kRuntimeFunctionRowCount = sizeof kRuntimeFunctionRows / sizeof kRuntimeFunctionRows[0];
+
+RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable() {
+  RuntimeFunctionTable* table = new (std::nothrow) RuntimeFunctionTable();
+  if (!table) return nullptr;
+  for (const RuntimeFunctionRow& row : kRuntimeFunctionRows) table->AddEntry(string(row.key), row.entry);
+  return table;
+}
+
+// --- The prefix module
+
+namespace {
+
+const IRDataType kVariantType(string("Variant"));
+
+void AddParameter(FunctionDeclaration* f, const char* name, IRDataType type) {
+  ParameterDeclaration* p = ParameterDeclaration::New();
+  if (!p) return;
+  p->SetName(string(name));
+  p->SetType(type);
+  f->AddParameter(p);
+}
+
+FunctionDeclaration* MakeClassLookupFunction(string linkName) {
+  FunctionDeclaration* f = FunctionDeclaration::New();
+  if (!f) return nullptr;
+  f->SetName(linkName);
+  f->SetBaseName(string("__Lookup"));
+  f->SetType(IRDataType(PointerType));
+  f->SetDispatchMethod(FunctionDeclaration::NormalDispatch);
+  f->SetScope(ScopedDeclaration::PublicScope);
+  return f;
+}
+
+ClassDeclaration* MakeBuiltinClass(string name, IRDataType declaredType, ClassDeclaration* parent,
+                                   int storageSize, string lookupLinkName) {
+  ClassDeclaration* c = ClassDeclaration::New();
+  if (!c) return nullptr;
+  c->SetName(name);
+  c->qualifiedName = name;  // the prefix module has no name
+  c->SetType(declaredType);
+  c->SetParent(parent);
+  c->SetStorageSize(storageSize);
+  c->SetScope(ScopedDeclaration::PublicScope);
+  if (FunctionDeclaration* lookup = MakeClassLookupFunction(lookupLinkName)) c->AddMethod(lookup);
+  return c;
+}
+
+}  // namespace
+
+FunctionDeclaration* MakeRuntimeMethodDeclaration(string linkName, string baseName, IRDataType returnType,
+                                                  IRDataType p1, IRDataType p2, IRDataType p3) {
+  FunctionDeclaration* f = FunctionDeclaration::New();
+  if (!f) return nullptr;
+  f->SetName(linkName);
+  f->SetBaseName(baseName);
+  f->SetType(returnType);
+  f->SetDispatchMethod(FunctionDeclaration::NormalDispatch);
+  f->SetScope(ScopedDeclaration::PublicScope);
+  const IRDataType* types[] = {&p1, &p2, &p3};
+  const char* names[] = {"Parameter1", "Parameter2", "Parameter3"};
+  for (int i = 0; i < 3; i++)
+    if (!types[i]->Null()) AddParameter(f, names[i], *types[i]);
+  return f;
+}
+
+// The record of a Variant object holds one VariantData after the header.
+constexpr int kVariantStorageSize = 16;
+
+ClassDeclaration* MakeVariantDeclaration() {
+  return MakeBuiltinClass(string("Variant"), IRDataType(ObjectType), nullptr, kVariantStorageSize,
+                          string("VariantClassLookup"));
+}
+
+ClassDeclaration* MakeRuntimeExceptionDeclaration() {
+  return MakeBuiltinClass(string("RuntimeException"), IRDataType(ObjectType), nullptr, 0,
+                          string("RuntimeExceptionLookup"));
+}
+
+ClassDeclaration* MakeRuntimeExceptionSubclassDeclaration(ClassDeclaration* parent, string name,
+                                                          string lookupLinkName) {
+  return MakeBuiltinClass(name, IRDataType(parent->GetName()), parent, parent->GetStorageSize(),
+                          lookupLinkName);
+}
+
+FunctionDeclaration* MakeVariantMethodDeclaration(string name, int slot, IRDataType returnType,
+                                                  IRDataType p1, IRDataType p2) {
+  FunctionDeclaration* f = FunctionDeclaration::New();
+  if (!f) return nullptr;
+  AddParameter(f, "self", kVariantType);
+  string linkName = AddParameterDescriptionToName(name, kVariantType);
+  if (!p1.Null()) {
+    AddParameter(f, "Parameter1", p1);
+    linkName = AddParameterDescriptionToName(linkName, p1);
+  }
+  if (!p2.Null()) {
+    AddParameter(f, "Parameter2", p2);
+    linkName = AddParameterDescriptionToName(linkName, p2);
+  }
+  f->SetName(QualifyName(string("Variant"), linkName));
+  f->SetBaseName(name);
+  f->SetType(returnType);
+  f->SetDispatchMethod(FunctionDeclaration::VtableDispatch);
+  f->SetDispatchID(slot);
+  f->SetScope(ScopedDeclaration::PublicScope);
+  return f;
+}
+
+ModuleDeclaration* MakeVqScriptRuntimeDeclarations() {
+  ModuleDeclaration* module = ModuleDeclaration::New();
+  if (!module) return nullptr;
+  auto add = [module](const char* base, const char* link, IRDataType r, IRDataType a, IRDataType b,
+                      IRDataType c) {
+    if (FunctionDeclaration* f = MakeRuntimeMethodDeclaration(string(link), string(base), r, a, b, c))
+      module->AddMethod(f);
+  };
+  const IRDataType none(NullType);
+  add("Input", "Input", StringType, StringType, none, none);
+  add("Print", "Print", none, StringType, none, none);
+  add("Ubound", "RuntimeUbound", IntegerType, IRDataType(ArrayDataType), none, none);
+  add("Ubound", "RuntimeUbound2Param", IntegerType, IRDataType(ArrayDataType), IntegerType, none);
+  add("VarType", "VarType", IntegerType, kVariantType, none, none);
+  if (ClassDeclaration* variant = MakeVariantDeclaration()) module->AddClass(variant);
+  add("Type", "VarType", IntegerType, kVariantType, none, none);
+  add("IsNumeric", "IsNumeric", BooleanType, kVariantType, none, none);
+  add("IsNull", "IsNull", BooleanType, kVariantType, none, none);
+  add("Hash", "VariantHash", IntegerType, kVariantType, none, none);
+  add("Equals", "VariantEqual", BooleanType, kVariantType, kVariantType, none);
+  add("IntegerValue", "variantToInt", IntegerType, kVariantType, none, none);
+  add("ColorValue", "variantToColor", ColorType, kVariantType, none, none);
+  add("DoubleValue", "variantToDouble", DoubleType, kVariantType, none, none);
+  add("ObjectValue", "variantToObject", ObjectType, kVariantType, none, none);
+  add("StringValue", "variantToString", StringType, kVariantType, none, none);
+  add("BooleanValue", "variantToBoolean", BooleanType, kVariantType, none, none);
+
+  ClassDeclaration* exception = MakeRuntimeExceptionDeclaration();
+  if (!exception) return module;
+  module->AddClass(exception);
+  static const char* const kSubclasses[][2] = {
+      {"OutOfMemoryException", "OutOfMemoryExceptionLookup"},
+      {"NilObjectException", "NilObjectExceptionLookup"},
+      {"IllegalCastException", "IllegalCastExceptionLookup"},
+      {"TypeMismatchException", "TypeMismatchExceptionLookup"},
+      {"OutOfBoundsException", "OutOfBoundsExceptionLookup"},
+      {"StackOverflowException", "StackOverflowExceptionLookup"},
+  };
+  for (auto& sub : kSubclasses)
+    if (ClassDeclaration* c = MakeRuntimeExceptionSubclassDeclaration(exception, string(sub[0]), string(sub[1])))
+      module->AddClass(c);
+  return module;
+}

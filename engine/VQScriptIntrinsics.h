@@ -1,0 +1,162 @@
+// What a running script reaches of the engine that runs it: the runtime glue (text in and out,
+// yields, the start and end of a run, string comparison, the hook for uncaught exceptions), the
+// run-time records of the built-in classes, the runtime function table the linker binds imports
+// through, and the prefix module of declarations every script is compiled against.
+#ifndef VQ_ENGINE_VQSCRIPTINTRINSICS_H
+#define VQ_ENGINE_VQSCRIPTINTRINSICS_H
+
+#include <stdint.h>
+
+#include "codegen/minilinker.h"
+#include "compiler/model/datatypes.h"
+#include "foundation/string.h"
+#include "foundation/stringmap.h"
+#include "runtime/RuntimeExceptionFoundation.h"
+#include "runtime/RuntimeArrayFoundation.h"
+#include "runtime/RuntimeObjectFoundation.h"
+#include "runtime/variantdata.h"
+
+class VqScriptCorrespondent;
+class ModuleDeclaration;
+class ClassDeclaration;
+class FunctionDeclaration;
+
+// --- The run's state
+
+void InitVqScriptRuntime();
+void SetRuntimeCorrespondent(VqScriptCorrespondent* correspondent);
+VqScriptCorrespondent* GetRuntimeCorrespondent();
+// Frees the run's built-in class records; also the program's last call ("RuntimeExit").
+void ExitVqScriptRuntime();
+// The head of the run's class list, newest first; nil when empty.
+RuntimeClass* GetRunClassList();
+
+// Everything process-wide that a run changes. A run started while another is in progress (a host
+// call made by the outer script runs a second script) must hand all of it back, or the outer run
+// goes on with the inner run's correspondent and with exception classes that are freed.
+struct VqScriptRunState {
+  VqScriptCorrespondent* correspondent;
+  struct VqScriptListedClass* classList;
+#define RUNTIME_EXCEPTION_KIND(name, raisedFor) RuntimeClass* name##Class;
+#include "runtime/RuntimeExceptionKinds.def"
+#undef RUNTIME_EXCEPTION_KIND
+  RuntimeExceptionHook unhandledHook;
+  void* entryFrameMark;
+  uintptr_t stackLimit;
+};
+
+// The bracket around one run of linked code: saves the state into *saved, starts a fresh run
+// with the correspondent and takes the thread's stack bounds; the end frees the run's records and
+// restores *saved.
+void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent);
+void EndVqScriptRun(VqScriptRunState const* saved);
+// The bracket RunReadyCode::Run calls, built on the two above.
+RunBracket* VqScriptRunBracket();
+
+// --- Entry points reached from generated code (bound through the runtime function table)
+
+stringStorage* Input(stringStorage* prompt);
+void Print(stringStorage* text);
+int32_t CompareStringsInternal(stringStorage* a, stringStorage* b);
+void RuntimeInit();
+void RuntimeYield();
+void RuntimeStackCheck();
+void RuntimeDebugEntry();
+void DisableAutoWaitCursor();
+void EnableAutoWaitCursor();
+void UnhandledException(RuntimeObject* exception);
+// The text's length-prefixed and NUL-terminated bytes, inside its own storage: nothing allocated.
+unsigned char* StringToPString(stringStorage* s);
+char* StringToCString(stringStorage* s);
+// The first four bytes of the text, blank-padded, as one word in memory order.
+uint32_t StringToOSType(stringStorage* s);
+// Bound to every import the linker finds neither in the script nor in the table: a call of it
+// raises RuntimeException instead of jumping into garbage. Ignores whatever it is passed.
+void RaiseUnboundCall();
+// An array cast hands over the same array with one reference more for the caller.
+RuntimeArrayObject* RuntimeCreateArrayCastWrapper(RuntimeArrayObject* a);
+
+// The stack the check leaves free under the deepest frame it lets run: room for the raise, the
+// handler walk, the hook and the RuntimeError event with its host handler, plus one more frame of
+// the largest size a method reasonably has (the prolog touches its frame before it checks).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uintptr_t kStackHeadroom = 1024 * 1024;  // instrumented frames are several times larger
+#else
+constexpr uintptr_t kStackHeadroom = 256 * 1024;
+#endif
+// The lowest address the check lets a frame reach in the current run; 0 outside a run.
+uintptr_t CurrentStackLimit();
+
+// --- Built-in class records, made on demand once per run
+
+RuntimeClass* FindNamedClass(string name);
+RuntimeClass* RuntimeExceptionLookup();
+RuntimeClass* OutOfMemoryExceptionLookup();
+RuntimeClass* NilObjectExceptionLookup();
+RuntimeClass* IllegalCastExceptionLookup();
+RuntimeClass* TypeMismatchExceptionLookup();
+RuntimeClass* OutOfBoundsExceptionLookup();
+RuntimeClass* StackOverflowExceptionLookup();
+void InitializeException(RuntimeObject* o);
+void UninitializeException(RuntimeObject* o);
+constexpr int32_t kExceptionInstanceSize = 24;
+
+// --- Variant objects: the object header, then one VariantData
+
+struct RuntimeVariant {
+  RuntimeObject header;
+  VariantData data;
+};
+constexpr int32_t kVariantInstanceSize = 40;
+static_assert(sizeof(RuntimeVariant) == kVariantInstanceSize, "a Variant object is 40 bytes");
+
+RuntimeClass* VariantLookup();
+void InitializeVariant(RuntimeObject* o);
+void UninitializeVariant(RuntimeObject* o);
+
+RuntimeVariant* VariantFromInteger(int32_t value);
+RuntimeVariant* VariantFromColor(int32_t value);
+RuntimeVariant* VariantFromDouble(double value);
+RuntimeVariant* VariantFromObject(RuntimeObject* value);
+RuntimeVariant* VariantFromString(stringStorage* value);
+RuntimeVariant* VariantFromBoolean(int32_t value);
+
+int32_t Variant_Type(RuntimeVariant* v);
+int32_t Variant_IsNumeric(RuntimeVariant* v);
+int32_t Variant_IsNull(RuntimeVariant* v);
+int32_t Variant_Hash(RuntimeVariant* v);
+int32_t Variant_Equals(RuntimeVariant* a, RuntimeVariant* b);
+int32_t Variant_IntegerValue(RuntimeVariant* v);
+int32_t Variant_ColorValue(RuntimeVariant* v);
+double Variant_DoubleValue(RuntimeVariant* v);
+RuntimeObject* Variant_ObjectValue(RuntimeVariant* v);
+stringStorage* Variant_StringValue(RuntimeVariant* v);
+int32_t Variant_BooleanValue(RuntimeVariant* v);
+int32_t VariantIsA(RuntimeVariant* v, RuntimeClass* c);
+RuntimeObject* VariantTypecast(RuntimeVariant* v, RuntimeClass* c);
+
+// --- The runtime function table
+
+// A new table, owned by the caller.
+RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable();
+
+struct RuntimeFunctionRow {
+  const char* key;
+  void* entry;
+};
+extern const RuntimeFunctionRow kRuntimeFunctionRows[];
+extern const int kRuntimeFunctionRowCount;
+
+// --- The prefix module
+
+ModuleDeclaration* MakeVqScriptRuntimeDeclarations();
+FunctionDeclaration* MakeRuntimeMethodDeclaration(string linkName, string baseName, IRDataType returnType,
+                                                  IRDataType p1, IRDataType p2, IRDataType p3);
+ClassDeclaration* MakeVariantDeclaration();
+ClassDeclaration* MakeRuntimeExceptionDeclaration();
+ClassDeclaration* MakeRuntimeExceptionSubclassDeclaration(ClassDeclaration* parent, string name,
+                                                          string lookupLinkName);
+FunctionDeclaration* MakeVariantMethodDeclaration(string name, int slot, IRDataType returnType,
+                                                  IRDataType p1, IRDataType p2);
+
+#endif

@@ -1,0 +1,27 @@
+# cmake -DNM=nm -DFILE=ScriptEngine.so -P CheckEngineExports.cmake
+cmake_policy(SET CMP0057 NEW)
+# The engine exports its two plug-in entries and the runtime's plain-named entry points; nothing
+# of the foundation, the compiler or the engine's internals (C++ names) leaves it.
+execute_process(COMMAND ${NM} -D --defined-only ${FILE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${FILE}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(exported)
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]+ [TWi] ([^ ]+)$")
+    list(APPEND exported ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+foreach(name QUAVPluginMain PluginEntry RuntimeNewObject RuntimeLockObject RuntimeRaiseException
+             RaiseNilObjectException BitwiseAnd rnd srnd readColorRed RuntimePow RuntimeRGB)
+  if(NOT name IN_LIST exported)
+    message(FATAL_ERROR "${FILE} does not export ${name}: [${exported}]")
+  endif()
+endforeach()
+foreach(name ${exported})
+  if(name MATCHES "^_Z")
+    message(FATAL_ERROR "${FILE} exports the C++ symbol ${name}")
+  endif()
+endforeach()
+message(STATUS "${FILE} exports [${exported}]")

@@ -1,0 +1,1 @@
+#include "tests/expr1/expr_fixture.h"

@@ -1,0 +1,239 @@
+// Assignment, local declarations, the statement wrappers and the release of counted values.
+#include "compiler/frontend/LocalDeclarations.h"
+#include "compiler/frontend/Parser.h"
+#include "compiler/frontend/lexer.h"
+#include "compiler/model/SymbolUtilities.h"
+#include "compiler/statements/Assignments.h"
+#include "compiler/statements/Finalization.h"
+#include "compiler/statements/Initialization.h"
+#include "tests/parser/missing_routines.h"
+#include "tests/parser/parser_fixture.h"
+#include "tests/support/TacDump.h"
+
+namespace {
+
+class LocalsTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    InitLexer("");
+    NewSymTable(LocalStorage, string(""));
+  }
+  TacAddr const* Local(const char* name, IRDataType type) {
+    Ref<SemBase> id = SemIdentifier::New(string(name));
+    id->SetType(type);
+    return AddSymbol(id).GetAddr();
+  }
+  Ref<SemBase> Value(TacAddr const* operand) { return SemValue::New(operand, nullptr); }
+  std::vector<std::string> Dump(Ref<SemBase> code) { return Lines(Normalized(DumpTac(*code->Code()))); }
+};
+
+struct StoreCase {
+  IRDataType target;  // the value is a local of the target's own type, or of its element's
+  std::vector<std::string> lines;
+};
+
+class StoreTest : public LocalsTest, public ::testing::WithParamInterface<StoreCase> {};
+
+// The store is chosen by the target's own main type; a ByRef target writes through the reference.
+TEST_P(StoreTest, PicksTheStoreByTheTargetsType) {
+  const StoreCase& c = GetParam();
+  TacAddr const* target = Local("t", c.target);
+  IRDataType valueType = c.target.GetMainType() == ReferenceType ? c.target.AsElement() : c.target;
+  Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+  AssignToSymbol(target, Value(Local("v", valueType)), code);
+  EXPECT_EQ(c.lines, Dump(code));
+  EXPECT_TRUE(recorder.errors.empty());
+}
+
+const StoreCase kStores[] = {
+    {IRDataType(IntegerType), {"Store l_v, -, l_t"}},
+    {IRDataType(BooleanType), {"Store l_v, -, l_t"}},
+    {IRDataType(DoubleType), {"Store l_v, -, l_t"}},
+    {IRDataType(ColorType), {"Store l_v, -, l_t"}},
+    // the new value is locked before the old one goes: they may be one and the same storage
+    {IRDataType(StringType), {"SwpLx l_v, l_t", "Store l_v, -, l_t"}},
+    {IRDataType(string("Dog")), {"SwpLx l_v, l_t", "Store l_v, -, l_t"}},
+    {IRDataType(IntegerType).AsArray(1), {"SwpLx l_v, l_t", "Store l_v, -, l_t"}},
+    {IRDataType(IntegerType).AsReference(), {"PokeI l_v, -, l_t"}},
+    {IRDataType(ColorType).AsReference(), {"PokeI l_v, -, l_t"}},
+    {IRDataType(BooleanType).AsReference(), {"PokeB l_v, -, l_t"}},
+    {IRDataType(SingleType).AsReference(), {"PokeF l_v, -, l_t"}},
+    {IRDataType(DoubleType).AsReference(), {"PokeD l_v, -, l_t"}},
+    {IRDataType(StringType).AsReference(), {"PeekS l_t, -, T1", "SwpLx l_v, T1", "PokeS l_v, -, l_t"}},
+    {IRDataType(string("Dog")).AsReference(), {"PeekO l_t, -, T1", "SwpLx l_v, T1", "PokeO l_v, -, l_t"}},
+    {IRDataType(IntegerType).AsArray(1).AsReference(), {"PeekO l_t, -, T1", "SwpLx l_v, T1", "PokeO l_v, -, l_t"}},
+    {IRDataType(PtrType), {}},
+};
+INSTANTIATE_TEST_SUITE_P(Targets, StoreTest, ::testing::ValuesIn(kStores));
+
+TEST_F(LocalsTest, AssigningAVariableToItself) {
+  TacAddr const* s = Local("s", IRDataType(StringType));
+  TacAddr const* i = Local("i", IRDataType(IntegerType));
+  Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+  AssignToSymbol(s, Value(s), code);
+  EXPECT_TRUE(code->Code()->IsEmpty());
+  AssignToSymbol(i, Value(i), code);
+  EXPECT_EQ(std::vector<std::string>{"Store l_i, -, l_i"}, Dump(code));
+}
+
+TEST_F(LocalsTest, AConstantCannotBeAssigned) {
+  Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+  Ref<SemBase> value = SemCode::New(IRDataType(IntegerType), nullptr);
+  value->AddLine(Store, gTacOne, nilTacAddr, value->GetAddr());
+  AssignToSymbol(gTacOne, value, code);
+  EXPECT_EQ(std::vector<std::string>{"10@0"}, recorder.errors);
+  EXPECT_TRUE(code->Code()->IsEmpty());  // not even the value's own code
+}
+
+// One evaluation of the initial value for every name of the clause.
+TEST_F(LocalsTest, DimComputesTheInitialValueOnce) {
+  Ref<SemBase> value = SemCode::New(IRDataType(IntegerType), nullptr);
+  value->AddLine(Call, context->GetLiteral(string("f%i%")), nilTacAddr, value->GetAddr());
+  Ref<SemBase> names = ConcatList(SemIdentifier::New(string("a")), SemIdentifier::New(string("b")));
+  Ref<SemBase> code = CompileDeclaration(names, BasicType(Token::INTEGER), value);
+  std::vector<std::string> expected = {"Call \"f%i%\", -, T1", "Store T1, -, l_a", "Store T1, -, l_b"};
+  EXPECT_EQ(expected, Dump(code));
+  EXPECT_TRUE(recorder.errors.empty());
+}
+
+TEST_F(LocalsTest, DimWithoutValueDeclaresAndEmitsNothing) {
+  Ref<SemBase> names = ConcatList(SemIdentifier::New(string("a")), SemIdentifier::New(string("b")));
+  Ref<SemBase> code = CompileDeclaration(names, BasicType(Token::STRING), Ref<SemBase>());
+  EXPECT_TRUE(code->Code()->IsEmpty());
+  for (const char* name : {"a", "b"}) {
+    Ref<SemBase> symbol = FindLocalSymbol(SemIdentifier::New(string(name)));
+    ASSERT_TRUE(symbol) << name;
+    EXPECT_EQ(IRDataType(StringType), symbol->GetType());
+  }
+  EXPECT_EQ(IRDataType(StringType), BasicType(Token::STRING)->GetType());  // the shared node untouched
+}
+
+// Each name gets its own bounds: a(10), b(2, 3), c gives a 1- and a 2-dimensional array and an Integer.
+TEST_F(LocalsTest, DimBoundsBelongToTheNameBeforeThem) {
+  Ref<SemBase> names = SemIdentifier::New(string("a"));
+  names = ConcatList(names, SemValue::New(context->GetLiteral(10L), nullptr));
+  names = ConcatList(names, SemIdentifier::New(string("b")));
+  names = ConcatList(names, SemValue::New(context->GetLiteral(2L), nullptr));
+  names = ConcatList(names, SemValue::New(context->GetLiteral(3L), nullptr));
+  names = ConcatList(names, SemIdentifier::New(string("c")));
+  CompileDeclaration(names, BasicType(Token::INTEGER), Ref<SemBase>());
+  EXPECT_EQ(IRDataType(IntegerType).AsArray(1), FindLocalSymbol(SemIdentifier::New(string("a")))->GetType());
+  EXPECT_EQ(IRDataType(IntegerType).AsArray(2), FindLocalSymbol(SemIdentifier::New(string("b")))->GetType());
+  EXPECT_EQ(IRDataType(IntegerType), FindLocalSymbol(SemIdentifier::New(string("c")))->GetType());
+  // the two arrays are allocated as they are declared
+  int allocations = 0;
+  for (const std::string& call : MissingRoutineTrace()) allocations += call == "AllocateNewArray@0";
+  EXPECT_EQ(2, allocations);
+}
+
+TEST_F(LocalsTest, TypeNodes) {
+  EXPECT_EQ(BasicType(Token::INTEGER), BasicType(Token::INTEGER));
+  EXPECT_FALSE(BasicType(Token::IDENT));
+  EXPECT_EQ(IRDataType(PointerType), BasicType(Token::CLASS)->GetType());
+  EXPECT_EQ(IRDataType(ObjectType), BasicType(Token::OBJECT)->GetType());
+  EXPECT_EQ(string("Object"), BasicType(Token::OBJECT)->toString());
+  // (,) is two dimensions: the commas and one
+  Ref<SemBase> commas = ConcatList(SemValue::New(gTacOne, nullptr), SemValue::New(gTacOne, nullptr));
+  EXPECT_EQ(3, ArrayRank(commas)->GetValue().GetSInt32());
+  EXPECT_EQ(1, ArrayRank(Ref<SemBase>())->GetValue().GetSInt32());
+  Ref<SemBase> matrix = ArrayType(BasicType(Token::DOUBLE), ArrayRank(SemValue::New(gTacOne, nullptr)));
+  EXPECT_EQ(IRDataType(DoubleType).AsArray(2), matrix->GetType());
+  EXPECT_EQ(IRDataType(DoubleType), BasicType(Token::DOUBLE)->GetType());
+}
+
+TEST_F(LocalsTest, ClassTypeNamesAKnownClassOrAnyObject) {
+  ClassDeclaration* dog = ClassDeclaration::New();
+  dog->SetName(string("Dog"));
+  context->topLevelModule->AddClass(dog);
+  EXPECT_EQ(IRDataType(string("Dog")), ClassType(SemIdentifier::New(string("dog")))->GetType());
+  EXPECT_TRUE(recorder.errors.empty());
+  Ref<SemBase> widget = ClassType(SemIdentifier::New(string("Widget"), SourceLocation(3, 4, 3, 10)));
+  EXPECT_EQ(IRDataType(ObjectType), widget->GetType());
+  EXPECT_EQ(std::vector<std::string>{"63@3"}, recorder.errors);
+}
+
+// The temporaries of a statement are released right after it; the statement's own list empties.
+TEST_F(LocalsTest, StatementTemporariesAreReleasedAfterTheStatement) {
+  Ref<SemBase> call = SemCode::New(IRDataType(StringType), nullptr);
+  call->AddLine(Call, context->GetLiteral(string("f%s%")), nilTacAddr, call->GetAddr());
+  call->NewTemp(IRDataType(IntegerType), nullptr);
+  Ref<SemBase> statement = FilterTemporaryVariables(call);
+  EXPECT_NE(call, statement);
+  EXPECT_EQ(call->GetAddr(), statement->GetAddr());
+  EXPECT_EQ((std::vector<std::string>{"Call \"f%s%\", -, T1", "Unlck T1"}), Dump(statement));
+  EXPECT_EQ(0u, call->Temporaries()->size());
+  EXPECT_EQ(2u, statement->Temporaries()->size());
+
+  Ref<SemBase> plain = SemCode::New(IRDataType(), nullptr);
+  plain->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
+  EXPECT_EQ(plain, FilterTemporaryVariables(plain));
+  EXPECT_FALSE(FilterTemporaryVariables(Ref<SemBase>()));
+}
+
+TEST_F(LocalsTest, DebugEntriesOnlyWithATargetAndTheOption) {
+  SourceLocation line7(7);
+  Ref<SemBase> statement = SemCode::New(IRDataType(), &line7);
+  statement->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
+  context->languageOptions.debugCode = true;
+  EXPECT_EQ(statement, CompileDebugEntry(statement));  // no debugger target
+  context->debuggerSymbols.BindNewObject(new DebuggerSymbols);
+  context->languageOptions.debugCode = false;
+  EXPECT_EQ(statement, CompileDebugEntry(statement));
+  context->languageOptions.debugCode = true;
+  Ref<SemBase> entry = CompileDebugEntry(statement);
+  EXPECT_EQ((std::vector<std::string>{"PutP 7", "Intrn RuntimeDebugEntry", "Retrn"}), Dump(entry));
+  EXPECT_EQ(7, entry->Code()->first->line);
+  EXPECT_EQ(7, entry->Code()->first->next->line);
+}
+
+TEST_F(LocalsTest, ZeroingAndReleaseOfATable) {
+  unsigned long number = NewSymTable(LocalStorage, string(""));
+  Local("d", IRDataType(DoubleType));
+  Local("s", IRDataType(StringType));
+  Ref<SemBase> parameter = SemIdentifier::New(string("n"));
+  parameter->SetType(IRDataType(IntegerType));
+  AddSymbol(parameter);
+  ProhibitSymbolInitialization(parameter);
+  Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+  InitializeSymbols(SemValue::New(context->GetLiteral(static_cast<long>(number)), nullptr), code);
+  FinalizeSymbols(context->currentSymbolTable, code);
+  FinalizeSymbols(Ref<SymbolTable>(), code);
+  std::vector<std::string> expected = {"Store 0, -, l_d", "Store 0, -, l_s", "Unlck l_s"};
+  EXPECT_EQ(expected, Dump(code));
+  EXPECT_EQ(gTacFloatZero, code->Code()->first->a);  // the Double zero
+  EXPECT_EQ(gTacZero, code->Code()->first->next->a);
+}
+
+// A class releases the counted properties it stores itself, not those it inherits or computes.
+TEST_F(LocalsTest, ClassReleasesItsOwnStoredProperties) {
+  ClassDeclaration* parent = ClassDeclaration::New();
+  parent->propertySlotCount = 2;
+  context->topLevelModule->AddClass(parent);
+  ClassDeclaration* cls = ClassDeclaration::New();
+  context->topLevelModule->AddClass(cls);
+  cls->SetParent(parent);
+  struct Row { const char* link; IRDataType type; int slot; bool computed; } rows[] = {
+      {"P.a", IRDataType(StringType), 0, false},
+      {"P.b", IRDataType(StringType), 1, false},
+      {"C.c", IRDataType(StringType), 2, false},
+      {"C.d", IRDataType(IntegerType), 3, false},
+      {"C.e", IRDataType(string("Dog")), 4, true},
+      {"C.f", IRDataType(IntegerType).AsArray(1), 5, false},
+  };
+  for (const Row& row : rows) {
+    PropertyDeclaration* property = PropertyDeclaration::New();
+    property->SetName(string(row.link + 2));
+    property->SetType(row.type);
+    property->linkName = string(row.link);
+    property->slot = row.slot;
+    property->storageOffset = 4 * row.slot;
+    property->computed = row.computed;
+    cls->AddProperty(property);
+  }
+  Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+  FinalizeClassProperties(cls, code);
+  EXPECT_EQ((std::vector<std::string>{"Unlck o_C.c", "Unlck o_C.f"}), Dump(code));
+}
+
+}  // namespace

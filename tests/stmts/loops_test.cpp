@@ -1,0 +1,298 @@
+#include "compiler/statements/FlowControlStructures.h"
+#include "tests/stmts/stmts_fixture.h"
+
+namespace {
+
+using LoopsTest = StatementTest;
+
+std::string Prefix(std::string const& text, std::string const& until) {
+  size_t at = text.find(until);
+  return at == std::string::npos ? text : text.substr(0, at + until.size());
+}
+std::string Suffix(std::string const& text, std::string const& from) {
+  size_t at = text.find(from);
+  return at == std::string::npos ? text : text.substr(at);
+}
+int Count(std::string const& text, std::string const& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(LoopsTest, WhileTestsAtTheTopAndYieldsAfterTheBody) {
+  Ref<SemBase> c = Local("c", IRDataType(BooleanType));
+  Ref<SemBase> head = CompileWhileLoop(c);
+  EXPECT_EQ(context->loopExitStack.size(), 1u);
+  Ref<SemBase> code = CompileWend(c, head, Statement("Body"));
+  EXPECT_EQ(context->loopExitStack.size(), 0u);
+  EXPECT_EQ(Shape(code),
+            "Label L1\n"
+            "IfEQi l_c, False, L2\n"
+            "Call \"Body\"\n"
+            "Intrn QUAVYieldToVQ\n"
+            "Jump -, -, L1\n"
+            "Label L2\n");
+}
+
+TEST_F(LoopsTest, DoUntilLeavesBeforeThePassLoopUntilRepeatsWhileFalse) {
+  Ref<SemBase> pre = Local("pre", IRDataType(BooleanType));
+  Ref<SemBase> post = Local("post", IRDataType(BooleanType));
+  Ref<SemBase> both = CompileLoopUntil(pre, CompileDoLoop(pre), Statement("Body"), post);
+  EXPECT_EQ(Shape(both),
+            "Label L1\n"
+            "IfNEi l_pre, False, L2\n"
+            "Call \"Body\"\n"
+            "Intrn QUAVYieldToVQ\n"
+            "IfEQi l_post, False, L1\n"
+            "Label L2\n");
+  Ref<SemBase> neither =
+      CompileLoopUntil(Ref<SemBase>(), CompileDoLoop(Ref<SemBase>()), Statement("Body"), Ref<SemBase>());
+  EXPECT_EQ(Shape(neither),
+            "Label L1\n"
+            "Call \"Body\"\n"
+            "Intrn QUAVYieldToVQ\n"
+            "Jump -, -, L1\n"
+            "Label L2\n");
+  EXPECT_EQ(context->loopExitStack.size(), 0u);
+}
+
+TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStep) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> n = Local("n", IRDataType(IntegerType));
+  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+  Ref<SemBase> code = CompileNext(Name("i"), head, false, n, Ref<SemBase>(), Statement("Body"), Ref<SemBase>());
+  EXPECT_EQ(Shape(code),
+            "Store 1, -, l_i\n"
+            "Label L1\n"
+            "LTi l_n, l_i, t1\n"
+            "IfNEi t1, False, L2\n"
+            "Call \"Body\"\n"
+            "Intrn QUAVYieldToVQ\n"
+            "AddI l_i, 1, t2\n"
+            "Store t2, -, l_i\n"
+            "Jump -, -, L1\n"
+            "Label L2\n");
+  EXPECT_EQ(context->loopExitStack.size(), 0u);
+}
+
+TEST_F(LoopsTest, ForDownToTestsVariableBelowLimitAndSubtractsAPositiveStep) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> head = CompileForLoop(Name("i"), Int(10));
+  Ref<SemBase> code = CompileNext(Name("i"), head, true, Int(1), Int(2), Ref<SemBase>(), Ref<SemBase>());
+  EXPECT_EQ(Shape(code),
+            "Store 10, -, l_i\n"
+            "Label L1\n"
+            "LTi l_i, 1, t1\n"
+            "IfNEi t1, False, L2\n"
+            "Intrn QUAVYieldToVQ\n"
+            "SubI l_i, 2, t2\n"
+            "Store t2, -, l_i\n"
+            "Jump -, -, L1\n"
+            "Label L2\n");
+}
+
+// A negative step would run the loop away from its limit: it makes no pass, after the start value
+// is assigned, in To and DownTo alike. A zero step is left alone.
+TEST_F(LoopsTest, NegativeConstantStepLeavesRightAfterTheStartAssignment) {
+  Local("i", IRDataType(IntegerType));
+  Local("d", IRDataType(DoubleType));
+  struct Case {
+    char const* variable;
+    bool downTo;
+    Ref<SemBase> step;
+    bool leaves;
+  } cases[] = {
+      {"i", false, Int(-1), true},
+      {"i", true, Int(-1), true},
+      {"i", false, Int(0), false},
+      {"i", false, Int(3), false},
+      {"d", false, SemValue::New(context->GetLiteral(IRValue::Double(-0.5), IRDataType(DoubleType)), nullptr), true},
+      {"d", true, SemValue::New(context->GetLiteral(IRValue::Double(0.5), IRDataType(DoubleType)), nullptr), false},
+  };
+  for (Case const& c : cases) {
+    Ref<SemBase> start = c.variable[0] == 'd'
+                             ? SemValue::New(context->GetLiteral(IRValue::Double(1), IRDataType(DoubleType)), nullptr)
+                             : Int(1);
+    Ref<SemBase> head = CompileForLoop(Name(c.variable), start);
+    std::string shape =
+        Shape(CompileNext(Name(c.variable), head, c.downTo, Int(5), c.step, Statement("Body"), Ref<SemBase>()));
+    std::string assigned = std::string("Store 1, -, l_") + c.variable + "\n";
+    if (c.leaves) {
+      EXPECT_EQ(Prefix(shape, "Label L2\n"), assigned + "Jump -, -, L1\nLabel L2\n") << shape;
+      EXPECT_EQ(Suffix(shape, "Jump -, -, L2\n"), "Jump -, -, L2\nLabel L1\n") << shape;
+    } else {
+      EXPECT_EQ(Prefix(shape, "Label L1\n"), assigned + "Label L1\n") << shape;
+    }
+    EXPECT_EQ(Count(shape, "Call \"Body\""), 1) << shape;
+  }
+  EXPECT_TRUE(delegate.codes.empty());
+}
+
+TEST_F(LoopsTest, VariableStepIsSignTestedOnceAndStillReadAtEachIncrement) {
+  Local("i", IRDataType(IntegerType));
+  Local("s", IRDataType(IntegerType));
+  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+  Ref<SemBase> s = FindLocalSymbol(Name("s"));
+  std::string shape = Shape(CompileNext(Name("i"), head, false, Int(9), s, Ref<SemBase>(), Ref<SemBase>()));
+  EXPECT_EQ(shape,
+            "Store 1, -, l_i\n"
+            "LTi l_s, 0, t1\n"
+            "IfNEi t1, False, L1\n"
+            "Label L2\n"
+            "LTi 9, l_i, t2\n"
+            "IfNEi t2, False, L1\n"
+            "Intrn QUAVYieldToVQ\n"
+            "AddI l_i, l_s, t3\n"
+            "Store t3, -, l_i\n"
+            "Jump -, -, L2\n"
+            "Label L1\n");
+}
+
+TEST_F(LoopsTest, StepWithCodeRunsOnceBeforeTheFirstPass) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+  Ref<SemBase> step = CallValue("Step%i", IRDataType(IntegerType));
+  std::string shape = Shape(CompileNext(Name("i"), head, false, Int(9), step, Ref<SemBase>(), Ref<SemBase>()));
+  EXPECT_EQ(Prefix(shape, "Label L2\n"),
+            "Store 1, -, l_i\n"
+            "Call \"Step%i\", -, t1\n"
+            "LTi t1, 0, t2\n"
+            "IfNEi t2, False, L1\n"
+            "Label L2\n");
+  EXPECT_EQ(Count(shape, "Call \"Step%i\""), 1) << shape;
+  EXPECT_NE(shape.find("AddI l_i, t1, "), std::string::npos) << shape;
+}
+
+TEST_F(LoopsTest, LimitWithCodeIsComputedAtEveryTest) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+  Ref<SemBase> limit = CallValue("Limit%i", IRDataType(IntegerType));
+  std::string shape = Shape(CompileNext(Name("i"), head, false, limit, Ref<SemBase>(), Ref<SemBase>(), Ref<SemBase>()));
+  EXPECT_NE(shape.find("Label L1\nCall \"Limit%i\", -, t1\nLTi t1, l_i, t2\n"), std::string::npos) << shape;
+}
+
+TEST_F(LoopsTest, NextNameMismatchReports47AndTheLoopStillCloses) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> outer = CompileWhileLoop(Ref<SemBase>());
+  TacAddr const* outerExit = context->loopExitStack.peek_back();
+  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+  std::string shape =
+      Shape(CompileNext(Name("i"), head, false, Int(3), Ref<SemBase>(), Ref<SemBase>(), Name("j", 8)));
+  EXPECT_EQ(delegate.codes, std::vector<int>{kErrNextVariableMismatch});
+  EXPECT_EQ(delegate.lines, std::vector<int>{8});
+  EXPECT_NE(shape.find("AddI l_i, 1"), std::string::npos) << shape;
+  // The inner loop's exit label went with it: Exit now leaves the outer loop.
+  EXPECT_EQ(CompileExit()->Code()->first->c, outerExit);
+  CompileWend(Local("c", IRDataType(BooleanType)), outer, Ref<SemBase>());
+
+  delegate.codes.clear();
+  head = CompileForLoop(Name("i"), Int(1));
+  CompileNext(Name("i"), head, false, Int(3), Ref<SemBase>(), Ref<SemBase>(), Name("I"));
+  EXPECT_TRUE(delegate.codes.empty());
+}
+
+TEST_F(LoopsTest, ForEachReadsTheBoundEachPassAndAdvancesBeforeTheBody) {
+  Local("x", IRDataType(IntegerType));
+  Ref<SemBase> a = Local("a", IRDataType(IntegerType).AsArray(1));
+  Ref<SemBase> head = CompileForEachLoop(Name("x"), a);
+  std::string shape = Shape(CompileNextEachLoop(Name("x"), a, head, Statement("Body"), Ref<SemBase>()));
+  EXPECT_EQ(Prefix(shape, "IfLTi t3, t1, L3\n"),
+            "Store 0, -, t1\n"
+            "Label L1\n"
+            "IfNEi l_a, 0, L2\n"
+            "Intrn RuntimeNilObject\n"
+            "Jump -, -, L3\n"
+            "Label L2\n"
+            "PeekI l_a, 4, t2\n"
+            "PeekI t2, 40, t2\n"
+            "PutP l_a\n"
+            "PutP 1\n"
+            "Call* t2, -, t3\n"
+            "IfLTi t3, t1, L3\n");
+  // The element (read at the index) goes to the variable, then the index moves on.
+  std::string tail = Suffix(shape, "Store ");
+  tail = Suffix(tail.substr(1), "Store ");
+  EXPECT_EQ(Suffix(tail, "-, l_x\n"),
+            "-, l_x\n"
+            "AddI t1, 1, t1\n"
+            "Call \"Body\"\n"
+            "Intrn QUAVYieldToVQ\n"
+            "Jump -, -, L1\n"
+            "Label L3\n");
+  EXPECT_EQ(context->loopExitStack.size(), 0u);
+}
+
+TEST_F(LoopsTest, ForEachWithoutNilCheckingReadsTheBoundDirectly) {
+  context->languageOptions.nilObjectChecking = false;
+  Local("x", IRDataType(IntegerType));
+  Ref<SemBase> a = Local("a", IRDataType(IntegerType).AsArray(1));
+  std::string shape = Shape(CompileNextEachLoop(Name("x"), a, CompileForEachLoop(Name("x"), a),
+                                                Ref<SemBase>(), Ref<SemBase>()));
+  EXPECT_EQ(Prefix(shape, "PeekI l_a, 4, t2\n"), "Store 0, -, t1\nLabel L1\nPeekI l_a, 4, t2\n");
+}
+
+TEST_F(LoopsTest, ForEachArrayExpressionIsComputedOnceBeforeTheLoop) {
+  Local("x", IRDataType(IntegerType));
+  Ref<SemBase> made = CallValue("Make%Ai", IRDataType(IntegerType).AsArray(1));
+  std::string shape = Shape(CompileNextEachLoop(Name("x"), made, CompileForEachLoop(Name("x"), made),
+                                                Ref<SemBase>(), Ref<SemBase>()));
+  EXPECT_EQ(Prefix(shape, "Label L1\n"), "Call \"Make%Ai\", -, t1\nStore 0, -, t2\nLabel L1\n");
+  EXPECT_EQ(Count(shape, "Call \"Make%Ai\""), 1);
+}
+
+TEST_F(LoopsTest, ForEachOverANonArrayOrSeveralDimensionsIsItsHeadAlone) {
+  Local("x", IRDataType(IntegerType));
+  struct Case {
+    IRDataType type;
+    int error;
+  } cases[] = {
+      {IRDataType(IntegerType), kErrNotAnArray},
+      {IRDataType(StringType), kErrNotAnArray},
+      {IRDataType(IntegerType).AsArray(2), kErrTooManySubscripts},
+  };
+  int n = 0;
+  for (Case const& c : cases) {
+    delegate.codes.clear();
+    delegate.lines.clear();
+    std::string name = "v" + std::to_string(++n);
+    Local(name.c_str(), c.type);
+    Ref<SemBase> value = FindLocalSymbol(Name(name.c_str(), 12));
+    SourceLocation at(12);
+    value = SemValue::New(value->GetAddr(), &at);
+    Ref<SemBase> head = CompileForEachLoop(Name("x"), value);
+    Ref<SemBase> code = CompileNextEachLoop(Name("x"), value, head, Statement("Body"), Ref<SemBase>());
+    EXPECT_EQ(delegate.codes, std::vector<int>{c.error});
+    EXPECT_EQ(delegate.lines, std::vector<int>{12});
+    EXPECT_EQ(&*code, &*head);
+    EXPECT_EQ(Shape(code), "");
+    EXPECT_EQ(context->loopExitStack.size(), 0u);
+  }
+}
+
+TEST_F(LoopsTest, ForEachOverAByRefArrayReadsThroughTheReference) {
+  Local("x", IRDataType(IntegerType));
+  Ref<SemBase> p = Local("p", IRDataType(IntegerType).AsArray(1).AsReference());
+  std::string shape =
+      Shape(CompileNextEachLoop(Name("x"), p, CompileForEachLoop(Name("x"), p), Ref<SemBase>(), Ref<SemBase>()));
+  EXPECT_TRUE(delegate.codes.empty());
+  EXPECT_EQ(shape.find("PutP l_p"), std::string::npos) << shape;
+}
+
+TEST_F(LoopsTest, EveryLoopKindYieldsOncePerPassOnlyWithBackgroundTasks) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> c = Local("c", IRDataType(BooleanType));
+  Ref<SemBase> a = Local("a", IRDataType(IntegerType).AsArray(1));
+  for (bool on : {true, false}) {
+    context->languageOptions.backgroundTasks = on;
+    std::string shapes[] = {
+        Shape(CompileWend(c, CompileWhileLoop(c), Ref<SemBase>())),
+        Shape(CompileLoopUntil(c, CompileDoLoop(c), Ref<SemBase>(), c)),
+        Shape(CompileNext(Name("i"), CompileForLoop(Name("i"), Int(1)), false, Int(3), Ref<SemBase>(),
+                          Ref<SemBase>(), Ref<SemBase>())),
+        Shape(CompileNextEachLoop(Name("i"), a, CompileForEachLoop(Name("i"), a), Ref<SemBase>(), Ref<SemBase>())),
+    };
+    for (std::string const& shape : shapes) EXPECT_EQ(Count(shape, "QUAVYieldToVQ"), on ? 1 : 0) << shape;
+  }
+}
+
+}  // namespace
