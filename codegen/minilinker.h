@@ -18,7 +18,9 @@ class VqScriptCorrespondent;
 typedef StringMap<void*> RuntimeFunctionTable;
 
 // The table's row for every name it does not bind: a plain cdecl routine that ignores its arguments
-// and raises RuntimeException. No link name spells it, so no script can call it by name.
+// and raises RuntimeException. No link name spells it, so no script can call it by name. Like every
+// routine behind a stub it must return normally (not noreturn, not cold): the frame walk reads the
+// generated caller's return address that the stub left in place.
 extern const char kUnboundRoutineKey[];
 
 // Stub "%__glink." + name: push imm32, ret. The pushed address becomes the callee's return target

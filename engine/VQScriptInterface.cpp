@@ -2,7 +2,16 @@
 
 #include <string.h>
 
+#if VQ_ENGINE_COMPILES
+#include "codegen/compiler.h"
+#endif
+#include "codegen/minilinker.h"
+#include "compiler/frontend/Miner.h"
+#include "compiler/model/Intrinsics.h"
+#include "compiler/model/DeclarationTable.h"
+#include "compiler/model/SrcContext.h"
 #include "engine/VQScript.h"
+#include "engine/VQScriptIntrinsics.h"
 #include "foundation/TextEncodingUtil.h"
 
 // --- The correspondent's base: a run without an engine behind it hears nothing.
@@ -28,7 +37,7 @@ char* VQScriptInterface::Input(char const*, unsigned long, unsigned long*) { ret
 void VQScriptInterface::ScriptYield() {}
 
 void VQScriptInterface::ForceCompile() {
-  // The compiled code's owner, RunReadyCode, comes with the linker; until it does there is none.
+  delete code;
   code = nullptr;
 }
 
@@ -83,12 +92,32 @@ void VQScriptInterface::ClearHostCallbacks() {
 void VQScriptInterface::Precompile() {
   if (!source || code) return;
   compiles++;
+#if VQ_ENGINE_COMPILES
+  Compiler compiler;
+  compiler.linkNames = IntrinsicFunctionNames();
+  compiler.target = kTargetIA32;
+  ModuleDeclaration* prefix = MakeVqScriptRuntimeDeclarations();
+  EncodeHostCallbacks(prefix);
+  compiler.SetPrefix(prefix);  // the compile takes it over
+  compiler.SetDelegate(static_cast<CompilerDelegate*>(this));
+  Ref<CodeModule> module = compiler.Compile(source);
+  if (!module) return;
+  // Made for this link only: the linked code keeps the addresses, not the table.
+  RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable();
+  if (!table) return;
+  code = MiniLink(module, table);
+  delete table;
+#endif
 }
 
 void VQScriptInterface::Run() {
   running = true;
   partial = false;
   if (!code) Precompile();
+  if (code) {
+    SetRunBracket(VqScriptRunBracket());
+    code->Run(this);
+  }
   running = false;
 }
 
@@ -113,7 +142,133 @@ bool VQScriptInterface::CompilerError(CompileError error) {
   return true;
 }
 
-void VQScriptInterface::EncodeHostCallbacks(ModuleDeclaration*) {}
+// --- Host callbacks as declarations of the prefix module
+
+namespace {
+
+// The script cannot pass or receive these: an object type of the host's is not a script object,
+// and a pointer has no script value.
+bool Unpassable(IRDataType const& type) {
+  return type.GetMainType() == ObjectType || type.GetMainType() == PointerType;
+}
+
+// Nil and the host's accessor marker are no addresses to call.
+bool Callable(void* address) { return address && address != QUAV_HOST_ACCESSOR; }
+
+int32_t AddressWord(void const* address) {
+  return static_cast<int32_t>(reinterpret_cast<uintptr_t>(address));
+}
+
+// Never matched against an argument: the call always passes its default.
+ParameterDeclaration* HiddenParameter(const char* name, int32_t value) {
+  ParameterDeclaration* p = ParameterDeclaration::New();
+  if (!p) return nullptr;
+  p->SetName(string(name));
+  p->SetType(IRDataType(IntegerType));
+  p->SetMode(ParameterDeclaration::FixedDefaultParameter);
+  p->SetDefaultValue(IRValue::SInt32(value));
+  return p;
+}
+
+void Discard(LockableDeclarationItem* d) {
+  d->Lock();
+  d->Unlock();
+}
+
+FunctionDeclaration* AccessorDeclaration(PropertyDeclaration* p, void* address, ParameterDeclaration* self,
+                                         ParameterDeclaration* param) {
+  FunctionDeclaration* f = FunctionDeclaration::New();
+  if (!f) return nullptr;
+  f->SetName(p->GetName());
+  f->SetBaseName(p->GetName());
+  f->SetScope(ScopedDeclaration::PublicScope);
+  f->SetDispatchMethod(FunctionDeclaration::HardCodedAddressDispatch);
+  f->SetDispatchID(AddressWord(address));
+  f->AddParameter(self);
+  f->AddParameter(param);
+  return f;
+}
+
+}  // namespace
+
+void VQScriptInterface::EncodeHostCallbacks(ModuleDeclaration* module) {
+  if (!module) return;
+  // The front end parses declaration texts in a compile context; a compile in progress keeps its own.
+  SrcContext* previous = gContext;
+  SrcContext* temporary = new (std::nothrow) SrcContext();
+  if (!temporary) return;
+  InitParserGlobals(temporary);
+  int32_t self = AddressWord(context);
+
+  for (unsigned long i = 0; i < methods.size(); i++) {
+    const HostMethod& m = methods[i];
+    if (!Callable(m.function)) continue;  // a call would jump to 0 or -1
+    FunctionDeclaration* d = ExtractMethodDeclaration(m.declaration, nullptr);
+    if (!d) continue;
+    bool usable = !Unpassable(d->GetType());
+    for (unsigned p = 0; usable && p < d->CountParameters(); p++)
+      usable = !Unpassable(d->GetParameter(p)->GetType());
+    if (!usable) {
+      Discard(d);
+      continue;
+    }
+    d->SetDispatchMethod(FunctionDeclaration::HardCodedAddressDispatch);
+    d->SetDispatchID(AddressWord(m.function));
+    if (m.passSelf) {
+      if (d->CountParameters() > 0) {
+        ParameterDeclaration* first = d->GetParameter(0);
+        first->SetName(string("self"));
+        first->SetType(IRDataType(IntegerType));
+        first->SetMode(ParameterDeclaration::FixedDefaultParameter);
+        first->SetDefaultValue(IRValue::SInt32(self));
+        first->modifier = NoModifier;
+      } else if (ParameterDeclaration* hidden = HiddenParameter("self", self)) {
+        // The host method still takes the object first, declared or not.
+        d->InsertParameter(0, hidden);
+      }
+    }
+    module->AddMethod(d);
+  }
+
+  for (unsigned long i = 0; i < properties.size(); i++) {
+    const HostProperty& h = properties[i];
+    PropertyDeclaration* p = ExtractPropertyDeclaration(h.declaration);
+    if (!p) continue;
+    p->Lock();
+    ParameterDeclaration* selfParam = HiddenParameter("self", self);
+    ParameterDeclaration* param = HiddenParameter("param", static_cast<int32_t>(h.param));
+    if (!Unpassable(p->GetType()) && selfParam && param) {
+      selfParam->Lock();
+      param->Lock();
+      if (Callable(h.getter))
+        if (FunctionDeclaration* g = AccessorDeclaration(p, h.getter, selfParam, param)) {
+          g->SetType(p->GetType());
+          module->AddMethod(g);
+        }
+      if (Callable(h.setter))
+        if (FunctionDeclaration* s = AccessorDeclaration(p, h.setter, selfParam, param)) {
+          if (ParameterDeclaration* value = ParameterDeclaration::New()) {
+            value->SetName(string("value"));
+            value->SetType(p->GetType());
+            value->modifier = AssignsModifier;
+            s->AddParameter(value);
+            module->AddMethod(s);
+          } else {
+            Discard(s);
+          }
+        }
+      selfParam->Unlock();
+      param->Unlock();
+    } else {
+      if (selfParam) Discard(selfParam);
+      if (param) Discard(param);
+    }
+    p->Unlock();
+  }
+
+  delete temporary;
+  if (previous) gContext = previous;
+}
 
 // --- VQInterpreter: the reports become the owner's events
 

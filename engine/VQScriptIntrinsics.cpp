@@ -28,14 +28,20 @@ uintptr_t sStackLimit;        // 0: no run has taken the stack's bounds
 VqScriptListedClass* sListHead;
 
 // The lowest usable address of the calling thread's stack, or 0 when the system does not say.
+// Asked once per thread: for the main thread the C library finds it in the process's mappings.
 uintptr_t ThreadStackLow() {
+  static __thread bool sKnown;
+  static __thread uintptr_t sLow;
+  if (sKnown) return sLow;
+  sKnown = true;
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
   void* low = nullptr;
   size_t size = 0;
   int rc = pthread_attr_getstack(&attr, &low, &size);
   pthread_attr_destroy(&attr);
-  return rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
+  sLow = rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
+  return sLow;
 }
 
 }  // namespace

@@ -161,28 +161,34 @@ struct ArrayOf {
 
   // The position of the indices in args; -1 after an OutOfBoundsException at the first index
   // outside its dimension.
+  // An empty array (no buffer) has an empty dimension, whose index fails the test; the bounds
+  // before it may be huge, so they never enter the arithmetic. In any other array valid indices
+  // land inside the buffer, which fits an int32.
   static int32_t CheckedPosition(RuntimeArrayObject* a, va_list& args) {
     int32_t const* bounds = ArrayUpperBounds(a);
-    int32_t position = 0, stride = 1;
+    bool const empty = !a->buffer;
+    int64_t position = 0, stride = 1;
     for (int32_t d = 0; d < a->dimensionCount; d++) {
       int32_t i = va_arg(args, int32_t);
       if (i < 0 || i > bounds[d]) {
         RaiseOutOfBoundsException();
         return -1;
       }
-      position += i * stride;   // valid indices stay inside the buffer, which fits an int32
-      stride *= bounds[d] + 1;
+      if (!empty) {
+        position += i * stride;
+        stride *= int64_t(bounds[d]) + 1;
+      }
     }
-    return position;
+    return int32_t(position);
   }
   static int32_t Position(RuntimeArrayObject* a, va_list& args) {
     int32_t const* bounds = ArrayUpperBounds(a);
-    int32_t position = 0, stride = 1;
+    int64_t position = 0, stride = 1;
     for (int32_t d = 0; d < a->dimensionCount; d++) {
       position += va_arg(args, int32_t) * stride;
-      stride *= bounds[d] + 1;
+      stride *= int64_t(bounds[d]) + 1;
     }
-    return position;
+    return int32_t(position);
   }
 
   // One dimension.

@@ -6,6 +6,7 @@
 
 #include "compiler/expressions/FunctionCalls.h"
 #include "compiler/expressions/Namespaces.h"
+#include "compiler/statements/Classes.h"
 #include "compiler/statements/FlowControlStructures.h"
 #include "compiler/expressions/TypeConversions.h"
 #include "compiler/expressions/TypeConversions_p.h"
@@ -403,4 +404,126 @@ Ref<SemBase> CompileNot(Ref<SemBase> operand) {
   Ref<SemBase> x = CompileRefAs(operand, kBooleanType, result);
   result->AddLine(EQI, x->GetAddr(), gTacFalse, result->GetAddr());
   return result;
+}
+
+// Operators on objects.
+
+struct OperatorMethodNames {
+  BinaryOperatorCode op;
+  const char* left;   // called as left.M(right)
+  const char* right;  // called as right.M(left)
+};
+
+static const OperatorMethodNames kArithmeticMethods[] = {
+    {kOpAdd, "Operator_Add", "Operator_AddRight"},
+    {kOpSubtract, "Operator_Subtract", "Operator_SubtractRight"},
+    {kOpMultiply, "Operator_Multiply", "Operator_MultiplyRight"},
+    {kOpDivide, "Operator_Divide", "Operator_DivideRight"},
+    {kOpIntegerDivide, "Operator_IntegerDivide", "Operator_IntegerDivideRight"},
+    {kOpModulo, "Operator_Modulo", "Operator_ModuloRight"},
+    {kOpPower, "Operator_Power", "Operator_PowerRight"},
+};
+
+FunctionDeclaration* LookupOperatorMethod(Ref<SemBase> receiver, string name, Ref<SemBase> other) {
+  IRDataType type = receiver->GetType();
+  if (type.GetMainType() == ReferenceType) type = type.AsElement();
+  if (type.GetMainType() != ObjectType) return nullptr;
+  ClassDeclaration* cls = FindClass(type.GetClass());
+  if (!cls) return nullptr;
+  MethodCandidates candidates = cls->LookupMethodsByBase(name, PlainMethods);
+  if (!candidates) return nullptr;
+  // Copies: the operands themselves stay out of the probe's list.
+  Ref<SemBase> args = other ? ConcatList(receiver->Clone(), other->Clone()) : receiver;
+  FunctionDeclaration* method = SelectAppropriateVariant(candidates, args, ValueRequired, nullptr);
+  if (method && !CurrentlyHasPermissionToAccess(cls, method->GetScope())) {
+    SourceLocation span = other ? receiver->Location() + other->Location() : receiver->Location();
+    Error(kErrMethodNotAccessible, span);
+  }
+  return method;
+}
+
+Ref<SemBase> ObjectArithmetic(Ref<SemBase> left, unsigned long op, Ref<SemBase> right) {
+  for (OperatorMethodNames const& names : kArithmeticMethods) {
+    if (names.op != op) continue;
+    FunctionDeclaration* method = LookupOperatorMethod(left, string(names.left), right);
+    if (method) return CompileCall(method, ConcatList(CheckForNilObject(left), right));
+    method = LookupOperatorMethod(right, string(names.right), left);
+    if (method) return CompileCall(method, ConcatList(CheckForNilObject(right), left));
+    break;
+  }
+  Error(kErrBadOperandTypes, left->Location() + right->Location());
+  return SemCode::New(IRDataType(NullType), nullptr);
+}
+
+Ref<SemBase> ObjectComparison(Ref<SemBase> left, unsigned long op, Ref<SemBase> right) {
+  SourceLocation span = left->Location() + right->Location();
+  Ref<SemBase> result = SemCode::New(kBooleanType, &span);
+  TacAddr const* t = result->GetAddr();
+  if (left->GetType().Null() || right->GetType().Null()) {
+    Error(kErrBadOperandTypes, span);
+    return result;
+  }
+  left = FlattenExpression(result, left);
+  right = FlattenExpression(result, right);
+  string compare("Operator_Compare");
+  TacAddr const* end = nullptr;
+  Ref<SemBase> a, b;
+  // Road A on the left operand, road B (mirrored) on the right one.
+  for (int road = 0; road < 2 && !a; ++road) {
+    Ref<SemBase> receiver = road == 0 ? left : right;
+    Ref<SemBase> other = road == 0 ? right : left;
+    FunctionDeclaration* method = LookupOperatorMethod(receiver, compare, other);
+    if (!method) continue;
+    if (op == kOpEqual || op == kOpNotEqual) {
+      // A nil receiver compares the two references and skips the call.
+      end = NewLabel();
+      TacAddr const* call = NewLabel();
+      result->AddLine(IfNEI, receiver->GetAddr(), gTacZero, call);
+      result->AddLine(op == kOpEqual ? EQI : NEI, receiver->GetAddr(), other->GetAddr(), t);
+      result->AddLine(Jump, nilTacAddr, nilTacAddr, end);
+      result->AddLine(Label, call, nilTacAddr, nilTacAddr);
+    } else {
+      receiver = CheckForNilObject(receiver);
+    }
+    Ref<SemBase> k = CompileCall(method, ConcatList(receiver, other));
+    Ref<SemBase> value;
+    TacAddr const* zero;
+    if (k->GetType().GetMainType() == IntegerType) {
+      value = FlattenExpression(result, k);
+      zero = gTacZero;
+    } else {
+      value = CompileRefAs(k, IRDataType(DoubleType), result);
+      zero = gTacFloatZero;
+    }
+    Ref<SemBase> z = SemValue::New(zero, nullptr);
+    a = road == 0 ? value : z;
+    b = road == 0 ? z : value;
+  }
+  if (!a) {
+    // Road C: the two references themselves.
+    a = CompileRefAs(left, IRDataType(left->GetType().GetClass()), result);
+    b = CompileRefAs(right, IRDataType(right->GetType().GetClass()), result);
+    if (a->GetType().GetMainType() != ObjectType || b->GetType().GetMainType() != ObjectType) {
+      Error(kErrBadOperandTypes, span);
+      return result;
+    }
+  }
+  bool isFloat = a->GetType().IsFloat();  // the family is chosen by A alone
+  TacAddr const* x = a->GetAddr();
+  TacAddr const* y = b->GetAddr();
+  switch (op) {
+    case kOpEqual: result->AddLine(isFloat ? EQD : EQI, x, y, t); break;
+    case kOpNotEqual: result->AddLine(isFloat ? NED : NEI, x, y, t); break;
+    case kOpLess: result->AddLine(isFloat ? LTD : LTI, x, y, t); break;
+    case kOpLessEqual: result->AddLine(isFloat ? LED : LEI, x, y, t); break;
+    case kOpGreater: result->AddLine(isFloat ? LTD : LTI, y, x, t); break;
+    default: result->AddLine(isFloat ? LED : LEI, y, x, t); break;  // >=
+  }
+  if (end) result->AddLine(Label, end, nilTacAddr, nilTacAddr);
+  return result;
+}
+
+Ref<SemBase> ObjectBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right) {
+  if (IsComparison(op)) return ObjectComparison(left, op, right);
+  return ObjectArithmetic(left, op, right);
 }

@@ -281,7 +281,11 @@ Ref<SemBase> CompileTypecast(ClassDeclaration* cls, Ref<SemBase> value) {
   }
   TacAddr const* t = result->GetAddr();
   ResetReturnTemp(t, result);
-  Ref<SemBase> object = CompileRefAs(value, IRDataType(value->GetType().GetClass()), result);
+  // A Variant is tested for what it holds: the object is taken out first (its reference is the
+  // temporary's, released like any result). A cast to Variant itself tests the Variant.
+  bool unwrap = IsVariant(value->GetType()) && !(cls->GetName() == "Variant");
+  IRDataType seenAs = unwrap ? IRDataType(ObjectType) : IRDataType(value->GetType().GetClass());
+  Ref<SemBase> object = CompileRefAs(value, seenAs, result);
   Ref<SemBase> record = LookupClassRecord(cls->GetName());
   result->Append(record);
   result->AddLine(PutParam, object->GetAddr(), nilTacAddr, nilTacAddr);

@@ -2,13 +2,15 @@
 
 #include <stdint.h>
 
+#include "compiler/expressions/Expressions.h"
 #include "compiler/expressions/FunctionCalls.h"
-#include "compiler/statements/Classes.h"
 #include "compiler/expressions/TypeConversions_p.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
+#include "compiler/statements/Classes.h"
+#include "compiler/statements/FlowControlStructures.h"
 
 void ReportTypeMismatch(IRDataType const& target, IRDataType const& source,
                         SourceLocation const& location) {
@@ -279,4 +281,169 @@ Ref<SemBase> CompileRefAs(Ref<SemBase> value, IRDataType target, Ref<SemBase> co
   if (IsOperatorConversion(target, source)) return CompileOperatorConversion(value, target, code);
   ReportTypeMismatch(target, source, value->Location());
   return value;
+}
+
+// Variants.
+
+Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
+  Ref<SemBase> t = code->NewTemp(target, nullptr);
+  ResetReturnTemp(t->GetAddr(), code);
+  long routine = 0;
+  switch (target.GetMainType()) {
+    case IntegerType: routine = kIntrinsic_variantToInt; break;
+    case ColorType: routine = kIntrinsic_variantToColor; break;
+    case DoubleType: routine = kIntrinsic_variantToDouble; break;
+    case StringType: routine = kIntrinsic_variantToString; break;
+    case BooleanType: routine = kIntrinsic_variantToBoolean; break;
+    case SingleType: {
+      // The routine answers a Double; the Single takes it narrowed.
+      Ref<SemBase> d = code->NewTemp(IRDataType(DoubleType), nullptr);
+      code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
+      code->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_variantToDouble), nilTacAddr, d->GetAddr());
+      code->AddLine(Store, d->GetAddr(), nilTacAddr, t->GetAddr());
+      return t;
+    }
+    case ObjectType: {
+      if (target.GetClass().Length() == 0) {
+        routine = kIntrinsic_variantToObject;
+        break;
+      }
+      ClassDeclaration* cls = FindClass(target.GetClass());
+      if (cls) return FlattenExpression(code, CompileTypecast(cls, value));
+      ReportTypeMismatch(target, value->GetType(), value->Location());
+      return t;
+    }
+    default:
+      ReportTypeMismatch(target, value->GetType(), value->Location());
+      return t;
+  }
+  code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(Intrinsic, IntrinsicTacAddr(routine), nilTacAddr, t->GetAddr());
+  return t;
+}
+
+Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
+  long routine = 0;
+  switch (value->GetType().GetMainType()) {
+    case IntegerType: routine = kIntrinsic_intToVariant; break;
+    case BooleanType: routine = kIntrinsic_booleanToVariant; break;
+    case ColorType: routine = kIntrinsic_colorToVariant; break;
+    case DoubleType: routine = kIntrinsic_doubleToVariant; break;
+    case StringType: routine = kIntrinsic_stringToVariant; break;
+    case ObjectType: routine = kIntrinsic_objectToVariant; break;
+    case SingleType:
+      value = CompileRefAs(value, IRDataType(DoubleType), code);
+      routine = kIntrinsic_doubleToVariant;
+      break;
+    default: break;
+  }
+  Ref<SemBase> t = code->NewTemp(IRDataType(string("Variant")), nullptr);
+  if (!routine) {
+    ReportTypeMismatch(target, value->GetType(), value->Location());
+    return t;
+  }
+  // No Lock: the temporary keeps the reference the routine hands over.
+  ResetReturnTemp(t->GetAddr(), code);
+  code->AddLine(PutParam, value->GetAddr(), nilTacAddr, nilTacAddr);
+  code->AddLine(Intrinsic, IntrinsicTacAddr(routine), nilTacAddr, t->GetAddr());
+  return t;
+}
+
+// Conversion operators.
+
+// A conversion between two classes may pass through further Operator_Convert methods, and their
+// legality asks the same question again; a pair already being asked about counts as no way
+// through, so a cycle of conversions ends.
+static SimpleVector<IRDataType> sPairsUnderTest;  // target, source, target, source ...
+
+static bool PairUnderTest(IRDataType const& target, IRDataType const& source) {
+  for (unsigned int i = 0; i + 1 < sPairsUnderTest.size(); i += 2) {
+    if (sPairsUnderTest[i] == target && sPairsUnderTest[i + 1] == source) return true;
+  }
+  return false;
+}
+
+static MethodCandidates ConvertMethodsOf(IRDataType const& type) {
+  if (type.GetMainType() != ObjectType) return MethodCandidates();
+  ClassDeclaration* cls = FindClass(type.GetClass());
+  if (!cls) return MethodCandidates();
+  return cls->LookupMethodsByBase(string("Operator_Convert"), PlainMethods);
+}
+
+static MethodCandidates SearchConversionOperator(IRDataType const& target, IRDataType const& source) {
+  MethodCandidates list = ConvertMethodsOf(source);
+  if (list) {
+    // From the source class: a Function without parameters besides the receiver.
+    for (int i = static_cast<int>(list->size()) - 1; i >= 0; --i) {
+      FunctionDeclaration* m = (*list)[i];
+      if (m->CountParameters() > 1 || m->GetType() == source || !IsLegalConversion(target, m->GetType(), nullptr)) {
+        list->deleteIdx(i);
+      }
+    }
+    if (list->size() > 0) return list;
+  }
+  MethodCandidates into = ConvertMethodsOf(target);
+  if (!into) return list;
+  // Into the target class: a Sub with one value parameter that takes the source.
+  for (int i = static_cast<int>(into->size()) - 1; i >= 0; --i) {
+    FunctionDeclaration* m = (*into)[i];
+    bool keep = m->GetType().Null() && m->CountParameters() == 2 && !(m->GetParameter(1)->GetType() == target) &&
+                IsLegalConversion(m->GetParameter(1)->GetType(), source, nullptr);
+    if (!keep) into->deleteIdx(i);
+  }
+  return into;
+}
+
+MethodCandidates LookupConversionOperator(IRDataType target, IRDataType source) {
+  if (PairUnderTest(target, source)) return MethodCandidates();
+  sPairsUnderTest.push_back(target);
+  sPairsUnderTest.push_back(source);
+  MethodCandidates list = SearchConversionOperator(target, source);
+  sPairsUnderTest.pop_back();
+  sPairsUnderTest.pop_back();
+  return list;
+}
+
+bool IsOperatorConversion(IRDataType target, IRDataType source) {
+  MethodCandidates list = LookupConversionOperator(target, source);
+  return list && list->size() > 0;
+}
+
+Ref<SemBase> CompileFromConversionOperator(FunctionDeclaration* method, Ref<SemBase> value, Ref<SemBase> code) {
+  value = CheckForNilObject(value);
+  Ref<SemBase> r = CompileCall(method, value);
+  if (r->Code()) code->Append(r);
+  return r;
+}
+
+Ref<SemBase> CompileToConversionOperator(IRDataType target, FunctionDeclaration* method, Ref<SemBase> value,
+                                         Ref<SemBase> code) {
+  Ref<SemBase> id = SemIdentifier::New(target.GetClass());
+  id->SetType(target);
+  Ref<SemBase> object = CompileNew(id, Ref<SemBase>(), false);
+  // The allocation's lines move into the call as its receiver's code; the object stays the value.
+  Ref<SemBase> r = CompileCall(method, ConcatList(object, value));
+  if (r->Code()) code->Append(r);
+  return object;
+}
+
+// Each step of a chain of conversion operators is legal on its own; with ambiguous candidates
+// (24, the first is taken) a chain could turn in a circle, which this bound ends.
+constexpr int kMaxConversionChain = 32;
+
+Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType target, Ref<SemBase> code) {
+  static int sDepth = 0;
+  MethodCandidates list = LookupConversionOperator(target, value->GetType());
+  if (!list || list->size() == 0 || sDepth >= kMaxConversionChain) {
+    ReportTypeMismatch(target, value->GetType(), value->Location());
+    return value;
+  }
+  if (list->size() > 1) Error(kErrAmbiguous, value->Location());
+  FunctionDeclaration* m = (*list)[0];
+  Ref<SemBase> r = m->GetType().Null() ? CompileToConversionOperator(target, m, value, code)
+                                       : CompileFromConversionOperator(m, value, code);
+  ++sDepth;
+  Ref<SemBase> converted = CompileRefAs(r, target, code);
+  --sDepth;
+  return converted;
 }

@@ -70,13 +70,15 @@ Ref<SemBase> NewMainHandlerTemp(Ref<SemBase> code, IRDataType const& type) {
 
 Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) {
   Ref<SemBase> program = gContext->programCode;
+  // The handler table names main's frame before any line: the back end sizes the frame, and with it
+  // the saved-ESP slot that every call reloads, from the table in force when the call is compiled.
+  Ref<SemBase> handlerTable = Literal(static_cast<long>(MainHandlerTableIndex()));
+  program->AddLine(Symbols, handlerTable->GetAddr(), nilTacAddr, nilTacAddr);
   program->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeInit), nilTacAddr, nilTacAddr);
 
   // The handler table's zeroing is built last, so that it covers the handler variable made below.
   Ref<SemBase> handler = SemCode::New(IRDataType(), nullptr);
   AppendUncaughtExceptionHandler(handler);
-  Ref<SemBase> handlerTable = Literal(static_cast<long>(MainHandlerTableIndex()));
-  program->AddLine(Symbols, handlerTable->GetAddr(), nilTacAddr, nilTacAddr);
   InitializeSymbols(handlerTable, program);
 
   if (declarations && !declarations->IsList()) declarations = SemList::New(declarations);
@@ -99,6 +101,9 @@ Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) 
   program->Append(handler);
   FinalizeSymbols(MainHandlerTable(), program);
   FinalizeSymbols(gContext->currentSymbolTable, program);
+  // The top-level Dims are the module's properties, not symbols of the global table: without this
+  // every String, object or array they hold at the end of a run would never be released.
+  FinalizeModuleProperties(gContext->topLevelModule, program);
 
   Ref<SemBase> exitCode = program->NewTemp(IRDataType(IntegerType), nullptr);
   program->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeExit), nilTacAddr, exitCode->GetAddr());
@@ -112,8 +117,8 @@ Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) 
 }
 
 Ref<SemBase> CompileDebugEntry(Ref<SemBase> code) {
+  if (!code || !gContext->debuggerSymbols || !gContext->languageOptions.debugCode) return code;
   long line = code->Location().startLine;
-  if (!gContext->debuggerSymbols || !gContext->languageOptions.debugCode) return code;
   Ref<SemBase> entry = SemCode::New(IRDataType(), nullptr);
   TacBlock* block = entry->Code();
   block->AddLine(PutParam, gContext->GetLiteral(line), nilTacAddr, nilTacAddr, line);

@@ -77,6 +77,7 @@ Ref<SemBase> CompileExceptionBlock(Ref<SemBase> body, Ref<SemBase> variable, Ref
 
   TacAddr const* end = NewLabel();
   clause->AddLine(HandleException, v, nilTacAddr, end);
+  // A variable that was never declared (the grammar failed on it) holds nothing to test.
   if (type && v != nilTacAddr) {
     TacAddr const* matched = NewLabel();
     Ref<SemBase> test = CompileIsA(caught ? caught : variable, type);

@@ -1,6 +1,7 @@
 #include "compiler/statements/Finalization.h"
 
 #include "compiler/model/SrcContext.h"
+#include "foundation/stringmap.h"
 
 void FinalizeVariable(SymbolID symbol, Ref<SemBase> code) {
   // Unlock leaves the variable 0, so a second release of the same variable does nothing.
@@ -25,4 +26,30 @@ void FinalizeClassProperties(ClassDeclaration* cls, Ref<SemBase> code) {
                                                          static_cast<unsigned int>(property->storageOffset));
     code->AddLine(Unlock, field, nilTacAddr, nilTacAddr);
   }
+}
+
+namespace {
+
+// A nested module's public properties are listed by its enclosing modules too: each is released once.
+void FinalizeModulePropertiesOnce(ModuleDeclaration* module, Ref<SemBase> code, StringMap<bool>& released) {
+  for (unsigned int i = 0; i < module->CountProperties(); ++i) {
+    PropertyDeclaration* property = module->GetProperty(i);
+    if (property->computed || !property->GetType().RefCounted()) continue;
+    bool seen = false;
+    if (released.GetEntry(property->linkName, seen)) continue;
+    released.AddEntry(property->linkName, true);
+    code->AddLine(Unlock, gContext->GetStaticSymbolAddr(property->GetType(), property->linkName), nilTacAddr,
+                  nilTacAddr);
+  }
+  for (unsigned int i = 0; i < module->CountModules(); ++i) {
+    FinalizeModulePropertiesOnce(module->GetModule(i), code, released);
+  }
+}
+
+}  // namespace
+
+void FinalizeModuleProperties(ModuleDeclaration* module, Ref<SemBase> code) {
+  if (!module) return;
+  StringMap<bool> released;
+  FinalizeModulePropertiesOnce(module, code, released);
 }

@@ -50,7 +50,6 @@ Ref<SemBase> CheckForNilObject(Ref<SemBase> value) {
   return wrapper;
 }
 
-
 // ---- If
 
 Ref<SemBase> CompileIf(Ref<SemBase>) { return CompileDebugEntry(NewCode()); }

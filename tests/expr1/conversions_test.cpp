@@ -181,11 +181,59 @@ TEST_F(ConversionTest, NilAndVariantRoads) {
   Ref<SemBase> nil = Nil();
   EXPECT_EQ(&*CompileRefAs(nil, Obj("Dog"), code), &*nil);
   EXPECT_EQ(Dump(code), "");
-  // Nil to a Variant goes to the Variant step, which comes first.
+  // Nil to a Variant goes to the Variant step, which comes first: a Variant holding nil.
   CompileRefAs(Nil(), Obj("Variant"), code);
-  CompileRefAs(Local("v", Obj("Variant")), T(ObjectType), code);
-  EXPECT_EQ(NeighbourLog(), (std::vector<std::string>{"ToVariant Object", "FromVariant Object"}));
+  EXPECT_NE(Dump(code).find("Intrn objectToVariant"), std::string::npos);
   EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ConversionTest, VariantConversions) {
+  struct Row {
+    const char* what;
+    IRDataType source, target;
+    const char* dump;
+    std::vector<std::string> error;
+  } rows[] = {
+      {"to Integer", Obj("Variant"), T(IntegerType), "PutP l_v\nIntrn variantToInt, -, t1\n", {}},
+      {"to Color", Obj("variant"), T(ColorType), "PutP l_v\nIntrn variantToColor, -, t1\n", {}},
+      {"to String", Obj("Variant"), T(StringType), "Unlck t1\nPutP l_v\nIntrn variantToString, -, t1\n", {}},
+      {"to Boolean", Obj("Variant"), T(BooleanType), "PutP l_v\nIntrn variantToBoolean, -, t1\n", {}},
+      {"to Single through Double", Obj("Variant"), T(SingleType),
+       "PutP l_v\nIntrn variantToDouble, -, t2\nStore t2, -, t1\n", {}},
+      {"to plain Object: unwrapped", Obj("Variant"), T(ObjectType), "Unlck t1\nPutP l_v\nIntrn variantToObject, -, t1\n", {}},
+      // What the Variant holds is cast, not the Variant itself.
+      {"to a class", Obj("Variant"), Obj("Dog"),
+       "Unlck t1\nUnlck t2\nUnlck t3\nPutP l_v\nIntrn variantToObject, -, t3\nCall \"Dog.__Lookup\", -, t4\n"
+       "PutP t3\nPutP t4\nIntrn RuntimeCheckCast, -, t2\n", {}},
+      {"ByRef Variant", Obj("Variant").AsReference(), T(IntegerType),
+       "Unlck t1\nPeekO l_v, -, t1\nLock t1\nPutP t1\nIntrn variantToInt, -, t2\n", {}},
+      {"to Short", Obj("Variant"), T(ShortType), "", {"Short", "Variant"}},
+      {"to an unknown class", Obj("Variant"), Obj("Zed"), "Unlck t1\n", {"Zed", "Variant"}},
+      {"from Integer", T(IntegerType), Obj("Variant"), "Unlck t1\nPutP l_v\nIntrn intToVariant, -, t1\n", {}},
+      {"from Single through Double", T(SingleType), Obj("Variant"),
+       "Store l_v, -, t1\nUnlck t2\nPutP t1\nIntrn doubleToVariant, -, t2\n", {}},
+      {"from an object", Obj("Dog"), Obj("Variant"), "Unlck t1\nPutP l_v\nIntrn objectToVariant, -, t1\n", {}},
+      {"from an Integer array", T(IntegerType).AsArray(1), Obj("Variant"), "", {"Variant", "Integer()"}},
+      {"from Short", T(ShortType), Obj("Variant"), "", {"Variant", "Short"}},
+  };
+  for (Row const& r : rows) {
+    delegate = RecordingDelegate();
+    NewSymTable(LocalStorage, string("row"));
+    Ref<SemBase> code = SemCode::New(IRDataType(NullType), nullptr);
+    CompileRefAs(Local("v", r.source), r.target, code);
+    EXPECT_EQ(Dump(code), Canon(r.dump)) << r.what;
+    if (r.error.empty()) {
+      EXPECT_TRUE(Errors().empty()) << r.what;
+    } else {
+      EXPECT_EQ(Errors(), std::vector<int>{2}) << r.what;
+      ASSERT_EQ(delegate.params.size(), 1u) << r.what;
+      EXPECT_EQ(delegate.params[0], r.error) << r.what;
+    }
+    PopSymTable();
+  }
+  EXPECT_TRUE(IsVariant(Obj("VARIANT")));
+  EXPECT_TRUE(IsVariant(Obj("Variant").AsReference()));
+  EXPECT_FALSE(IsVariant(Obj("Variant").AsArray(1)));
 }
 
 TEST_F(ConversionTest, MismatchesReportBothTypeNames) {
@@ -244,6 +292,114 @@ TEST_F(ConversionTest, LoopingParentChainEnds) {
   a->SetParent(b);
   EXPECT_FALSE(IsImplicitUpcast(Obj("Zed"), Obj("A")));
   EXPECT_TRUE(IsImplicitUpcast(Obj("B"), Obj("A")));
+}
+
+}  // namespace
+
+namespace {
+
+class OperatorConvertTest : public ExprTest {
+ protected:
+  ClassDeclaration* Class(const char* name) {
+    ClassDeclaration* c = AddClass(name);
+    AddRetriever(c);
+    return c;
+  }
+  // A Function Operator_Convert of the class returning the type.
+  FunctionDeclaration* From(ClassDeclaration* cls, IRDataType result, const char* link) {
+    FunctionDeclaration* f = Method("Operator_Convert", result, {P(Obj(Std(cls->GetName()).c_str()))});
+    f->SetName(string(link));
+    cls->AddMethod(f);
+    return f;
+  }
+  // A Sub Operator_Convert of the class taking one value.
+  FunctionDeclaration* Into(ClassDeclaration* cls, IRDataType param, const char* link) {
+    FunctionDeclaration* f = Method("Operator_Convert", T(NullType), {P(Obj(Std(cls->GetName()).c_str())), P(param)});
+    f->SetName(string(link));
+    cls->AddMethod(f);
+    return f;
+  }
+  std::string Convert(Ref<SemBase> value, IRDataType target) {
+    Ref<SemBase> code = SemCode::New(IRDataType(NullType), nullptr);
+    CompileRefAs(value, target, code);
+    return Dump(code);
+  }
+};
+
+TEST_F(OperatorConvertTest, FromTheSourceClass) {
+  ClassDeclaration* money = Class("Money");
+  From(money, T(StringType), "Money.Operator_Convert%s%o<Money>");
+  Ref<SemBase> m = Local("m", Obj("Money"));
+  EXPECT_EQ(Convert(m, T(StringType)),
+            "Unlck t1\nIfNEi l_m, 0, L1\nIntrn RuntimeNilObject\nLabel L1\nPutP l_m\n"
+            "Call \"Money.Operator_Convert%s%o<Money>\", -, t1\n");
+  EXPECT_TRUE(Errors().empty());
+  Convert(m, T(IntegerType));  // String does not convert to Integer
+  EXPECT_EQ(Errors(), std::vector<int>{2});
+  EXPECT_FALSE(IsLegalConversion(T(IntegerType), Obj("Money"), nullptr));
+  int cost = 0;
+  EXPECT_TRUE(IsLegalConversion(T(StringType), Obj("Money"), &cost));
+  EXPECT_EQ(cost, 1);
+}
+
+TEST_F(OperatorConvertTest, ResultConvertedFurther) {
+  ClassDeclaration* money = Class("Money");
+  From(money, T(IntegerType), "Money.Operator_Convert%i%o<Money>");
+  context->languageOptions.nilObjectChecking = false;
+  EXPECT_EQ(Convert(Local("m", Obj("Money")), T(DoubleType)),
+            "PutP l_m\nCall \"Money.Operator_Convert%i%o<Money>\", -, t1\nItoD t1, -, t2\n");
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(OperatorConvertTest, IntoTheTargetClass) {
+  ClassDeclaration* money = Class("Money");
+  Into(money, T(StringType), "Money.Operator_Convert%%o<Money>s");
+  Ref<SemBase> code = SemCode::New(IRDataType(NullType), nullptr);
+  Ref<SemBase> made = CompileRefAs(Local("s", T(StringType)), Obj("Money"), code);
+  EXPECT_EQ(NeighbourLog(), std::vector<std::string>{"CompileNew Money"});  // no constructor
+  EXPECT_EQ(Dump(code), "Intrn RuntimeNewObject, -, t1\nPutP t1\nPutP l_s\nCall \"Money.Operator_Convert%%o<Money>s\"\n");
+  EXPECT_EQ(Operand(made), "t1");  // the new object is the value
+  EXPECT_EQ(Std(made->GetType().GetClass()), "Money");
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(OperatorConvertTest, CandidatesAndAmbiguity) {
+  ClassDeclaration* money = Class("Money");
+  From(money, T(StringType), "first");
+  From(money, T(DoubleType), "second");
+  From(money, Obj("Money"), "self");  // never a candidate for a Money source
+  context->languageOptions.nilObjectChecking = false;
+  Ref<SemBase> m = Local("m", Obj("Money"));
+  EXPECT_EQ(Convert(m, T(DoubleType)), "PutP l_m\nCall \"second\", -, t1\n");
+  EXPECT_TRUE(Errors().empty());
+  // To a Variant the Variant step comes first: the Money is wrapped.
+  EXPECT_EQ(Convert(m, Obj("Variant")), "Unlck t1\nPutP l_m\nIntrn objectToVariant, -, t1\n");
+  From(money, T(IntegerType), "third");
+  EXPECT_EQ(Convert(m, T(DoubleType)), "PutP l_m\nCall \"second\", -, t1\n");
+  EXPECT_EQ(Errors(), std::vector<int>{24});
+  // A from-form candidate wins over a to-form one.
+  ClassDeclaration* euro = Class("Euro");
+  Into(euro, Obj("Money"), "Euro.From");
+  From(money, Obj("Euro"), "Money.ToEuro");
+  delegate = RecordingDelegate();
+  EXPECT_EQ(Convert(m, Obj("Euro")), "Unlck t1\nPutP l_m\nCall \"Money.ToEuro\", -, t1\n");
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(OperatorConvertTest, ChainsConvertAndCyclesEnd) {
+  ClassDeclaration* a = Class("A");
+  ClassDeclaration* b = Class("B");
+  Class("C");
+  From(a, Obj("B"), "A.ToB");
+  From(b, Obj("C"), "B.ToC");
+  context->languageOptions.nilObjectChecking = false;
+  EXPECT_EQ(Convert(Local("x", Obj("A")), Obj("C")),
+            "Unlck t1\nPutP l_x\nCall \"A.ToB\", -, t1\nUnlck t2\nPutP t1\nCall \"B.ToC\", -, t2\n");
+  EXPECT_TRUE(Errors().empty());
+  From(b, Obj("A"), "B.ToA");  // A and B now convert into each other
+  EXPECT_FALSE(IsLegalConversion(T(IntegerType), Obj("A"), nullptr));
+  Convert(Local("y", Obj("A")), T(IntegerType));
+  EXPECT_EQ(Errors(), std::vector<int>{2});
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ void ExprTest::SetUp() {
   NeighbourLog().clear();
 }
 
-void ExprTest::TearDown() { delete context; }
+void ExprTest::TearDown() {
+  delete context;
+  for (LockableDeclarationItem* item : kept) item->Unlock();
+}
 
 Ref<SemBase> ExprTest::Local(const char* name, IRDataType type) {
   Ref<SemBase> id = SemIdentifier::New(string(name), SourceLocation(1));
@@ -86,6 +89,7 @@ void ExprTest::AddRetriever(ClassDeclaration* cls) {
 
 FunctionDeclaration* ExprTest::Method(const char* base, IRDataType result, std::vector<Param> params) {
   FunctionDeclaration* f = FunctionDeclaration::New();
+  Keep(f);
   f->SetBaseName(string(base));
   f->SetName(string(base));
   f->SetType(result);

@@ -65,6 +65,11 @@ class ExprTest : public ::testing::Test {
   void AddRetriever(ClassDeclaration* cls);
   FunctionDeclaration* Method(const char* base, IRDataType result, std::vector<Param> params);
   ConstantDeclaration* Constant(const char* name, long value);
+  // Holds a lock on a declaration until the test ends, whether or not an owner takes it.
+  void Keep(LockableDeclarationItem* item) {
+    item->Lock();
+    kept.push_back(item);
+  }
 
   // The code of a value, temporaries renamed t1, t2, ... in order of appearance.
   std::string Dump(Ref<SemBase> code);
@@ -79,6 +84,7 @@ class ExprTest : public ::testing::Test {
   RecordingDelegate delegate;
   ModuleDeclaration* module = nullptr;
   std::vector<std::string> tempNames;
+  std::vector<LockableDeclarationItem*> kept;
 };
 
 #endif

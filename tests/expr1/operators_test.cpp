@@ -1,5 +1,7 @@
 // Code of the operators: operand order, opcodes by common type, String routines, And and Or
 // layouts, Not, unary minus, and the refusals.
+#include <regex>
+
 #include "compiler/expressions/Expressions.h"
 #include "compiler/model/SymbolUtilities.h"
 #include "tests/expr1/expr_fixture.h"
@@ -7,6 +9,23 @@
 namespace {
 
 IRDataType T(SimpleDataType t) { return IRDataType(t); }
+
+// Labels renumbered by appearance, for dumps made after others in one compile.
+std::string Labels(std::string const& text) {
+  static const std::regex kLabel("\\bL([0-9]+)\\b");
+  std::vector<std::string> names;
+  std::string out;
+  size_t last = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), kLabel), end; it != end; ++it) {
+    out += text.substr(last, it->position() - last);
+    size_t n = 0;
+    while (n < names.size() && names[n] != (*it)[1]) ++n;
+    if (n == names.size()) names.push_back((*it)[1]);
+    out += "L" + std::to_string(n + 1);
+    last = it->position() + it->length();
+  }
+  return out + text.substr(last);
+}
 
 class OperatorTest : public ExprTest {
  protected:
@@ -101,28 +120,80 @@ TEST_F(OperatorTest, RefusedOperatorsAndTypes) {
   EXPECT_EQ(delegate.params[0], (std::vector<std::string>{"Integer", "String"}));
 }
 
-TEST_F(OperatorTest, ObjectsGoToTheObjectOperators) {
+TEST_F(OperatorTest, ObjectsWithoutOperatorMethods) {
   AddClass("Dog");
   AddClass("Variant");
+  IRDataType dog(string("Dog"));
   struct Row {
     IRDataType left, right;
+    BinaryOperatorCode op;
+    const char* dump;
+    std::vector<int> errors;
   } rows[] = {
-      {IRDataType(string("Dog")), T(IntegerType)},
-      {T(IntegerType), IRDataType(string("Dog"))},
-      {IRDataType(string("Dog")).AsReference(), T(IntegerType)},
-      {IRDataType(string("Variant")), IRDataType(string("Variant"))},
-      {IRDataType(string("Dog")), IRDataType(string("Dog"))},
+      {dog, T(IntegerType), kOpAdd, "", {12}},
+      {T(IntegerType), dog, kOpAdd, "", {12}},
+      {dog.AsReference(), T(IntegerType), kOpAdd, "", {12}},
+      {IRDataType(string("Variant")), IRDataType(string("Variant")), kOpAdd, "", {12}},
+      // Comparisons fall back to the two references, signed.
+      {dog, dog, kOpEqual, "EQi l_a, l_b, t1\n", {}},
+      {dog, dog, kOpLess, "LTi l_a, l_b, t1\n", {}},
+      {dog, dog, kOpGreaterEqual, "LEi l_b, l_a, t1\n", {}},
+      {IRDataType(string("Variant")), IRDataType(string("Variant")), kOpNotEqual, "NEi l_a, l_b, t1\n", {}},
+      {dog.AsReference(), dog, kOpEqual, "Unlck t2\nPeekO l_a, -, t2\nLock t2\nEQi t2, l_b, t1\n", {}},
+      {dog, T(IntegerType), kOpEqual, "", {2, 12}},
   };
   for (Row const& r : rows) {
     Fresh();
-    CompileBinop(Local("a", r.left), kOpAdd, Local("b", r.right));
-    EXPECT_EQ(NeighbourLog(), std::vector<std::string>{"ObjectBinop 43"}) << Std(r.left.ToString());
+    Ref<SemBase> result = CompileBinop(Local("a", r.left), r.op, Local("b", r.right));
+    EXPECT_EQ(Dump(result), Canon(r.dump)) << Std(r.left.ToString()) << " " << r.op;
+    EXPECT_EQ(Errors(), r.errors) << Std(r.left.ToString()) << " " << r.op;
   }
   // A Variant beside an Integer works in Integer; the Variant is converted.
   Fresh();
   Ref<SemBase> sum = CompileBinop(Local("a", IRDataType(string("Variant"))), kOpAdd, Local("b", T(IntegerType)));
-  EXPECT_EQ(NeighbourLog(), std::vector<std::string>{"FromVariant Integer"});
+  EXPECT_EQ(Dump(sum), "PutP l_a\nIntrn variantToInt, -, t1\nAddI t1, l_b, t2\n");
   EXPECT_EQ(sum->GetType().GetMainType(), IntegerType);
+}
+
+TEST_F(OperatorTest, ObjectOperatorMethods) {
+  ClassDeclaration* money = AddClass("Money");
+  IRDataType m(string("Money"));
+  FunctionDeclaration* add = Method("Operator_Add", m, {P(m), P(T(IntegerType))});
+  add->SetName(string("Money.Add"));
+  money->AddMethod(add);
+  FunctionDeclaration* addRight = Method("Operator_AddRight", m, {P(m), P(T(IntegerType))});
+  addRight->SetName(string("Money.AddRight"));
+  money->AddMethod(addRight);
+  FunctionDeclaration* compare = Method("Operator_Compare", T(IntegerType), {P(m), P(T(IntegerType))});
+  compare->SetName(string("Money.Compare"));
+  money->AddMethod(compare);
+  struct Row {
+    bool moneyLeft;
+    BinaryOperatorCode op;
+    const char* dump;
+  } rows[] = {
+      {true, kOpAdd, "Unlck t1\nIfNEi l_a, 0, L1\nIntrn RuntimeNilObject\nLabel L1\nPutP l_a\nPutP l_b\nCall \"Money.Add\", -, t1\n"},
+      {false, kOpAdd, "Unlck t1\nIfNEi l_a, 0, L1\nIntrn RuntimeNilObject\nLabel L1\nPutP l_a\nPutP l_b\nCall \"Money.AddRight\", -, t1\n"},
+      {true, kOpLess, "IfNEi l_a, 0, L1\nIntrn RuntimeNilObject\nLabel L1\nPutP l_a\nPutP l_b\nCall \"Money.Compare\", -, t2\nLTi t2, 0, t1\n"},
+      // Only the right operand has it: the pair is mirrored.
+      {false, kOpLess, "IfNEi l_a, 0, L1\nIntrn RuntimeNilObject\nLabel L1\nPutP l_a\nPutP l_b\nCall \"Money.Compare\", -, t2\nLTi 0, t2, t1\n"},
+      // = skips the call for a nil receiver and compares the references.
+      {true, kOpEqual, "IfNEi l_a, 0, L2\nEQi l_a, l_b, t1\nJump -, -, L1\nLabel L2\nPutP l_a\nPutP l_b\n"
+                       "Call \"Money.Compare\", -, t2\nEQi t2, 0, t1\nLabel L1\n"},
+  };
+  for (Row const& r : rows) {
+    Fresh();
+    Ref<SemBase> obj = Local("a", m);
+    Ref<SemBase> n = Local("b", T(IntegerType));
+    Ref<SemBase> result = r.moneyLeft ? CompileBinop(obj, r.op, n) : CompileBinop(n, r.op, obj);
+    EXPECT_EQ(Labels(Dump(result)), Labels(Canon(r.dump))) << r.moneyLeft << " " << r.op;
+    EXPECT_TRUE(Errors().empty());
+  }
+  // A Double answer is compared with 0.0.
+  Fresh();
+  compare->SetType(T(DoubleType));
+  Ref<SemBase> lt = CompileBinop(Local("a", m), kOpLess, Local("b", T(IntegerType)));
+  EXPECT_NE(Dump(lt).find("LTd t1, 0, t2"), std::string::npos) << Dump(lt);
 }
 
 TEST_F(OperatorTest, AndOrLayouts) {

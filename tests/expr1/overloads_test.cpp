@@ -17,15 +17,8 @@ class OverloadTest : public ExprTest {
     return group;
   }
   FunctionDeclaration* F(const char* name, IRDataType param) {
-    FunctionDeclaration* f = Method(name, T(IntegerType), {P(param)});
-    owned.push_back(f);
-    return f;
+    return Method(name, T(IntegerType), {P(param)});
   }
-  void TearDown() override {
-    for (FunctionDeclaration* f : owned) delete f;
-    ExprTest::TearDown();
-  }
-  std::vector<FunctionDeclaration*> owned;
 };
 
 TEST_F(OverloadTest, PreferTheCandidateWithoutConversions) {
@@ -85,7 +78,6 @@ TEST_F(OverloadTest, RefusalCodes) {
   FunctionDeclaration* fn = F("f", T(IntegerType));
   FunctionDeclaration* two = Method("t", T(IntegerType), {P(T(IntegerType)), P(T(IntegerType))});
   FunctionDeclaration* pa = Method("p", T(IntegerType), {P(T(IntegerType)), ParamArray(T(IntegerType))});
-  owned.insert(owned.end(), {sub, two, pa});
   Ref<SemBase> one = Int(1);
   Ref<SemBase> three = List({Int(1), Int(2), Int(3)});
   EXPECT_EQ(IsLegalMethodVariant(sub, one, ValueRequired), kErrSubAsValue);
@@ -126,7 +118,6 @@ TEST_F(OverloadTest, RefusalCodes) {
 TEST_F(OverloadTest, ConversionCounts) {
   FunctionDeclaration* m = Method("m", T(NullType), {P(T(IntegerType)), Optional(T(DoubleType), 1), ParamArray(T(DoubleType))});
   FunctionDeclaration* r = Method("r", T(NullType), {P(T(IntegerType).AsReference())});
-  owned.insert(owned.end(), {m, r});
   SimpleVector<Ref<SemBase> > args;
   args.push_back(Int(1));
   EXPECT_EQ(CountCallConversions(m, args), 0);

@@ -20,7 +20,9 @@ TEST_F(ParserTest, EmptyTextIsAcceptedAndStillMakesTheMainProgram) {
     EXPECT_EQ(0, yynerrs);
     std::vector<std::string> lines = Lines(Program());
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ("Intrn RuntimeInit", lines.front());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ("Symbl 1", lines[0]);
+    EXPECT_EQ("Intrn RuntimeInit", lines[1]);
     EXPECT_EQ("Stop", lines.back());
     EXPECT_TRUE(Errors().empty());
     context->programCode = SemCode::New(IRDataType(), nullptr);
@@ -82,7 +84,9 @@ TEST_F(ParserTest, DimAfterTheFirstStatementAssemblesTheProgramFirst) {
   EXPECT_EQ(std::vector<std::string>{"1@1"}, recorder.errors);
   std::vector<std::string> lines = Lines(Program());
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ("Intrn RuntimeInit", lines.front());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("Symbl 1", lines[0]);
+  EXPECT_EQ("Intrn RuntimeInit", lines[1]);
   EXPECT_EQ("Stop", lines.back());
 }
 

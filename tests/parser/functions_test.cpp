@@ -158,7 +158,7 @@ TEST_F(ParserTest, MainProgramLayout) {
   EXPECT_FALSE(CompileProgram(declarations, statements));
 
   std::vector<std::string> expected = {
-      "Intrn RuntimeInit", "Symbl 1", "Store 0, -, T1",
+      "Symbl 1", "Intrn RuntimeInit", "Store 0, -, T1",
       "Store 7, -, g_g",
       "Jump -, -, L2", "Jump -, -, L2", "Label L2",
       "Store 0, -, T1", "Catch T1", "IfEQi T1, 0, L1", "PutP T1", "Call \"RuntimeUnhandledException\"",

@@ -1,6 +1,5 @@
-// Stand-ins for the routines of the compiler's other shares, linked into these tests only: each one
-// reached reports error 3 and leaves a placeholder, except the few at the end, which give the plain
-// answers the parser road needs (locals, same-type values) and report 3 for anything else.
+// Stand-ins for the routines of the compiler's other shares that are not built yet, linked into these
+// tests only: each one reached reports error 3 and leaves a placeholder.
 #include "tests/parser/missing_routines.h"
 
 #include <stdio.h>
@@ -17,6 +16,9 @@
 #include "compiler/statements/Exceptions.h"
 #include "compiler/statements/ExternalDeclarations.h"
 #include "compiler/statements/FlowControlStructures.h"
+
+// Weak: once a routine lands in the compiler library and is linked, it takes the stand-in's place.
+#define VQ_STAND_IN __attribute__((weak))
 
 std::vector<std::string>& MissingRoutineTrace() {
   static std::vector<std::string> trace;
@@ -36,151 +38,100 @@ Ref<SemBase> Placeholder() { return SemCode::New(IRDataType(), nullptr); }
 
 }  // namespace
 
-Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >&, IRDataType const&) {
-  Reached("AllocateNewArray");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileAddressOf(Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileAddressOf(Ref<SemBase>) {
   Reached("CompileAddressOf");
   return Placeholder();
 }
 
-Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileAddressOf");
   return Placeholder();
 }
 
-Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) {
-  Reached("CompileArrayFactory");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileClass(Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileClass(Ref<SemBase>) {
   Reached("CompileClass");
   return Placeholder();
 }
 
-Ref<SemBase> CompileClassReference(Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileClassReference(Ref<SemBase>) {
   Reached("CompileClassReference");
   return Placeholder();
 }
 
-Ref<SemBase> CompileEndClass(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileEndClass(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileEndClass");
   return Placeholder();
 }
 
-Ref<SemBase> CompileEvent(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileEvent(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileEvent");
   return Placeholder();
 }
 
-Ref<SemBase> CompileExternAlias(Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileExternAlias(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileExternAlias");
   return Placeholder();
 }
 
-Ref<SemBase> CompileExternDeclaration(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileExternDeclaration(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileExternDeclaration");
   return Placeholder();
 }
 
-Ref<SemBase> CompileExternLib(Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileExternLib(Ref<SemBase>) {
   Reached("CompileExternLib");
   return Placeholder();
 }
 
-Ref<SemBase> CompileImplements(Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileImplements(Ref<SemBase>) {
   Reached("CompileImplements");
   return Placeholder();
 }
 
-Ref<SemBase> CompileInheritance(Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileInheritance(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileInheritance");
   return Placeholder();
 }
 
-Ref<SemBase> CompileInterface(Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileInterface(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileInterface");
   return Placeholder();
 }
 
-Ref<SemBase> CompileIs(Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileIs(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileIs");
   return Placeholder();
 }
 
-Ref<SemBase> CompileIsA(Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileIsA(Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileIsA");
   return Placeholder();
 }
 
-Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) {
+VQ_STAND_IN Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) {
   Reached("CompileNew");
   return Placeholder();
 }
 
-Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
   Reached("CompileProperty");
   return Placeholder();
 }
 
-Ref<SemBase> CompileRedim(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileRedim");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
+VQ_STAND_IN Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
   Reached("CompileScopeLookup");
   return Placeholder();
 }
 
-Ref<SemBase> DeclareParamType(Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> DeclareParamType(Ref<SemBase>) {
   Reached("DeclareParamType");
   return Placeholder();
 }
 
-Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
+VQ_STAND_IN Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
   Reached("DeclareReturnType");
   return Placeholder();
 }
 
 
 
-FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
-  Reached("LookupOperatorMethod");
-  return nullptr;
-}
-
-Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) {
-  Reached("ObjectBinop");
-  return Placeholder();
-}
-
-Ref<SemBase> GetArrayElement(Ref<SemBase>, Ref<SemBase>) {
-  Reached("GetArrayElement");
-  return Placeholder();
-}
-
-void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("SetArrayElementValue");
-}
-
-// No class here has a conversion operator yet; asking is no error.
-bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
-
-Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Reached("CompileConvertFromVariant");
-  return value;
-}
-
-Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Reached("CompileConvertToVariant");
-  return value;
-}
-
-Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Reached("CompileOperatorConversion");
-  return value;
-}

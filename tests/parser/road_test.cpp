@@ -89,3 +89,27 @@ TEST_F(ParserTest, TopLevelDimRunsBeforeTheMainStatements) {
   EXPECT_EQ("Catch T1", lines[six + 5]);
   EXPECT_LT(stop, method);
 }
+
+// The top-level Dims are module properties: main's end releases the counted ones it stores, once.
+TEST_F(ParserTest, MainReleasesTheCountedGlobals) {
+  ModuleDeclaration* inner = ModuleDeclaration::New();
+  inner->SetName(string("Inner"));
+  PropertyDeclaration* shared = PropertyDeclaration::New();
+  shared->SetName(string("t"));
+  shared->SetType(IRDataType(StringType));
+  shared->linkName = string("Inner.t");
+  inner->AddProperty(shared);
+  context->topLevelModule->AddModule(inner);
+  context->topLevelModule->AddProperty(shared);  // exported: listed by both modules
+  ASSERT_EQ(0, Compile("Dim s As String\nDim i As Integer\nDim o As Object\nReturn\n"));
+  EXPECT_TRUE(Errors().empty());
+  std::vector<std::string> lines = Lines(Program());
+  size_t exit = 0;
+  while (exit < lines.size() && lines[exit].compare(0, 17, "Intrn RuntimeExit") != 0) ++exit;
+  ASSERT_LT(exit, lines.size());
+  std::vector<std::string> releases;
+  for (size_t i = Position(lines, "Call \"RuntimeUnhandledException\""); i < exit; ++i) {
+    if (lines[i].find("Unlck g_") == 0) releases.push_back(lines[i]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Unlck g_Inner.t", "Unlck g_s", "Unlck g_o"}), releases);
+}

@@ -117,14 +117,17 @@ TEST_F(LocalsTest, DimBoundsBelongToTheNameBeforeThem) {
   names = ConcatList(names, SemValue::New(context->GetLiteral(2L), nullptr));
   names = ConcatList(names, SemValue::New(context->GetLiteral(3L), nullptr));
   names = ConcatList(names, SemIdentifier::New(string("c")));
-  CompileDeclaration(names, BasicType(Token::INTEGER), Ref<SemBase>());
+  Ref<SemBase> code = CompileDeclaration(names, BasicType(Token::INTEGER), Ref<SemBase>());
   EXPECT_EQ(IRDataType(IntegerType).AsArray(1), FindLocalSymbol(SemIdentifier::New(string("a")))->GetType());
   EXPECT_EQ(IRDataType(IntegerType).AsArray(2), FindLocalSymbol(SemIdentifier::New(string("b")))->GetType());
   EXPECT_EQ(IRDataType(IntegerType), FindLocalSymbol(SemIdentifier::New(string("c")))->GetType());
-  // the two arrays are allocated as they are declared
-  int allocations = 0;
-  for (const std::string& call : MissingRoutineTrace()) allocations += call == "AllocateNewArray@0";
-  EXPECT_EQ(2, allocations);
+  // the two arrays are made as they are declared: dimension count, element code 0, the bounds
+  std::vector<std::string> expected = {
+      "PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T1", "SwpLx T1, l_a", "Store T1, -, l_a",
+      "PutP 2", "PutP 0", "PutP 2", "PutP 3", "Intrn RuntimeCreateArray, -, T2", "SwpLx T2, l_b", "Store T2, -, l_b",
+  };
+  EXPECT_EQ(expected, Dump(code));
+  EXPECT_TRUE(recorder.errors.empty());
 }
 
 TEST_F(LocalsTest, TypeNodes) {

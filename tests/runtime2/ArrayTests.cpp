@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "runtime/MathRuntime.h"
@@ -209,6 +210,16 @@ TEST_F(Arrays, CheckedAccessOutsideTheBoundsRaisesAndChangesNothing) {
   EXPECT_EQ(IntSlots::Get(grid, 2, 3), 111);
   RuntimeUnlockArray(linear);
   RuntimeUnlockArray(grid);
+}
+
+TEST_F(Arrays, AnEmptyDimensionRefusesEveryIndexWhateverTheOthersHold) {
+  MARK_TEST_FRAME();
+  RuntimeArrayObject* a = CreateArray(3, 0, INT32_MAX, INT32_MAX, -1);
+  ASSERT_NE(a, nullptr);
+  typedef int32_t (*Get3)(RuntimeArrayObject*, int32_t, int32_t, int32_t);
+  EXPECT_EQ(SlotOf<Get3>(a, kGet)(a, INT32_MAX, INT32_MAX, 0), 0);
+  EXPECT_EQ(Raised(), OutOfBounds());
+  RuntimeUnlockArray(a);
 }
 
 TEST_F(Arrays, StringElementsAreCountedReferences) {
@@ -608,6 +619,77 @@ TEST_F(Arrays, ShuffleDrawsOneNumberPerElementButTheFirst) {
     RuntimeUnlockArray(a);
   }
   srnd(previous);
+}
+
+// Every routine on String and Object elements, then the array's release: each storage and
+// object the test made is back to the test's one reference, or gone.
+TEST_F(Arrays, EveryOperationKeepsStringAndObjectCountsBalanced) {
+  typedef std::function<void(RuntimeArrayObject*, void*)> Operation;
+  struct Case {
+    char const* what;
+    bool linear, objects;
+    Operation operation;
+  };
+  auto s = [](void* v) { return static_cast<stringStorage*>(v); };
+  auto o = [](void* v) { return static_cast<RuntimeObject*>(v); };
+  Case const cases[] = {
+      {"Set", true, false, [&](RuntimeArrayObject* a, void* v) { StringSlots::Set(a, s(v), 1); }},
+      {"SetFast", true, true, [&](RuntimeArrayObject* a, void* v) { ObjectSlots::SetFast(a, o(v), 0); }},
+      {"Get", true, false, [&](RuntimeArrayObject* a, void*) { RuntimeUnlockString(StringSlots::Get(a, 2)); }},
+      {"GetFast", true, true, [&](RuntimeArrayObject* a, void*) { RuntimeUnlockObject(ObjectSlots::GetFast(a, 2)); }},
+      {"Insert", true, false, [&](RuntimeArrayObject* a, void* v) { StringSlots::Insert(a, 1, s(v)); }},
+      {"Insert grows", true, true, [&](RuntimeArrayObject* a, void* v) {
+         for (int i = 0; i < 20; i++) ObjectSlots::Insert(a, 0, o(v));
+       }},
+      {"Remove", true, false, [&](RuntimeArrayObject* a, void*) { StringSlots::Remove(a, 0); }},
+      {"Remove", true, true, [&](RuntimeArrayObject* a, void*) { ObjectSlots::Remove(a, 3); }},
+      {"Redim down", true, false, [&](RuntimeArrayObject* a, void*) { StringSlots::Redim(a, 0); }},
+      {"Redim up", true, true, [&](RuntimeArrayObject* a, void*) { ObjectSlots::Redim(a, 9); }},
+      {"Sort", true, false, [&](RuntimeArrayObject* a, void*) { StringSlots::Sort(a); }},
+      {"IndexOf", true, false, [&](RuntimeArrayObject* a, void* v) { StringSlots::IndexOf(a, s(v), 0); }},
+      {"IndexOf", true, true, [&](RuntimeArrayObject* a, void* v) { ObjectSlots::IndexOf(a, o(v), 1); }},
+      {"Shuffle", true, true, [&](RuntimeArrayObject* a, void*) { ObjectSlots::Shuffle(a); }},
+      {"grid Set", false, false, [&](RuntimeArrayObject* a, void* v) { StringSlots::Set(a, s(v), 1, 1); }},
+      {"grid Get", false, true, [&](RuntimeArrayObject* a, void*) { RuntimeUnlockObject(ObjectSlots::Get(a, 1, 0)); }},
+      {"grid Redim", false, false, [&](RuntimeArrayObject* a, void*) { StringSlots::Redim(a, 0, 3); }},
+      {"grid Redim", false, true, [&](RuntimeArrayObject* a, void*) { ObjectSlots::Redim(a, 2, 0); }},
+      {"grid Shuffle", false, false, [&](RuntimeArrayObject* a, void*) { StringSlots::Shuffle(a); }},
+  };
+  RuntimeClass* c = records.Make(nullptr);
+  for (Case const& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.what << (k.objects ? " of objects" : " of strings"));
+    StringPool pool;
+    std::vector<RuntimeObject*> objects;
+    int32_t const code = k.objects ? 4 : 3;
+    RuntimeArrayObject* a = k.linear ? CreateArray(1, code, 3) : CreateArray(2, code, 1, 1);
+    ASSERT_NE(a, nullptr);
+    // Four elements held by the array and the test, and a spare value held by the test.
+    if (k.objects)
+      for (int i = 0; i < 5; i++) objects.push_back(RuntimeNewObject(c));
+    stringStorage* spare = nullptr;
+    for (int i = 0; i < 4; i++) {
+      void* element;
+      if (k.objects) {
+        RuntimeLockObject(objects[i]);
+        element = objects[i];
+      } else {
+        spare = pool.Make(std::string(1, char('a' + i)).c_str());
+        RuntimeLockString(spare);
+        element = spare;
+      }
+      static_cast<void**>(a->buffer)[i] = element;
+    }
+    if (!k.objects) spare = pool.Make("spare");
+    int32_t const objectsBefore = CountAllocatedObjects();
+    k.operation(a, k.objects ? static_cast<void*>(objects[4]) : static_cast<void*>(spare));
+    RuntimeUnlockArray(a);
+    EXPECT_EQ(pool.CountHeld(), pool.Size());
+    EXPECT_EQ(CountAllocatedObjects(), objectsBefore);
+    for (RuntimeObject* x : objects) {
+      EXPECT_EQ(x->referenceCount, 1);
+      RuntimeUnlockObject(x);
+    }
+  }
 }
 
 }  // namespace

@@ -8,10 +8,14 @@
 #include "compiler/expressions/FunctionCalls.h"
 #include "compiler/expressions/Namespaces.h"
 #include "compiler/expressions/TypeConversions.h"
+#include "compiler/frontend/LocalDeclarations.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
+#include "compiler/statements/Classes.h"
+#include "compiler/statements/ExternalDeclarations.h"
+#include "tests/parser/missing_routines.h"
 
 Ref<SemBase> GetArrayElement(Ref<SemBase> array, Ref<SemBase> subscripts) {
   Ref<SemBase> element = SemCode::New(IRDataType(array->GetType().GetElementType()), nullptr);
@@ -40,22 +44,34 @@ static Ref<SemBase> Unexpected() {
 }
 
 Ref<SemBase> CompileArrayFactory(Ref<SemBase>, IRDataType) { return Unexpected(); }
-Ref<SemBase> CompileConvertFromVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-Ref<SemBase> CompileConvertToVariant(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-bool IsOperatorConversion(IRDataType, IRDataType) { return false; }
-Ref<SemBase> CompileOperatorConversion(Ref<SemBase> value, IRDataType, Ref<SemBase>) {
-  Unexpected();
-  return value;
-}
-Ref<SemBase> ObjectBinop(Ref<SemBase>, unsigned long, Ref<SemBase>) { return Unexpected(); }
-FunctionDeclaration* LookupOperatorMethod(Ref<SemBase>, string, Ref<SemBase>) {
-  Unexpected();
-  return nullptr;
-}
+Ref<SemBase> CompileNew(Ref<SemBase>, Ref<SemBase>, bool) { return Unexpected(); }
 void SetArrayElementValue(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { Unexpected(); }
+
+// The grammar's actions of the shares still missing (classes, Declare, objects and arrays).
+std::vector<std::string>& MissingRoutineTrace() {
+  static std::vector<std::string> trace;
+  return trace;
+}
+Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >&, IRDataType const&) { return Unexpected(); }
+Ref<SemBase> CompileAddressOf(Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileClass(Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileClassReference(Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileEndClass(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileEvent(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileExternAlias(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileExternDeclaration(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
+  return Unexpected();
+}
+Ref<SemBase> CompileExternLib(Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileImplements(Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileInheritance(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileInterface(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileIs(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileRedim(Ref<SemBase>, Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
+  return Unexpected();
+}
+Ref<SemBase> DeclareParamType(Ref<SemBase>) { return Unexpected(); }
+Ref<SemBase> DeclareReturnType(Ref<SemBase>) { return Unexpected(); }

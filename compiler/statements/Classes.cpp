@@ -1,22 +1,35 @@
-// Services of the class compiler that the expression compiler needed first: class records, access
-// rights and property access. Their own units take them over.
 #include "compiler/statements/Classes.h"
-#include "compiler/statements/FlowControlStructures.h"
 
 #include "compiler/expressions/FunctionCalls.h"
 #include "compiler/expressions/TypeConversions.h"
 #include "compiler/expressions/TypeConversions_p.h"
-#include "compiler/model/Intrinsics.h"
-#include "compiler/model/LabelUtilities.h"
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
+
+namespace {
 
 // A stored property's field lies behind the object header.
 constexpr long kRuntimeObjectHeaderSize = 24;
 
+TacAddr const* LibraryOperand(string const& library) {
+  return library.Length() ? gContext->GetLiteral(library) : nilTacAddr;
+}
+
+// The receiver of an accessor call as a plain object value, its code moved into the call's.
+Ref<SemBase> PrepareReceiver(Ref<SemBase> object, Ref<SemBase> result) {
+  if (object->GetType().GetMainType() == ReferenceType) {
+    return CompileRefAs(object, object->GetType().AsElement(), result);
+  }
+  return FlattenExpression(result, object);
+}
+
+}  // namespace
+
+// ---- class records and member access ----
+
 Ref<SemBase> LookupClassRecord(string className) {
   ClassDeclaration* cls = FindClass(className);
-  MethodCandidates retrievers;
+  Ref<SimpleVector<FunctionDeclaration*> > retrievers;
   if (cls) retrievers = cls->LookupMethodsByBase(string("__Lookup"), PlainMethods);
   if (!retrievers || retrievers->size() == 0) {
     // A class without a retriever has no record to give either.
@@ -30,16 +43,20 @@ bool CurrentlyHasPermissionToAccess(ClassDeclaration* owner, ScopedDeclaration::
   if (scope == ScopedDeclaration::PublicScope) return true;
   ClassDeclaration* current = gContext->currentClass;
   if (!gContext->inClass || !current) return false;
+  // By declared name, not by record: string equality ignores case.
   if (current->GetName() == owner->GetName()) return true;
   if (scope == ScopedDeclaration::PrivateScope) return false;
-  // Protected: an ancestor of the current class; the walk ends on a parent chain that loops.
+  // Protected: an ancestor's member. The walk also ends on a parent chain that still loops.
   return ClassOrAncestorNamed(current->GetParent(), owner->GetName());
 }
+
+// ---- properties ----
 
 Ref<SemBase> CreatePropertyStorageReference(Ref<SemBase> object, PropertyDeclaration* property) {
   Ref<SemBase> result = SemCode::New(property->GetType().AsReference(), nullptr);
   object = FlattenExpression(result, object);
   if (object->GetType().GetMainType() == ReferenceType) {
+    // A ByRef object variable: load the object pointer through the reference first.
     Ref<SemBase> pointer = result->NewTemp(object->GetType(), nullptr);
     result->AddLine(PeekO, object->GetAddr(), nilTacAddr, pointer->GetAddr());
     object = pointer;
@@ -50,22 +67,12 @@ Ref<SemBase> CreatePropertyStorageReference(Ref<SemBase> object, PropertyDeclara
   return result;
 }
 
-static Ref<SemBase> PrepareReceiver(Ref<SemBase> object, Ref<SemBase> result) {
-  if (object->GetType().GetMainType() == ReferenceType) {
-    return CompileRefAs(object, object->GetType().AsElement(), result);
-  }
-  return FlattenExpression(result, object);
-}
-
-static TacAddr const* LibraryOperand(string const& library) {
-  return library.Length() ? gContext->GetLiteral(library) : nilTacAddr;
-}
-
 Ref<SemBase> CallPropertyGetter(Ref<SemBase> object, PropertyDeclaration* property) {
   Ref<SemBase> result = SemCode::New(property->GetType(), nullptr);
   Ref<SemBase> receiver = PrepareReceiver(object, result);
   if (property->getterName.Length() == 0) Error(kErrNoGetter, object->Location());
   result->AddLine(PutParam, receiver->GetAddr(), nilTacAddr, nilTacAddr);
+  // The storage offset is the selector: one accessor pair may serve several properties.
   result->AddLine(PutParam, gContext->GetLiteral(static_cast<long>(property->storageOffset)), nilTacAddr,
                   nilTacAddr);
   result->AddLine(Call, gContext->GetLiteral(property->getterName), LibraryOperand(property->getterLibrary),

@@ -1,0 +1,128 @@
+#include "codegen/compiler.h"
+
+#include <new>
+
+#include "compiler/frontend/Miner.h"
+#include "compiler/frontend/Parser.h"
+#include "compiler/frontend/lexer.h"
+#include "compiler/model/SrcContext.h"
+
+Compiler::Compiler()
+    : linkNames(kIntrinsicLinkNameCount), target(kTargetIA32), mDelegate(nullptr), mPrefix(nullptr) {}
+
+Compiler::~Compiler() {}
+
+namespace {
+
+void AddPredefinedConstants(ModuleDeclaration* root, StringMap<bool>& constants) {
+  StringMapIterator<bool>* it = new (std::nothrow) StringMapIterator<bool>(&constants);
+  if (!it) return;
+  bool value = false;
+  while (it->Next(value)) {
+    ConstantDeclaration* constant = ConstantDeclaration::New();
+    if (!constant) continue;
+    constant->SetScope(ScopedDeclaration::PublicScope);
+    constant->SetName(it->Key());
+    constant->SetType(IRDataType(BooleanType));
+    constant->SetValue(IRValue::SInt32(value ? 1 : 0));
+    root->AddConstant(constant);
+  }
+  delete it;
+}
+
+}  // namespace
+
+Ref<CodeModule> Compiler::Compile(char const* text) {
+  Ref<CodeModule> result;
+  SrcContext* context = new (std::nothrow) SrcContext;
+  if (!context) return result;
+  InitParserGlobals(context);
+
+  context->languageOptions = languageOptions;
+  context->languageOptions.debugCode = bool(debuggerSymbols);
+
+  bool unclosed = false;
+  context->topLevelModule = ExtractDeclarations(text, unclosed, mPrefix);
+  // The context deletes the prefix with itself: a second Compile must not find it here.
+  mPrefix = nullptr;
+
+  SyntaxFilterDelegate* filter = nullptr;
+  if (unclosed) {
+    filter = SyntaxFilterDelegate::Shared();
+    filter->Reset(mDelegate);
+    context->delegate = filter;
+  } else {
+    context->delegate = mDelegate;
+  }
+  if (debuggerSymbols) context->debuggerSymbols = debuggerSymbols;
+  if (context->topLevelModule) AddPredefinedConstants(context->topLevelModule, predefinedConstants);
+
+  InitLexer(text);
+  const bool failed = yyparse() != 0 || context->failed;
+
+  // Under the filter a compile can fail with every error dropped; the caller then hears the first.
+  if (failed && filter && !filter->PassedAnError() && filter->DroppedAnError() && mDelegate)
+    mDelegate->CompilerError(filter->FirstDropped());
+
+  TacBlock* block = context->programCode ? context->programCode->Code() : nullptr;
+  if (!failed && block && target == kTargetIA32) {
+    CGIA32* backEnd = new (std::nothrow) CGIA32;
+    if (backEnd) {
+      backEnd->Configure(ia32Options, linkNames);
+      // Not the filter: back-end errors always reach the caller.
+      backEnd->SetDelegate(mDelegate);
+      result = backEnd->Generate(block, context->symbolTables);
+      delete backEnd;
+    }
+  }
+
+  // The last token's value and the lexer's text pointer outlive the compile otherwise.
+  yylval = Ref<SemBase>();
+  InitLexer("");
+  delete context;  // with its root module; unbinds gContext
+  return result;
+}
+
+SyntaxFilterDelegate::SyntaxFilterDelegate()
+    : mWrapped(nullptr), mPassed(false), mDropped(false),
+      mFirstDropped(kNoCompileError, SourceLocation()) {}
+
+SyntaxFilterDelegate* SyntaxFilterDelegate::Shared() {
+  static SyntaxFilterDelegate sFilter;
+  return &sFilter;
+}
+
+void SyntaxFilterDelegate::Reset(CompilerDelegate* wrapped) {
+  mWrapped = wrapped;
+  mPassed = false;
+  mDropped = false;
+  mFirstDropped = CompileError(kNoCompileError, SourceLocation());
+}
+
+bool SyntaxFilterDelegate::CompilerFrontendProgress(int line, int total) {
+  return mWrapped && mWrapped->CompilerFrontendProgress(line, total);
+}
+
+bool SyntaxFilterDelegate::CompilerOptimizerProgress(int done, int total) {
+  return mWrapped && mWrapped->CompilerOptimizerProgress(done, total);
+}
+
+bool SyntaxFilterDelegate::CompilerBackendProgress(int done, int total) {
+  return mWrapped && mWrapped->CompilerBackendProgress(done, total);
+}
+
+bool SyntaxFilterDelegate::CompilerError(CompileError error) {
+  if (error.Type() == kErrSyntaxError) {
+    mPassed = true;
+    return mWrapped && mWrapped->CompilerError(error);
+  }
+  if (!mDropped) {
+    mDropped = true;
+    mFirstDropped = error;
+  }
+  return false;
+}
+
+void SyntaxFilterDelegate::CompilerFailed(string message) {
+  if (mWrapped) mWrapped->CompilerFailed(message);
+}

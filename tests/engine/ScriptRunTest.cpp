@@ -1,0 +1,467 @@
+// Scripts compiled and run inside the host: VqScript loaded through our host, its events heard
+// by handlers, a context object whose members the scripts call, and the few host built-ins the
+// scripts use registered by the test.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/TextEncodingUtil.h"
+#include "host/Host.h"
+#include "tests/engine/EngineFixture.h"
+#ifndef SCRIPT_ENGINE_PATH
+#include "tests/parser/missing_routines.h"
+#endif
+
+namespace {
+
+// Host strings are string storages; the host program reads them as such.
+std::string Text(QUAVstringStruct* s) {
+  stringStorage* storage = reinterpret_cast<stringStorage*>(s);
+  return storage ? std::string(storage->CString(), storage->length) : std::string();
+}
+
+// --- Host built-ins the scripts use
+
+stringStorage* HostStr(double value) {
+  char text[64];
+  snprintf(text, sizeof text, "%.15g", value);
+  string s(text);
+  s.SetEncoding(kEncodingUTF8);
+  return s.ExtractStringStorage();  // one reference: the script releases it
+}
+
+// --- The context class
+
+struct ContextData {
+  long count;
+};
+std::vector<std::string> gNotes;
+
+int Twice(QUAVobjectStruct*, int x) { return 2 * x; }
+void Note(QUAVobjectStruct*, stringStorage* text) { gNotes.push_back(string(text).CString()); }
+
+const vqhost::HostMethodSpec kContextMethods[] = {
+    {reinterpret_cast<void*>(&Twice), "Function Twice(self As Integer, x As Integer) As Integer"},
+    {reinterpret_cast<void*>(&Note), "Sub Note(self As Integer, text As String)"},
+};
+const vqhost::HostPropertySpec kContextProperties[] = {
+    {"Count As Integer", QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, 0},
+};
+
+// --- What the events carried
+
+struct Heard {
+  std::vector<std::string> printed;
+  std::vector<long> compileLines;
+  std::vector<long> compileCodes;
+  std::vector<std::string> runtimeClasses;
+  std::vector<long> statesSeenInPrint;
+};
+Heard gHeard;
+QUAVobjectStruct* gScript;
+
+long StateOf(QUAVobjectStruct* script) {
+  long state = -1;
+  vqhost::GetInteger(script, "State", &state);
+  return state;
+}
+
+void OnPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
+  gHeard.printed.push_back(Text(msg));
+  gHeard.statesSeenInPrint.push_back(StateOf(script));
+}
+
+void OnCompilerError(QUAVobjectStruct*, long line, long code, QUAVstringStruct*) {
+  gHeard.compileLines.push_back(line);
+  gHeard.compileCodes.push_back(code);
+}
+
+void OnRuntimeError(QUAVobjectStruct*, long, QUAVobjectStruct* error) {
+  vqhost::HostClass* cls = error ? vqhost::ClassOf(error) : nullptr;
+  gHeard.runtimeClasses.push_back(cls ? cls->name.CString() : "nil");
+}
+
+#ifdef SCRIPT_ENGINE_PATH
+std::string StandInsReached() { return ""; }
+#define SKIP_IF_COMPILER_INCOMPLETE()
+#else
+// A script that reaches a stand-in cannot compile yet; the test runs for real with the plug-in.
+#define SKIP_IF_COMPILER_INCOMPLETE()                                                          \
+  do {                                                                                         \
+    if (!MissingRoutineTrace().empty()) GTEST_SKIP() << "the compiler lacks" << StandInsReached(); \
+  } while (0)
+std::string StandInsReached() {
+  std::string reached = "; stand-ins reached:";
+  for (auto& r : MissingRoutineTrace()) reached += " " + r;
+  MissingRoutineTrace().clear();
+  return reached;
+}
+#endif
+
+class ScriptRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    string error;
+#ifdef SCRIPT_ENGINE_PATH
+    ASSERT_NE(vqhost::LoadPlugin(SCRIPT_ENGINE_PATH, &error), nullptr) << error.CString();
+#else
+    enginetest::StartEngine();
+#endif
+    vqhost::HostClassSpec spec{"RunContext", nullptr, sizeof(ContextData), nullptr, nullptr,
+                               kContextMethods, 2, kContextProperties, 1, nullptr, 0};
+    ASSERT_NE(vqhost::DefineClass(spec, &error), nullptr) << error.CString();
+  }
+
+  void SetUp() override {
+    vqhost::SetService("StringStr", reinterpret_cast<void*>(&HostStr));
+    gHeard = Heard();
+    gNotes.clear();
+#ifndef SCRIPT_ENGINE_PATH
+    MissingRoutineTrace().clear();
+#endif
+    mLiveBefore = vqhost::LiveObjectCount();
+    gScript = mScript = NewScript();
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::string codes;
+      for (unsigned i = 0; i < gHeard.compileCodes.size(); i++)
+        codes += " " + std::to_string(gHeard.compileCodes[i]) + "@" + std::to_string(gHeard.compileLines[i]);
+      std::string printed;
+      for (auto& p : gHeard.printed) printed += " [" + p + "]";
+      ADD_FAILURE() << "compile errors:" << codes << "; printed:" << printed << StandInsReached();
+    }
+    for (QUAVobjectStruct* o : mHeld) vqhost::UnlockObject(o);
+    EXPECT_FALSE(vqhost::ExceptionPending());
+    EXPECT_EQ(vqhost::LiveObjectCount(), mLiveBefore) << "an object was left locked";
+    vqhost::RestoreServices();
+  }
+
+  QUAVobjectStruct* NewScript() {
+    QUAVobjectStruct* s = vqhost::NewInstance("VqScript");
+    EXPECT_NE(s, nullptr);
+    mHeld.push_back(s);
+    vqhost::SetEventHandler(s, "Print", reinterpret_cast<void*>(&OnPrint));
+    vqhost::SetEventHandler(s, "CompilerError", reinterpret_cast<void*>(&OnCompilerError));
+    vqhost::SetEventHandler(s, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
+    return s;
+  }
+
+  static void Call(QUAVobjectStruct* script, const char* method) {
+    typedef void (*Method)(QUAVobjectStruct*);
+    reinterpret_cast<Method>(vqhost::FindMethod(script, method))(script);
+  }
+
+  // Sets the text and runs it; the State it ended in.
+  long Run(const char* text, QUAVobjectStruct* script = nullptr) {
+    if (!script) script = mScript;
+    string source(text);
+    source.SetEncoding(kEncodingUTF8);
+    EXPECT_TRUE(vqhost::SetString(script, "Source", source));
+    Call(script, "Run");
+    return StateOf(script);
+  }
+
+  std::vector<std::string> Printed() const { return gHeard.printed; }
+
+  QUAVobjectStruct* mScript = nullptr;
+  std::vector<QUAVobjectStruct*> mHeld;
+  long mLiveBefore = 0;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(ScriptRun, PrintsAndFinishesInStateTwo) {
+  EXPECT_EQ(Run("Print \"hello\"\nPrint \"world\""), 2);
+  EXPECT_EQ(Printed(), (Lines{"hello", "world"}));
+  EXPECT_EQ(gHeard.statesSeenInPrint, (std::vector<long>{1, 1}));
+}
+
+TEST_F(ScriptRun, CompileErrorReportsItsLineFromZeroAndStateThree) {
+  EXPECT_EQ(Run("Print \"a\"\nPrint \"b\"\nPrint (\n"), 3);
+  ASSERT_FALSE(gHeard.compileLines.empty());
+  EXPECT_EQ(gHeard.compileLines[0], 2);
+  EXPECT_TRUE(Printed().empty());
+}
+
+TEST_F(ScriptRun, EveryCompileErrorIsOneEvent) {
+  EXPECT_EQ(Run("Sub Body()\n  Dim x As Integer\n  x = \"a\"\n  x = \"b\"\n  x = \"c\"\nEnd Sub\nBody"), 3);
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{2, 3, 4}));
+  // A failed compile leaves no code: the next Run compiles and reports again.
+  Call(mScript, "Run");
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{2, 3, 4, 2, 3, 4}));
+  EXPECT_EQ(StateOf(mScript), 3);
+}
+
+// Loops yield at the end of every pass by default; the yield gives the host no control.
+TEST_F(ScriptRun, LoopsRunThroughTheirYields) {
+  int yieldsBefore = vqhost::YieldCount();
+  EXPECT_EQ(Run("Sub Body()\n  Dim i, total As Integer\n  For i = 1 To 4\n    total = total + i\n  Next\n"
+                "  Print Str(total)\nEnd Sub\nBody"),
+            2);
+  EXPECT_EQ(Printed(), (Lines{"10"}));
+  EXPECT_EQ(vqhost::YieldCount(), yieldsBefore);
+}
+
+TEST_F(ScriptRun, ScriptsCallContextMethodsGettersAndSetters) {
+  QUAVobjectStruct* context = vqhost::NewInstance("RunContext");
+  ASSERT_NE(context, nullptr);
+  mHeld.push_back(context);
+  ASSERT_TRUE(vqhost::SetInteger(context, "Count", 4));
+  ASSERT_TRUE(vqhost::SetObject(mScript, "Context", context));
+  EXPECT_EQ(Run("Print Str(Twice(21))\nNote \"from the script\"\nCount = Count + 1\nPrint Str(Count)"), 2);
+  EXPECT_EQ(Printed(), (Lines{"42", "5"}));
+  EXPECT_EQ(gNotes, (Lines{"from the script"}));
+  long count = 0;
+  ASSERT_TRUE(vqhost::GetInteger(context, "Count", &count));
+  EXPECT_EQ(count, 5);
+}
+
+TEST_F(ScriptRun, TwoRunsRunFromTheSameGlobals) {
+  const char* text = "Dim n As Integer\nn = n + 1\nPrint Str(n)";
+  EXPECT_EQ(Run(text), 2);
+  Call(mScript, "Run");
+  EXPECT_EQ(StateOf(mScript), 2);
+  EXPECT_EQ(Printed(), (Lines{"1", "1"}));
+}
+
+// From inside the run, every change to the running object is refused; the run goes on.
+void RefusingPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
+  OnPrint(script, msg);
+  std::vector<std::string> refused;
+  auto check = [&](const char* what, bool (*attempt)(QUAVobjectStruct*)) {
+    attempt(script);
+    QUAVobjectStruct* e = vqhost::TakePendingException();
+    if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) refused.push_back(what);
+    if (e) vqhost::UnlockObject(e);
+  };
+  check("Source", [](QUAVobjectStruct* s) { return vqhost::SetString(s, "Source", string("Print 1")); });
+  check("Context", [](QUAVobjectStruct* s) { return vqhost::SetObject(s, "Context", nullptr); });
+  check("State", [](QUAVobjectStruct* s) { return vqhost::SetInteger(s, "State", 0); });
+  check("EncodingFont", [](QUAVobjectStruct* s) { return vqhost::SetString(s, "EncodingFont", string("x")); });
+  check("Reset", [](QUAVobjectStruct* s) {
+    reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(s, "Reset"))(s);
+    return true;
+  });
+  check("Run", [](QUAVobjectStruct* s) {
+    reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(s, "Run"))(s);
+    return true;
+  });
+  check("PartialRun", [](QUAVobjectStruct* s) {
+    reinterpret_cast<void (*)(QUAVobjectStruct*, long)>(vqhost::FindMethod(s, "PartialRun"))(s, 1);
+    return true;
+  });
+  for (auto& r : refused) gHeard.printed.push_back("refused " + r);
+}
+
+TEST_F(ScriptRun, ChangesFromInsideTheRunAreRefused) {
+  vqhost::SetEventHandler(mScript, "Print", reinterpret_cast<void*>(&RefusingPrint));
+  EXPECT_EQ(Run("Print \"one\"\nPrint \"two\""), 2);
+  const Lines refusals{"refused Source", "refused Context", "refused State", "refused EncodingFont",
+                       "refused Reset", "refused Run", "refused PartialRun"};
+  Lines expected{"one"};
+  expected.insert(expected.end(), refusals.begin(), refusals.end());
+  expected.push_back("two");
+  expected.insert(expected.end(), refusals.begin(), refusals.end());
+  EXPECT_EQ(Printed(), expected);
+  string source;
+  ASSERT_TRUE(vqhost::GetString(mScript, "Source", &source));
+  EXPECT_STREQ(source.CString(), "Print \"one\"\nPrint \"two\"");
+}
+
+// Another VqScript object runs inside the outer run's Print handler.
+QUAVobjectStruct* gInner;
+void NestingPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
+  OnPrint(script, msg);
+  if (gHeard.printed.size() == 1) reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(gInner, "Run"))(gInner);
+}
+
+TEST_F(ScriptRun, AnotherScriptRunsNestedAndTheOuterRunGoesOn) {
+  gInner = NewScript();
+  ASSERT_TRUE(vqhost::SetString(gInner, "Source", string("Print \"inner\"")));
+  vqhost::SetEventHandler(mScript, "Print", reinterpret_cast<void*>(&NestingPrint));
+  EXPECT_EQ(Run("Sub Body()\n"
+                "  Dim a(2) As Integer\n"
+                "  Print \"outer\"\n"
+                "  Try\n"
+                "    a(5) = 1\n"
+                "  Catch e\n"
+                "    Print \"caught\"\n"
+                "  End Try\n"
+                "  Print \"end\"\n"
+                "End Sub\n"
+                "Body"),
+            2);
+  EXPECT_EQ(Printed(), (Lines{"outer", "inner", "caught", "end"}));
+  EXPECT_EQ(StateOf(gInner), 2);
+}
+
+// The inner run frees its own class records; the outer run's hook must still know its own
+// OutOfBoundsException by identity.
+TEST_F(ScriptRun, AfterANestedRunTheOuterRunsExceptionClassesStillMatch) {
+  gInner = NewScript();
+  ASSERT_TRUE(vqhost::SetString(gInner, "Source", string("Sub Inner()\n  Dim b(1) As Integer\n  Print \"inner\"\nEnd Sub\nInner")));
+  vqhost::SetEventHandler(mScript, "Print", reinterpret_cast<void*>(&NestingPrint));
+  EXPECT_EQ(Run("Sub Body()\n  Dim a(2) As Integer\n  Print \"outer\"\n  a(5) = 1\n  Print \"not reached\"\nEnd Sub\nBody"), 3);
+  EXPECT_EQ(Printed(), (Lines{"outer", "inner"}));
+  EXPECT_EQ(gHeard.runtimeClasses, (Lines{"OutOfBoundsException"}));
+  EXPECT_EQ(StateOf(gInner), 2);
+}
+
+TEST_F(ScriptRun, PowerOperatorReachesRuntimePow) {
+  EXPECT_EQ(Run("Dim x As Double = 2\nPrint Str(x ^ 10)"), 2);
+  EXPECT_EQ(Printed(), (Lines{"1024"}));
+}
+
+TEST_F(ScriptRun, ColorMembersReachTheColorReaders) {
+  long state = Run("Dim c As Color = &cFF8040\nPrint Str(c.Red)\nPrint Str(c.Blue)");
+  SKIP_IF_COMPILER_INCOMPLETE();
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(Printed(), (Lines{"255", "64"}));
+}
+
+TEST_F(ScriptRun, TypedCatchTakesARuntimeRaisedOutOfBounds) {
+  long state = Run("Sub Body()\n"
+                   "  Dim a(2) As Integer\n"
+                   "  Try\n"
+                   "    a(5) = 1\n"
+                   "    Print \"not here\"\n"
+                   "  Catch e As OutOfBoundsException\n"
+                   "    Print \"caught\"\n"
+                   "  End Try\n"
+                   "End Sub\n"
+                   "Body");
+  SKIP_IF_COMPILER_INCOMPLETE();
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(Printed(), (Lines{"caught"}));
+}
+
+TEST_F(ScriptRun, InterfaceCallReachesTheImplementation) {
+  long state = Run("Interface Greeter\n"
+                "  Function Hello() As Integer\n"
+                "End Interface\n"
+                "Class Friendly\n"
+                "  Implements Greeter\n"
+                "  Function Hello() As Integer\n"
+                "    Return 7\n"
+                "  End Function\n"
+                "End Class\n"
+                "Sub Body()\n"
+                "  Dim g As Greeter = New Friendly\n"
+                "  Print Str(g.Hello)\n"
+                "End Sub\n"
+                "Body");
+  SKIP_IF_COMPILER_INCOMPLETE();
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(Printed(), (Lines{"7"}));
+}
+
+TEST_F(ScriptRun, UboundOfAnArray) {
+  EXPECT_EQ(Run("Sub Body()\n  Dim a(4) As Integer\n  Print Str(Ubound(a))\nEnd Sub\nBody"), 2);
+  EXPECT_EQ(Printed(), (Lines{"4"}));
+}
+
+TEST_F(ScriptRun, ArrayCastHandsOverTheSameArray) {
+  long state = Run("Class Animal\nEnd Class\n"
+                   "Class Dog\n  Inherits Animal\nEnd Class\n"
+                   "Sub Body()\n"
+                   "  Dim dogs(3) As Dog\n"
+                   "  Dim animals() As Animal = dogs\n"
+                   "  Print Str(Ubound(animals))\n"
+                   "End Sub\n"
+                   "Body");
+  SKIP_IF_COMPILER_INCOMPLETE();
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(Printed(), (Lines{"3"}));
+}
+
+// The answer is a string the host made, released by the script; the printed text one the script
+// made, released by the host.
+QUAVstringStruct* AnswerInput(QUAVobjectStruct*, QUAVstringStruct* prompt) {
+  gHeard.printed.push_back("asked " + Text(prompt));
+  string s("Ann");
+  s.SetEncoding(kEncodingUTF8);
+  return reinterpret_cast<QUAVstringStruct*>(s.ExtractStringStorage());
+}
+
+TEST_F(ScriptRun, InputAnswerAndPrintedTextCrossBothWays) {
+  vqhost::SetEventHandler(mScript, "Input", reinterpret_cast<void*>(&AnswerInput));
+  EXPECT_EQ(Run("Sub Body()\n  Dim name As String\n  name = Input(\"name?\")\n  Print \"hi \" + name\n  Print name\nEnd Sub\nBody"), 2);
+  EXPECT_EQ(Printed(), (Lines{"asked name?", "hi Ann", "Ann"}));
+}
+
+#ifndef SCRIPT_ENGINE_PATH
+// Only in-process can a test look inside the interpreter.
+TEST_F(ScriptRun, TwoRunsCompileOnceAndAChangeCompilesAgain) {
+  VQInterpreter* in = VqScriptDataOf(mScript)->interpreter;
+  EXPECT_EQ(Run("Print \"a\""), 2);
+  Call(mScript, "Run");
+  EXPECT_EQ(in->CompileCount(), 1);
+  ASSERT_TRUE(vqhost::SetObject(mScript, "Context", nullptr));
+  Call(mScript, "Run");
+  EXPECT_EQ(in->CompileCount(), 2);
+  EXPECT_EQ(Printed(), (Lines{"a", "a", "a"}));
+}
+#endif
+
+TEST_F(ScriptRun, UncaughtOutOfBoundsEndsTheRunAndTheNextRunWorks) {
+  const char* text = "Sub Body()\n  Dim a(2) As Integer\n  Print \"before\"\n  a(5) = 1\n  Print \"after\"\nEnd Sub\nBody";
+  EXPECT_EQ(Run(text), 3);
+  EXPECT_EQ(Printed(), (Lines{"before"}));
+  EXPECT_EQ(gHeard.runtimeClasses, (Lines{"OutOfBoundsException"}));
+  Call(mScript, "Run");
+  EXPECT_EQ(StateOf(mScript), 3);
+  EXPECT_EQ(Printed(), (Lines{"before", "before"}));
+}
+
+const char kRecursion[] = "Sub Down(n As Integer)\n  Down(n + 1)\nEnd Sub\n";
+
+TEST_F(ScriptRun, EndlessRecursionIsCaughtAsAStackOverflow) {
+  long state = Run((std::string(kRecursion) +
+                    "Try\n  Down(0)\nCatch e As StackOverflowException\n  Print \"deep\"\nEnd Try\nPrint \"on\"")
+                       .c_str());
+  SKIP_IF_COMPILER_INCOMPLETE();
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(Printed(), (Lines{"deep", "on"}));
+}
+
+TEST_F(ScriptRun, UncaughtEndlessRecursionEndsTheRun) {
+  EXPECT_EQ(Run((std::string(kRecursion) + "Print \"in\"\nDown(0)\nPrint \"not reached\"").c_str()), 3);
+  EXPECT_EQ(Printed(), (Lines{"in"}));
+  EXPECT_EQ(gHeard.runtimeClasses, (Lines{"stackOverflowException"}));
+  // The stack is whole again: the next run goes the same way.
+  Call(mScript, "Run");
+  EXPECT_EQ(Printed(), (Lines{"in", "in"}));
+}
+
+// Through variables, so the comparison runs rather than being folded by the compiler.
+TEST_F(ScriptRun, StringEqualityFoldsOnlyAsciiLetters) {
+  EXPECT_EQ(Run("Sub Body()\n"
+                "  Dim a As String = \"\xC3\x8A\"\n  Dim b As String = \"\xC3\x80\"\n"
+                "  Dim c As String = \"abc\"\n  Dim d As String = \"ABC\"\n"
+                "  If a = b Then\n    Print \"same\"\n  Else\n    Print \"differ\"\n  End If\n"
+                "  If c = d Then\n    Print \"equal\"\n  End If\n"
+                "End Sub\n"
+                "Body"),
+            2);
+  EXPECT_EQ(Printed(), (Lines{"differ", "equal"}));
+}
+
+TEST_F(ScriptRun, ABuiltinTheHostLacksIsACompileError) {
+  vqhost::WithholdService("StringStr");
+  // The built-ins are looked up again when they are registered again.
+  ASSERT_TRUE(vqhost::SetObject(mScript, "Context", nullptr));
+  EXPECT_EQ(Run("Print Str(1)"), 3);
+  EXPECT_FALSE(gHeard.compileLines.empty());
+}
+
+TEST_F(ScriptRun, ACompileTheFilterSilencesStillReportsOneError) {
+  EXPECT_EQ(Run("Sub Open()\n  Dim x As Integer\n  x = \"text\"\n"), 3);
+  EXPECT_EQ(gHeard.compileLines.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// Statements as the grammar hands them over, with the real expression compiler: error tables
+// and the layouts of whole methods.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/model/ParserError.h"
+#include "tests/parser/parser_fixture.h"
+#include "tests/stmts/stmts_fixture.h"
+
+namespace {
+
+using StatementParseTest = ParserTest;
+
+int Count(std::string const& text, std::string const& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct ErrorCase {
+  char const* text;
+  int result;                       // of the parse
+  std::vector<std::string> errors;  // "code@line", in order
+};
+
+class StatementErrorTest : public ParserTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(StatementErrorTest, ReportsTheCodeAtItsLine) {
+  ErrorCase const& c = GetParam();
+  EXPECT_EQ(c.result, Compile(c.text)) << c.text;
+  EXPECT_EQ(c.errors, recorder.errors) << c.text;
+}
+
+const ErrorCase kErrorCases[] = {
+    // Missing Then: once, at the If line; the block is compiled all the same.
+    {"Dim b As Boolean\nDim y As Integer\nIf b\ny = 1\nEnd If\n", 0, {"86@2"}},
+    {"Dim b As Boolean\nIf b Then\nEnd If\n", 0, {}},
+    // A condition without a value.
+    {"If () Then\nEnd If\n", 0, {"72@0"}},
+    // A Case after Case Else compares against nothing (90, then the operator's own 2); a second
+    // Case Else reports at its line.
+    {"Dim y As Integer\nSelect Case y\nCase Else\nCase 3\nEnd Select\n", 0, {"90@3", "2@3"}},
+    {"Dim y As Integer\nSelect Case y\nCase Else\nCase Else\nEnd Select\n", 0, {"90@3"}},
+    {"Dim y As Integer\nSelect Case y\nCase 1\nElse\nEnd Select\n", 0, {}},
+    // Next names another variable: reported at the Next line, the loop still compiled.
+    {"Dim i, j As Integer\nFor i = 1 To 3\nNext j\n", 0, {"47@2"}},
+    {"Dim i As Integer\nFor i = 1 To 3\nNext I\n", 0, {}},
+    // For Each over a value that is not an array.
+    {"Dim x, y As Integer\nFor Each x In y\nNext\n", 0, {"16@1"}},
+    {"Dim x As Integer\nDim s As String\nFor Each x In s\nNext\n", 0, {"16@2"}},
+    // An unknown loop variable: the lookup reports it at each of its four uses.
+    {"For q = 1 To 2\nNext\n", 0, {"11@0", "11@0", "11@0", "11@0"}},
+    // Raise of a value that is no RuntimeException.
+    {"Raise 1\n", 0, {"2@0"}},
+    // The grammar's own refusals end the parse at once.
+    // (Outside a class Self and Me are first refused as values, 32 and 33.)
+    {"Self = 1\n", 1, {"32@0", "1@0"}},
+    {"Me = 1\n", 1, {"33@0", "1@0"}},
+    {"While True\nExit For\nWend\n", 1, {"1@1"}},
+    {"Exit Sub\n", 1, {"1@0"}},
+    {"Dim c As Boolean\nDo While c\nLoop\n", 1, {"1@1"}},
+    {"Dim c As Boolean\nDo\nLoop While c\n", 1, {"1@2"}},
+    {"Dim c As Boolean\nWhile c\nEnd While\n", 1, {"1@2"}},
+    {"Dim i, j As Integer\nFor i = 1 To 2\nNext i, j\n", 1, {"1@2"}},
+    {"Dim b As Boolean\nIf b Then\nElse\nElse\nEnd If\n", 1, {"1@3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statements, StatementErrorTest, ::testing::ValuesIn(kErrorCases));
+
+// Errors that come with others from the parts not linked yet: only their own count here.
+TEST_F(StatementParseTest, ForEachOverTwoDimensionsAndANonExceptionCatchType) {
+  Compile("Dim x As Integer\nDim a(2, 2) As Integer\nFor Each x In a\nNext\n");
+  EXPECT_EQ(Count(" " + [&] {
+              std::string all;
+              for (auto& e : recorder.errors) all += e + " ";
+              return all;
+            }(), " 18@2 "), 1);
+  recorder.errors.clear();
+  Compile("Try\nCatch e As String\nEnd Try\n");
+  int bad = 0;
+  for (auto& e : recorder.errors) bad += e == "35@1";
+  EXPECT_EQ(bad, 1);
+}
+
+TEST_F(StatementParseTest, MethodKeepsNoPlaceholderJumpAndEachJumpHasItsLabel) {
+  Declare("f", "f");
+  const char* text =
+      "Sub f()\n"
+      "Dim i, k As Integer\n"
+      "For i = 1 To 3\n"
+      "If i = 2 Then\n"
+      "Exit\n"
+      "ElseIf i = 3 Then\n"
+      "k = 1\n"
+      "End If\n"
+      "Select Case i\n"
+      "Case 1\n"
+      "Case 2 To 4\n"
+      "Case Is > 5, 9\n"
+      "Exit\n"
+      "Case Else\n"
+      "End Select\n"
+      "Next\n"
+      "Exit\n"
+      "End Sub\n";
+  EXPECT_EQ(0, Parse(text));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string method = Function("f");
+  if (getenv("VQ_SHOW")) printf("%s", method.c_str());
+  ASSERT_FALSE(method.empty());
+  EXPECT_EQ(Count(method, "L-1"), 0) << method;
+  EXPECT_EQ(Count(method, "L-2"), 0) << method;
+  for (std::string const& line : Lines(method)) {
+    size_t at = line.rfind(" L");
+    if (line.compare(0, 2, "If") != 0 && line.compare(0, 4, "Jump") != 0) continue;
+    std::string label = line.substr(at + 1);
+    EXPECT_EQ(Count(method, "Label " + label + "\n"), 1) << line << "\n" << method;
+  }
+}
+
+TEST_F(StatementParseTest, ExitLeavesTheInnerLoopThenTheOuterThenTheMethod) {
+  Declare("f", "f");
+  const char* text =
+      "Sub f()\n"
+      "Dim c As Boolean\n"
+      "While c\n"      // outer
+      "Do\n"           // inner
+      "Exit\n"
+      "Loop\n"
+      "Exit\n"
+      "Wend\n"
+      "Exit\n"
+      "End Sub\n";
+  EXPECT_EQ(0, Parse(text));
+  std::vector<std::string> lines = Lines(Function("f"));
+  std::vector<std::string> exits;
+  std::vector<std::string> labels;
+  for (std::string const& line : lines) {
+    if (line.compare(0, 10, "Jump -, -,") == 0) exits.push_back(line.substr(11));
+    if (line.compare(0, 6, "Label ") == 0) labels.push_back(line.substr(6));
+  }
+  // Jumps in order: inner Exit, inner loop back, outer Exit, outer loop back, method Exit.
+  ASSERT_EQ(exits.size(), 5u) << Function("f");
+  auto position = [&](std::string const& label) {
+    for (size_t i = 0; i < labels.size(); ++i) if (labels[i] == label) return int(i);
+    return -1;
+  };
+  int innerExit = position(exits[0]), outerExit = position(exits[2]), methodExit = position(exits[4]);
+  EXPECT_GE(innerExit, 0);
+  EXPECT_LT(innerExit, outerExit);
+  EXPECT_LT(outerExit, methodExit);
+}
+
+TEST_F(StatementParseTest, NegativeStepMakesNoPassAfterTheStartAssignment) {
+  Compile("Dim i As Integer\nFor i = 1 To 10 Step -1\nNext\n");
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string code = Normalized(Program());
+  EXPECT_NE(code.find("Store 1, -, g_i\nJump -, -, L1\nLabel L2\n"), std::string::npos) << code;
+}
+
+TEST_F(StatementParseTest, GotoNamesOneLabelInEveryMethod) {
+  Declare("f", "f");
+  Declare("g", "g");
+  EXPECT_EQ(0, Parse("Sub f()\nGoTo Done\nDone:\nEnd Sub\nSub g()\ndone:\nGoTo DONE\nEnd Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string f = Function("f"), g = Function("g");
+  size_t at = f.find("Jump -, -, ");
+  ASSERT_NE(at, std::string::npos) << f;
+  std::string label = f.substr(at + 11, f.find('\n', at) - at - 11);
+  EXPECT_NE(f.find("Label " + label + "\n"), std::string::npos) << f;
+  EXPECT_NE(g.find("Label " + label + "\n"), std::string::npos) << g;
+  EXPECT_NE(g.find("Jump -, -, " + label + "\n"), std::string::npos) << g;
+}
+
+TEST_F(StatementParseTest, SelectorCallRunsOnceAndANestedSelectKeepsTheOuterSelector) {
+  EXPECT_EQ(0, Compile("Function Pick() As Integer\nReturn 2\nEnd Function\n"
+                       "Dim k, j As Integer\n"
+                       "Select Case Pick()\n"
+                       "Case 1\n"
+                       "Select Case j\n"
+                       "Case 5\n"
+                       "End Select\n"
+                       "Case 7\n"
+                       "End Select\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string main = Normalized(Program());
+  main = main.substr(0, main.find("Label \"Pick"));
+  if (getenv("VQ_SHOW")) printf("%s", main.c_str());
+  EXPECT_EQ(Count(main, "Call \"Pick"), 1) << main;
+  // The inner Case compares j, the outer Case after the inner Select compares the call's result.
+  size_t call = main.find("Call \"Pick");
+  std::string result = main.substr(main.rfind(", ", main.find('\n', call)) + 2);
+  result = result.substr(0, result.find('\n'));
+  EXPECT_NE(main.find("EQi g_j, 5, "), std::string::npos) << main;
+  EXPECT_NE(main.find("EQi " + result + ", 7, "), std::string::npos) << main;
+  EXPECT_NE(main.find("EQi " + result + ", 1, "), std::string::npos) << main;
+}
+
+TEST_F(StatementParseTest, LoopsYieldOnlyWhileBackgroundTasksAreOn) {
+  Declare("f", "f");
+  Declare("g", "g");
+  EXPECT_EQ(0, Parse("Sub f()\nDim c As Boolean\nWhile c\nWend\nDo\nLoop Until c\nEnd Sub\n"
+                     "Sub g()\n#pragma BackgroundTasks False\nDim c As Boolean\nWhile c\nWend\nEnd Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ(Count(Function("f"), "Intrn QUAVYieldToVQ"), 2) << Function("f");
+  EXPECT_EQ(Count(Function("g"), "Intrn QUAVYieldToVQ"), 0) << Function("g");
+}
+
+// Try, its clause and its Finally in the order the runtime's forward scan relies on; the Finally
+// statements sit in the catch-all shape inside the Try, so they also run before an exception that
+// no clause took goes on.
+TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
+  Declare("f", "f");
+  EXPECT_EQ(0, Parse("Sub f()\nDim k As Integer\nTry\nRaise Nil\nCatch e\nk = 1\nFinally\nk = 2\nEnd Try\nEnd Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string method = Normalized(Function("f"));
+  size_t begin = method.find("Try\n");
+  ASSERT_NE(begin, std::string::npos) << method;
+  std::string code = method.substr(begin, method.find("UnTry\n") + 6 - begin);
+  EXPECT_EQ(code,
+            "Try\n"
+            "PutP \n"  // the Nil object constant dumps as empty text
+            "Intrn RuntimeRaiseException\n"
+            "Catch l_e, -, L1\n"
+            "Store 1, -, l_k\n"
+            "Label L1\n"
+            "Unlck T1\n"
+            "Catch T1\n"
+            "Store 2, -, l_k\n"
+            "IfEQi T1, 0, L2\n"
+            "PutP T1\n"
+            "Intrn RuntimeReraiseException\n"
+            "Unlck T1\n"
+            "Label L2\n"
+            "UnTry\n")
+      << method;
+}
+
+// The frame walk stores a caught exception at a frame offset: in the main program the Finally's
+// holder is a local of main's handler table, not one of main's global temporaries.
+TEST_F(StatementParseTest, MainProgramFinallyHoldsTheExceptionInAFrameSlot) {
+  EXPECT_EQ(0, Compile("Dim k As Integer\nTry\nk = 1\nFinally\nk = 2\nEnd Try\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string raw = Program();
+  EXPECT_NE(raw.find("\nCatch l_"), std::string::npos) << raw;
+  std::string code = Normalized(raw);
+  size_t begin = code.find("Try\n");
+  ASSERT_NE(begin, std::string::npos) << code;
+  std::string tail = code.substr(begin);
+  tail = tail.substr(0, tail.find("UnTry\n") + 6);
+  EXPECT_EQ(tail,
+            "Try\n"
+            "Store 1, -, g_k\n"
+            "Unlck T1\n"
+            "Catch T1\n"
+            "Store 2, -, g_k\n"
+            "IfEQi T1, 0, L1\n"
+            "PutP T1\n"
+            "Intrn RuntimeReraiseException\n"
+            "Unlck T1\n"
+            "Label L1\n"
+            "UnTry\n")
+      << code;
+}
+
+}  // namespace
