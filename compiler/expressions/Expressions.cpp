@@ -527,3 +527,117 @@ Ref<SemBase> ObjectBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right
   if (IsComparison(op)) return ObjectComparison(left, op, right);
   return ObjectArithmetic(left, op, right);
 }
+
+// Object creation.
+
+static void AppendGroup(MethodCandidates& into, MethodCandidates const& group) {
+  if (!group) return;
+  if (!into) into.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>);
+  for (unsigned int i = 0; i < group->size(); ++i) into->push_back((*group)[i]);
+}
+
+// The allocation method "New": the current class's inside a class, the module's outside.
+static FunctionDeclaration* AllocationMethod(Ref<SemBase> record, Ref<SemBase>* args) {
+  MethodCandidates candidates;
+  string name("New");
+  if (gContext->inClass && gContext->currentClass) {
+    candidates = gContext->currentClass->LookupMethodsByBase(name, PlainMethods);
+    *args = ConcatList(CompileSelf(), record);
+  } else if (gContext->CurrentModule()) {
+    candidates = gContext->CurrentModule()->LookupMethodsByBase(name, PlainMethods);
+    *args = record;
+  }
+  if (!candidates || candidates->size() == 0) return nullptr;
+  return SelectAppropriateVariant(candidates, *args, ValueRequired, nullptr);
+}
+
+Ref<SemBase> CompileNew(Ref<SemBase> className, Ref<SemBase> arguments, bool runConstructor) {
+  Ref<SemBase> result = SemCode::New(className->GetType(), nullptr);
+  TacAddr const* t = result->GetAddr();
+  ResetReturnTemp(t, result);
+  Ref<SemBase> record = LookupClassRecord(className->toString());
+  ClassDeclaration* cls = FindClass(className->toString());
+  if (!cls) {
+    Error(kErrUnknownClass, className->Location());
+    return result;
+  }
+  if (cls->IsInterface()) Error(kErrNewOfInterface, className->Location());
+  if (cls->IsAbstract()) Error(kErrNewOfAbstract, className->Location());
+
+  Ref<SemBase> allocationArgs;
+  FunctionDeclaration* allocator = AllocationMethod(record, &allocationArgs);
+  if (allocator) {
+    // The object's one reference moves from the call's temporary to T.
+    Ref<SemBase> k = CompileCall(allocator, allocationArgs);
+    result->Append(k);
+    result->AddLine(Store, k->GetAddr(), nilTacAddr, t);
+    result->AddLine(Store, gTacZero, nilTacAddr, k->GetAddr());
+  } else {
+    result->Append(record);
+    result->AddLine(PutParam, record->GetAddr(), nilTacAddr, nilTacAddr);
+    result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeNewObject), nilTacAddr, t);
+  }
+  if (!runConstructor) return result;
+
+  bool argumentsGiven = static_cast<bool>(arguments);
+  Ref<SemBase> constructorArgs = SemValue::New(t, nullptr);
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(arguments);
+  for (unsigned int i = 0; i < items.size(); ++i) constructorArgs = ConcatList(constructorArgs, items[i]);
+  bool found = false;
+  FunctionDeclaration* chosen = nullptr;
+  // Up the chain; the half-speed walker ends a parent chain that still loops.
+  ClassDeclaration* slow = cls;
+  bool advanceSlow = false;
+  for (ClassDeclaration* level = cls; level && !chosen; level = level->GetParent()) {
+    MethodCandidates candidates;
+    AppendGroup(candidates, level->LookupMethodsByBase(level->GetName(), PlainMethods));
+    AppendGroup(candidates, level->LookupMethodsByBase(string("Constructor"), PlainMethods));
+    if (candidates && candidates->size() > 0) {
+      found = true;
+      chosen = SelectAppropriateVariant(candidates, constructorArgs, NoValue, nullptr);
+    }
+    if (advanceSlow) {
+      slow = slow->GetParent();
+      if (slow == level->GetParent()) break;
+    }
+    advanceSlow = !advanceSlow;
+  }
+  if (chosen) {
+    if (!CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
+      Error(kErrMethodNotAccessible, className->Location() + constructorArgs->Location());
+    }
+    result->Append(CompileCall(chosen, constructorArgs));
+  } else if (found || argumentsGiven) {
+    Error(kErrNoMatchingVariant, constructorArgs->Location());
+  }
+  return result;
+}
+
+// Class references and type tests.
+
+Ref<SemBase> CompileClassReference(Ref<SemBase> name) { return LookupClassRecord(name->toString()); }
+
+Ref<SemBase> CompileIsA(Ref<SemBase> object, Ref<SemBase> className) {
+  Ref<SemBase> result = SemCode::New(kBooleanType, nullptr);
+  object = CompileRefAs(object, IRDataType(ObjectType), result);
+  // IsA Object: a nil class record, which every object that is not nil passes.
+  TacAddr const* record = gTacZero;
+  if (className) {
+    Ref<SemBase> lookup = LookupClassRecord(className->toString());
+    result->Append(lookup);
+    record = lookup->GetAddr();
+  }
+  result->AddLine(PutParam, object->GetAddr(), nilTacAddr, nilTacAddr);
+  result->AddLine(PutParam, record, nilTacAddr, nilTacAddr);
+  result->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeObjectIsa), nilTacAddr, result->GetAddr());
+  return result;
+}
+
+Ref<SemBase> CompileIs(Ref<SemBase> left, Ref<SemBase> right) {
+  if (ReportEmptyOperand(left, right)) return SemCode::New(kBooleanType, nullptr);
+  Ref<SemBase> result = SemCode::New(kBooleanType, nullptr);
+  Ref<SemBase> l = CompileRefAs(left, IRDataType(ObjectType), result);
+  Ref<SemBase> r = CompileRefAs(right, IRDataType(ObjectType), result);
+  result->AddLine(EQI, l->GetAddr(), r->GetAddr(), result->GetAddr());
+  return result;
+}

@@ -131,8 +131,8 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
   MethodFilter filter = assigned ? AssignsMethods : PlainMethods;
   Ref<SemBase> result;
 
-  // Method scope. FindLocalSymbol answers only symbols of local tables, which exist only where a
-  // method body or the main program is compiled.
+  // Method scope. FindLocalSymbol answers only symbols of local tables: a method body's, and the
+  // main program's handler table, whose Catch variables must be found though no method is open.
   Ref<SemBase> symbol = FindLocalSymbol(name);
   if (symbol) {
     result = AccessLocalVariable(symbol, args, assigned, mode, &error);

@@ -165,10 +165,19 @@ Ref<SemBase> CompileEndSelect(Ref<SemBase> header, Ref<SemBase> clauses) {
 
 Ref<SemBase> CompileExit() {
   SimpleVector<TacAddr const*>& loops = gContext->loopExitStack;
-  TacAddr const* target =
-      loops.size() > 0 ? loops.peek_back() : gContext->GetLiteral(kFunctionReturnTarget);
   Ref<SemBase> code = NewCode();
-  code->AddLine(Jump, nilTacAddr, nilTacAddr, target);
+  if (loops.size() > 0) {
+    code->AddLine(Jump, nilTacAddr, nilTacAddr, loops.peek_back());
+    return code;
+  }
+  // The method's default result is set after the body, before the return point this jumps to:
+  // a Function left by Exit sets it here, or it would return whatever its result slot held.
+  FunctionDeclaration* method = gContext->currentMethod;
+  if (method && !method->GetType().Null()) {
+    code->AddLine(PutRetval, method->GetType().IsFloat() ? gTacFloatZero : gTacZero, nilTacAddr,
+                  nilTacAddr);
+  }
+  code->AddLine(Jump, nilTacAddr, nilTacAddr, gContext->GetLiteral(kFunctionReturnTarget));
   return code;
 }
 

@@ -356,8 +356,9 @@ TEST_F(OperatorConvertTest, IntoTheTargetClass) {
   Into(money, T(StringType), "Money.Operator_Convert%%o<Money>s");
   Ref<SemBase> code = SemCode::New(IRDataType(NullType), nullptr);
   Ref<SemBase> made = CompileRefAs(Local("s", T(StringType)), Obj("Money"), code);
-  EXPECT_EQ(NeighbourLog(), std::vector<std::string>{"CompileNew Money"});  // no constructor
-  EXPECT_EQ(Dump(code), "Intrn RuntimeNewObject, -, t1\nPutP t1\nPutP l_s\nCall \"Money.Operator_Convert%%o<Money>s\"\n");
+  // A new Money without its constructor, then the Sub on it.
+  EXPECT_EQ(Dump(code), "Unlck t1\nCall \"Money.__Lookup\", -, t2\nPutP t2\nIntrn RuntimeNewObject, -, t1\n"
+                        "PutP t1\nPutP l_s\nCall \"Money.Operator_Convert%%o<Money>s\"\n");
   EXPECT_EQ(Operand(made), "t1");  // the new object is the value
   EXPECT_EQ(Std(made->GetType().GetClass()), "Money");
   EXPECT_TRUE(Errors().empty());

@@ -21,7 +21,6 @@ void ExprTest::SetUp() {
   module = ModuleDeclaration::New();
   context->topLevelModule = module;
   NewSymTable(LocalStorage, string("test"));
-  NeighbourLog().clear();
 }
 
 void ExprTest::TearDown() {

@@ -29,9 +29,6 @@ class RecordingDelegate : public CompilerDelegate {
   std::vector<std::vector<std::string> > params;
 };
 
-// What the test doubles of still-missing neighbour routines were asked, in order.
-std::vector<std::string>& NeighbourLog();
-
 struct Param {
   IRDataType type;
   ParameterDeclaration::Mode mode;

@@ -34,7 +34,6 @@ class OperatorTest : public ExprTest {
     PopSymTable();
     NewSymTable(LocalStorage, string("case"));
     delegate = RecordingDelegate();
-    NeighbourLog().clear();
   }
 };
 

@@ -46,4 +46,34 @@ TEST_F(ExpressionParseTest, UnknownNamesAndUnterminatedStrings) {
   EXPECT_EQ(Errors(), std::vector<std::string>{"68@1"});
 }
 
+TEST_F(ExpressionParseTest, CallsWithDefaultsAndParamArrays) {
+  EXPECT_EQ(0, Compile("Sub M(a As Integer, Optional b As Integer = 5, Optional c As Double = 7)\nEnd Sub\n"
+                       "Sub P(a As Integer, ParamArray r As Integer)\nEnd Sub\n"
+                       "M 1\nM(1, 2)\nP 1, 2, 3\n"));
+  EXPECT_TRUE(Errors().empty());
+  std::string program = Program();
+  EXPECT_NE(program.find("PutP 1\nPutP 5\nPutP 7\nCall \"M%%iid\""), std::string::npos) << program;
+  EXPECT_NE(program.find("PutP 1\nPutP 2\nPutP 7\nCall \"M%%iid\""), std::string::npos) << program;
+  EXPECT_NE(program.find("Intrn RuntimeCreateArray"), std::string::npos) << program;
+}
+
+TEST_F(ExpressionParseTest, OverloadsAndByRef) {
+  EXPECT_EQ(0, Compile("Function F(x As Integer) As Integer\nReturn 1\nEnd Function\n"
+                       "Function F(x As Double) As Integer\nReturn 2\nEnd Function\n"
+                       "Sub Bump(ByRef n As Integer)\nn = n + 1\nEnd Sub\n"
+                       "Dim i As Integer\nDim d As Double\ni = F(i) + F(d)\nBump i\n"));
+  EXPECT_TRUE(Errors().empty());
+  std::string program = Program();
+  EXPECT_NE(program.find("Call \"F%i%i\""), std::string::npos) << program;
+  EXPECT_NE(program.find("Call \"F%i%d\""), std::string::npos) << program;
+  EXPECT_NE(program.find("\nRef g_i, -, "), std::string::npos) << program;  // Varptr of i
+  // The right operand is evaluated first: F(d) before F(i).
+  EXPECT_LT(program.find("Call \"F%i%d\""), program.find("Call \"F%i%i\""));
+  TearDown();
+  SetUp();
+  recorder = Recorder();
+  Compile("Sub Bump(ByRef n As Integer)\nEnd Sub\nBump 3\n");
+  EXPECT_EQ(Errors(), std::vector<std::string>{"21@2"});
+}
+
 }  // namespace

@@ -45,6 +45,28 @@ TEST_F(ParserTest, TokensNoRuleUsesAreSyntaxErrors) {
   }
 }
 
+// Heads and parameters the grammar refuses: one error 1 at the line of the token that fits nowhere.
+TEST_F(ParserTest, MalformedHeadsAreSyntaxErrors) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } const kCases[] = {
+      {"Sub f(x)\nEnd Sub\n", "1@0"},                         // a parameter without As
+      {"Function f()\nEnd Function\n", "1@0"},                // a Function without its type
+      {"Sub f()\nEnd Function\n", "1@1"},                     // closed by the wrong End
+      {"Sub f(x As Integer = -y)\nEnd Sub\n", "1@0"},         // only a number may follow the minus
+      {"Sub Catch()\nEnd Sub\n", "1@0"},                      // a method's own name is a plain name
+      {"Return\nSub f()\nEnd Sub\n", "1@1"},                 // a declaration after the statements
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    recorder.errors.clear();
+    Declare("f", "f");
+    EXPECT_EQ(1, Parse(c.text));
+    EXPECT_EQ(std::vector<std::string>{c.error}, Errors());
+  }
+}
+
 TEST_F(ParserTest, NoActionRunsAfterASyntaxError) {
   EXPECT_EQ(1, Parse("Return\nReturn )\nExit\nFor i = 1 To 2\nNext\n"));
   EXPECT_EQ(std::vector<std::string>{"1@1"}, recorder.errors);

@@ -63,6 +63,7 @@ const Row kTable[] = {
     {"RuntimeLockString", reinterpret_cast<void*>(&RuntimeLockString)},
     {"RuntimeUnlockString", reinterpret_cast<void*>(&RuntimeUnlockString)},
     {"RuntimeLockUnlockStrings", reinterpret_cast<void*>(&RuntimeLockUnlockStrings)},
+    {"RuntimeAddString", reinterpret_cast<void*>(&RuntimeAddString)},
     {kUnboundRoutineKey, reinterpret_cast<void*>(&Unbound)},
 };
 
@@ -158,6 +159,25 @@ TEST_F(RunTest, MethodsWithLocalsParametersAndReturnRunRight) {
   EXPECT_EQ(1, sExitCalls);
   EXPECT_EQ(0, sUnbound);
   EXPECT_EQ(0, CountAllocatedObjects());
+}
+
+// Writes through ByRef parameters of each kind reach the caller's variables.
+TEST_F(RunTest, ByRefParametersWriteBack) {
+  ASSERT_TRUE(Run("Sub Twice(ByRef s As String, ByRef d As Double, ByRef f As Boolean)\n"
+                  "  s = s + s\n"
+                  "  d = d * 2\n"
+                  "  f = Not f\n"
+                  "End Sub\n"
+                  "Dim t As String = \"ab\"\n"
+                  "Dim x As Double = 1.5\n"
+                  "Dim flag As Boolean\n"
+                  "Twice t, x, flag\n"
+                  "RecordText t\n"
+                  "Record x * 2\n"
+                  "If flag Then Record 1\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  EXPECT_EQ((std::vector<std::string>{"abab"}), sTexts);
+  EXPECT_EQ((std::vector<int>{6, 1}), sRecorded);
 }
 
 // No script handler: the method's cleanup runs and passes the exception on, main's handler reports

@@ -1,6 +1,7 @@
 #include "compiler/statements/FlowControlStructures.h"
 #include "compiler/expressions/Expressions.h"
 #include "compiler/frontend/Parser.h"
+#include "compiler/model/DeclarationTable.h"
 #include "tests/stmts/stmts_fixture.h"
 
 namespace {
@@ -167,6 +168,26 @@ TEST_F(ConditionalsTest, ExitLeavesTheInnermostLoopElseTheMethod) {
   EXPECT_EQ(CompileExit()->Code()->first->c, outerExit);
   CompileWend(Local("c", IRDataType(BooleanType)), outer, Ref<SemBase>());
   EXPECT_EQ(Shape(CompileExit()), "Jump -, -, L-2\n");
+}
+
+// The default result is set after the body, before the return point: a Function left by Exit
+// sets it on its way out.
+TEST_F(ConditionalsTest, ExitFromAFunctionSetsItsDefaultResult) {
+  FunctionDeclaration* method = FunctionDeclaration::New();
+  method->Lock();
+  context->currentMethod = method;
+  EXPECT_EQ(Shape(CompileExit()), "Jump -, -, L-2\n");  // a Sub
+  method->SetType(IRDataType(IntegerType));
+  EXPECT_EQ(Shape(CompileExit()), "Rval 0\nJump -, -, L-2\n");
+  method->SetType(IRDataType(DoubleType));
+  Ref<SemBase> exit = CompileExit();
+  EXPECT_EQ(exit->Code()->first->a, gTacFloatZero);
+  // Inside a loop Exit only leaves the loop.
+  Ref<SemBase> head = CompileWhileLoop(Ref<SemBase>());
+  EXPECT_EQ(Shape(CompileExit()), "Jump -, -, L1\n");
+  CompileWend(Local("c", IRDataType(BooleanType)), head, Ref<SemBase>());
+  context->currentMethod = nullptr;
+  method->Unlock();
 }
 
 TEST_F(ConditionalsTest, LabelNamesIgnoreCaseAndGotoMayComeFirst) {

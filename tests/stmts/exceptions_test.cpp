@@ -18,6 +18,13 @@ class ExceptionsTest : public StatementTest {
     c->SetName(string(name));
     c->SetParent(parent);
     module->AddClass(c);
+    // The record retriever the pre-scan gives every class, which IsA calls.
+    FunctionDeclaration* lookup = FunctionDeclaration::New();
+    lookup->SetName(string(name) + string(".__Lookup"));
+    lookup->SetBaseName(string("__Lookup"));
+    lookup->SetType(IRDataType(PointerType));
+    lookup->SetScope(ScopedDeclaration::PrivateScope);
+    c->AddMethod(lookup);
     return c;
   }
   // A declared catch variable, as the grammar passes it.
@@ -63,14 +70,15 @@ TEST_F(ExceptionsTest, TypedClauseReraisesThroughAHolderAndClearsItsVariable) {
   Ref<SemBase> clause = CompileExceptionBlock(Statement("Handle"), e, TypeNode("MyError", myError));
   EXPECT_EQ(Shape(clause),
             "Catch l_e, -, L1\n"
+            "Call \"MyError.__Lookup\", -, t1\n"
             "PutP l_e\n"
-            "PutP 0\n"
-            "Intrn RuntimeObjectIsa, -, t1\n"
-            "IfNEi t1, False, L2\n"
-            "Unlck t2\n"
-            "Store l_e, -, t2\n"
+            "PutP t1\n"
+            "Intrn RuntimeObjectIsa, -, t2\n"
+            "IfNEi t2, False, L2\n"
+            "Unlck t3\n"
+            "Store l_e, -, t3\n"
             "Store 0, -, l_e\n"
-            "PutP t2\n"
+            "PutP t3\n"
             "Intrn RuntimeReraiseException\n"
             "Label L2\n"
             "Call \"Handle\"\n"
