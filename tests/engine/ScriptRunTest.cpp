@@ -188,6 +188,28 @@ TEST_F(ScriptRun, CompileErrorReportsItsLineFromZeroAndStateThree) {
   EXPECT_TRUE(Printed().empty());
 }
 
+// A compile runs one at a time: from a CompilerError handler the object takes no change.
+void RefusingCompilerError(QUAVobjectStruct* script, long line, long code, QUAVstringStruct* msg) {
+  OnCompilerError(script, line, code, msg);
+  vqhost::SetString(script, "Source", string("Print 1"));
+  QUAVobjectStruct* e = vqhost::TakePendingException();
+  if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) gHeard.printed.push_back("refused Source");
+  if (e) vqhost::UnlockObject(e);
+  reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(script, "Run"))(script);
+  e = vqhost::TakePendingException();
+  if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) gHeard.printed.push_back("refused Run");
+  if (e) vqhost::UnlockObject(e);
+}
+
+TEST_F(ScriptRun, PrecompileRefusesChangesFromItsErrorHandler) {
+  vqhost::SetEventHandler(mScript, "CompilerError", reinterpret_cast<void*>(&RefusingCompilerError));
+  ASSERT_TRUE(vqhost::SetString(mScript, "Source", string("Print (\n")));
+  Call(mScript, "Precompile");
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{0}));
+  EXPECT_EQ(Printed(), (Lines{"refused Source", "refused Run"}));
+  EXPECT_EQ(StateOf(mScript), 3);
+}
+
 TEST_F(ScriptRun, EveryCompileErrorIsOneEvent) {
   EXPECT_EQ(Run("Sub Body()\n  Dim x As Integer\n  x = \"a\"\n  x = \"b\"\n  x = \"c\"\nEnd Sub\nBody"), 3);
   EXPECT_EQ(gHeard.compileLines, (std::vector<long>{2, 3, 4}));
