@@ -85,6 +85,15 @@ TEST(Builtins, LengthsCountCharactersOrBytes) {
   }
 }
 
+TEST(Builtins, TextOfAnotherEncodingIsReadAsItsCharacters) {
+  string latin;
+  latin.ConstructFromBuffer("caf\xE9", 4);
+  latin.SetEncoding(kEncodingISOLatin1);
+  EXPECT_EQ(Entry<TextToInt>("StringDBCSLen")(latin.Storage()), 4);
+  EXPECT_EQ(Take(Entry<TextToText>("StringUCase")(latin.Storage())), "CAF\xC3\x89");
+  EXPECT_EQ(latin.Encoding(), kEncodingISOLatin1) << "the argument keeps its label";
+}
+
 TEST(Builtins, SubstringsByCharacterAndByte) {
   const char* h = "h\xC3\xA9llo";  // "héllo"
   struct Row { const char* entry; int32_t a, b; int arguments; const char* expected; } rows[] = {
