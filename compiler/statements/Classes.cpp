@@ -353,6 +353,125 @@ FunctionDeclaration* InheritedEvent(ClassDeclaration* cls, string const& eventNa
 
 }  // namespace
 
+namespace {
+
+// The lines that fill a class's record once RuntimeNewClass has made it: everything but the head
+// that an interface's record has too. record is the cache, which holds the new record.
+class RecordFiller {
+ public:
+  RecordFiller(ClassDeclaration* cls, Ref<SemBase> body, TacAddr const* record)
+      : cls(cls), body(body), record(record), word(ReferenceType) {}
+
+  void SupportFunctions(string const& initName, string const& destructorName, string const& exitName) {
+    body->AddLine(PokeI, IntegerLiteral(cls->GetStorageSize() + kRuntimeObjectHeaderSize),
+                  IntegerLiteral(kClassInstanceSizeOffset), record);
+    function = body->NewTemp(word, nullptr);
+    struct {
+      string const& link;
+      long offset;
+    } const supports[] = {
+        {initName, kClassInitializerOffset},
+        {destructorName, kClassDestructorOffset},
+        {exitName, kClassFinalizerOffset},
+    };
+    for (auto const& support : supports) {
+      if (support.link.Length() == 0) continue;
+      body->AddLine(FuncPtr, StringLiteral(support.link), nilTacAddr, function->GetAddr());
+      body->AddLine(PokeI, function->GetAddr(), IntegerLiteral(support.offset), record);
+    }
+  }
+
+  // Inherited methods are written again: the copied slot may hold an ancestor's override.
+  void Methods() {
+    Ref<SemBase> methods = TableOf(kClassMethodTableOffset);
+    for (uint32_t i = 0; i < cls->CountMethods(); ++i) {
+      FunctionDeclaration* method = cls->GetMethod(i);
+      if (method->GetDispatchMethod() != FunctionDeclaration::VtableDispatch) continue;
+      long slot = static_cast<long>(method->GetDispatchID()) * kVtableEntrySize;
+      TacAddr const* mangled = StringLiteral(MangledMethodName(method));
+      body->AddLine(FuncPtr, StringLiteral(method->GetName()), nilTacAddr, function->GetAddr());
+      body->AddLine(PokeI, function->GetAddr(), IntegerLiteral(slot), methods->GetAddr());
+      body->AddLine(PokeS, mangled, IntegerLiteral(slot + kVtableEntryNameOffset), methods->GetAddr());
+      body->AddLine(Lock, mangled, nilTacAddr, nilTacAddr);
+    }
+  }
+
+  // An own event's function word stays 0 until a subclass handles it: raising it then does nothing.
+  void OwnEvents() {
+    if (cls->CountEvents() == 0) return;
+    Ref<SemBase> events = TableOf(kClassEventTableOffset);
+    for (uint32_t i = 0; i < cls->CountEvents(); ++i) {
+      FunctionDeclaration* event = cls->GetEvent(i);
+      TacAddr const* eventName = StringLiteral(event->GetBaseName());
+      long slot = static_cast<long>(event->GetDispatchID()) * kVtableEntrySize;
+      body->AddLine(PokeS, eventName, IntegerLiteral(slot + kVtableEntryNameOffset), events->GetAddr());
+      body->AddLine(Lock, eventName, nilTacAddr, nilTacAddr);
+    }
+  }
+
+  // The handler goes into the declaring ancestor's slot; the slot keeps that ancestor's name.
+  void HandledEvents() {
+    if (cls->CountHandledEvents() == 0) return;
+    Ref<SemBase> events = TableOf(kClassEventTableOffset);
+    Ref<SemBase> handler = body->NewTemp(word, nullptr);
+    for (uint32_t i = 0; i < cls->CountHandledEvents(); ++i) {
+      HandledEvent* handled = cls->GetHandledEvent(i);
+      // The method compiler reported 39 for an event no ancestor declares: no code runs.
+      FunctionDeclaration* event = InheritedEvent(cls, handled->GetEventName());
+      if (!event) break;
+      long slot = static_cast<long>(event->GetDispatchID()) * kVtableEntrySize;
+      body->AddLine(FuncPtr, StringLiteral(handled->GetHandlerName()), nilTacAddr, handler->GetAddr());
+      body->AddLine(PokeI, handler->GetAddr(), IntegerLiteral(slot), events->GetAddr());
+    }
+  }
+
+  // Own properties only: the parent's entries were copied with its table.
+  void Properties() {
+    Ref<SemBase> properties = TableOf(kClassPropertyTableOffset);
+    TacAddr const* at = properties->GetAddr();
+    ClassDeclaration* parent = cls->GetParent();
+    int32_t firstOwnSlot = parent ? parent->propertySlotCount : 0;
+    for (uint32_t i = 0; i < cls->CountProperties(); ++i) {
+      PropertyDeclaration* property = cls->GetProperty(i);
+      if (property->slot == -1 || property->slot < firstOwnSlot) continue;
+      long entry = static_cast<long>(property->slot) * kPropertyEntrySize;
+      body->AddLine(PokeS, StringLiteral(MangledPropertyName(property)), IntegerLiteral(entry), at);
+      body->AddLine(PokeI, IntegerLiteral(property->storageOffset + kRuntimeObjectHeaderSize),
+                    IntegerLiteral(entry + kPropertyEntryOffsetOffset), at);
+      body->AddLine(PokeI, gTacOne, IntegerLiteral(entry + kPropertyEntryFlag1Offset), at);
+      body->AddLine(PokeI, gTacOne, IntegerLiteral(entry + kPropertyEntryFlag2Offset), at);
+    }
+  }
+
+  // Inherited entries were copied from the superclass: each is filled anew with this class's methods.
+  void Interfaces() {
+    if (cls->CountImplementedInterfaces() == 0) return;
+    Ref<SemBase> entry = body->NewTemp(word, nullptr);
+    body->AddLine(AddI, record, IntegerLiteral(kClassInterfaceEntriesOffset), entry->GetAddr());
+    for (uint32_t i = 0; i < cls->CountImplementedInterfaces(); ++i) {
+      string implementation = InterfaceImplementationName(cls->GetName(), cls->GetImplementedInterface(i));
+      body->AddLine(PutParam, entry->GetAddr(), nilTacAddr, nilTacAddr);
+      body->AddLine(Call, StringLiteral(implementation), nilTacAddr, nilTacAddr);
+      body->AddLine(AddI, entry->GetAddr(), IntegerLiteral(kInterfaceEntrySize), entry->GetAddr());
+    }
+  }
+
+ private:
+  Ref<SemBase> TableOf(long offset) {
+    Ref<SemBase> table = body->NewTemp(word, nullptr);
+    body->AddLine(PeekI, record, IntegerLiteral(offset), table->GetAddr());
+    return table;
+  }
+
+  ClassDeclaration* cls;
+  Ref<SemBase> body;
+  TacAddr const* record;
+  IRDataType word;         // a table or function address, not reference counted
+  Ref<SemBase> function;   // the address of each function the record names
+};
+
+}  // namespace
+
 Ref<SemBase> CreateClassRetriever(Ref<SemBase> name, ClassDeclaration* cls, Ref<SemBase> cache, string initName,
                                   string destructorName, string exitName) {
   string link = QualifyName(name->toString(), string("__Lookup"));
@@ -370,7 +489,6 @@ Ref<SemBase> CreateClassRetriever(Ref<SemBase> name, ClassDeclaration* cls, Ref<
   Ref<SemBase> body = NullCode();
   TacAddr const* made = NewLabel();
   TacAddr const* record = cache->GetAddr();
-  IRDataType word(ReferenceType);
 
   // Later calls find the record made and return it at once.
   body->AddLine(IfNEI, record, gTacZero, made);
@@ -394,94 +512,15 @@ Ref<SemBase> CreateClassRetriever(Ref<SemBase> name, ClassDeclaration* cls, Ref<
   body->AddLine(PokeS, className, IntegerLiteral(kClassNameOffset), record);
   body->AddLine(Lock, className, nilTacAddr, nilTacAddr);
   body->AddLine(PokeI, IntegerLiteral(cls->IsInterface() ? 1 : 0), IntegerLiteral(kClassInterfaceFlagOffset), record);
-
+  // An interface's record keeps its zeroed method table: calls go through the classes' entries.
   if (!cls->IsInterface()) {
-    body->AddLine(PokeI, IntegerLiteral(cls->GetStorageSize() + kRuntimeObjectHeaderSize),
-                  IntegerLiteral(kClassInstanceSizeOffset), record);
-    Ref<SemBase> function = body->NewTemp(word, nullptr);
-    struct {
-      string const& link;
-      long offset;
-    } const supports[] = {
-        {initName, kClassInitializerOffset},
-        {destructorName, kClassDestructorOffset},
-        {exitName, kClassFinalizerOffset},
-    };
-    for (auto const& support : supports) {
-      if (support.link.Length() == 0) continue;
-      body->AddLine(FuncPtr, StringLiteral(support.link), nilTacAddr, function->GetAddr());
-      body->AddLine(PokeI, function->GetAddr(), IntegerLiteral(support.offset), record);
-    }
-
-    // Inherited methods are written again: the copied slot may hold an ancestor's override.
-    Ref<SemBase> methods = body->NewTemp(word, nullptr);
-    body->AddLine(PeekI, record, IntegerLiteral(kClassMethodTableOffset), methods->GetAddr());
-    for (uint32_t i = 0; i < cls->CountMethods(); ++i) {
-      FunctionDeclaration* method = cls->GetMethod(i);
-      if (method->GetDispatchMethod() != FunctionDeclaration::VtableDispatch) continue;
-      long slot = static_cast<long>(method->GetDispatchID()) * kVtableEntrySize;
-      TacAddr const* mangled = StringLiteral(MangledMethodName(method));
-      body->AddLine(FuncPtr, StringLiteral(method->GetName()), nilTacAddr, function->GetAddr());
-      body->AddLine(PokeI, function->GetAddr(), IntegerLiteral(slot), methods->GetAddr());
-      body->AddLine(PokeS, mangled, IntegerLiteral(slot + kVtableEntryNameOffset), methods->GetAddr());
-      body->AddLine(Lock, mangled, nilTacAddr, nilTacAddr);
-    }
-
-    // An event slot's function stays 0 until a subclass handles it: raising it then does nothing.
-    if (cls->CountEvents() > 0) {
-      Ref<SemBase> events = body->NewTemp(word, nullptr);
-      body->AddLine(PeekI, record, IntegerLiteral(kClassEventTableOffset), events->GetAddr());
-      for (uint32_t i = 0; i < cls->CountEvents(); ++i) {
-        FunctionDeclaration* event = cls->GetEvent(i);
-        TacAddr const* eventName = StringLiteral(event->GetBaseName());
-        long slot = static_cast<long>(event->GetDispatchID()) * kVtableEntrySize;
-        body->AddLine(PokeS, eventName, IntegerLiteral(slot + kVtableEntryNameOffset), events->GetAddr());
-        body->AddLine(Lock, eventName, nilTacAddr, nilTacAddr);
-      }
-    }
-    if (cls->CountHandledEvents() > 0) {
-      Ref<SemBase> events = body->NewTemp(word, nullptr);
-      Ref<SemBase> handler = body->NewTemp(word, nullptr);
-      body->AddLine(PeekI, record, IntegerLiteral(kClassEventTableOffset), events->GetAddr());
-      for (uint32_t i = 0; i < cls->CountHandledEvents(); ++i) {
-        HandledEvent* handled = cls->GetHandledEvent(i);
-        // The method compiler reported 39 for an event no ancestor declares: no code runs.
-        FunctionDeclaration* event = InheritedEvent(cls, handled->GetEventName());
-        if (!event) break;
-        long slot = static_cast<long>(event->GetDispatchID()) * kVtableEntrySize;
-        body->AddLine(FuncPtr, StringLiteral(handled->GetHandlerName()), nilTacAddr, handler->GetAddr());
-        body->AddLine(PokeI, handler->GetAddr(), IntegerLiteral(slot), events->GetAddr());
-      }
-    }
-
-    // Own properties only: the parent's entries were copied with its table.
-    Ref<SemBase> properties = body->NewTemp(word, nullptr);
-    body->AddLine(PeekI, record, IntegerLiteral(kClassPropertyTableOffset), properties->GetAddr());
-    ClassDeclaration* parent = cls->GetParent();
-    int32_t firstOwnSlot = parent ? parent->propertySlotCount : 0;
-    for (uint32_t i = 0; i < cls->CountProperties(); ++i) {
-      PropertyDeclaration* property = cls->GetProperty(i);
-      if (property->slot == -1 || property->slot < firstOwnSlot) continue;
-      long entry = static_cast<long>(property->slot) * kPropertyEntrySize;
-      TacAddr const* at = properties->GetAddr();
-      body->AddLine(PokeS, StringLiteral(MangledPropertyName(property)), IntegerLiteral(entry), at);
-      body->AddLine(PokeI, IntegerLiteral(property->storageOffset + kRuntimeObjectHeaderSize),
-                    IntegerLiteral(entry + kPropertyEntryOffsetOffset), at);
-      body->AddLine(PokeI, gTacOne, IntegerLiteral(entry + kPropertyEntryFlag1Offset), at);
-      body->AddLine(PokeI, gTacOne, IntegerLiteral(entry + kPropertyEntryFlag2Offset), at);
-    }
-
-    // Inherited entries were copied from the superclass: each is filled anew with this class's methods.
-    if (cls->CountImplementedInterfaces() > 0) {
-      Ref<SemBase> entry = body->NewTemp(word, nullptr);
-      body->AddLine(AddI, record, IntegerLiteral(kClassInterfaceEntriesOffset), entry->GetAddr());
-      for (uint32_t i = 0; i < cls->CountImplementedInterfaces(); ++i) {
-        string implementation = InterfaceImplementationName(cls->GetName(), cls->GetImplementedInterface(i));
-        body->AddLine(PutParam, entry->GetAddr(), nilTacAddr, nilTacAddr);
-        body->AddLine(Call, StringLiteral(implementation), nilTacAddr, nilTacAddr);
-        body->AddLine(AddI, entry->GetAddr(), IntegerLiteral(kInterfaceEntrySize), entry->GetAddr());
-      }
-    }
+    RecordFiller fill(cls, body, record);
+    fill.SupportFunctions(initName, destructorName, exitName);
+    fill.Methods();
+    fill.OwnEvents();
+    fill.HandledEvents();
+    fill.Properties();
+    fill.Interfaces();
   }
   body->AddLine(Label, made, nilTacAddr, nilTacAddr);
 
@@ -572,8 +611,7 @@ Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inhe
     }
     long slot = static_cast<long>(wanted->GetDispatchID()) * kVtableEntrySize;
     TacAddr const* mangled = StringLiteral(MangledMethodName(match));
-    string library = match->GetSourceLibrary();
-    body->AddLine(FuncPtr, StringLiteral(match->GetName()), library.Length() ? StringLiteral(library) : nilTacAddr,
+    body->AddLine(FuncPtr, StringLiteral(match->GetName()), LibraryOperand(match->GetSourceLibrary()),
                   address->GetAddr());
     body->AddLine(PokeI, address->GetAddr(), IntegerLiteral(slot), methods->GetAddr());
     body->AddLine(PokeS, mangled, IntegerLiteral(slot + kVtableEntryNameOffset), methods->GetAddr());

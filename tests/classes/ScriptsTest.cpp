@@ -157,12 +157,22 @@ TEST_F(ClassScripts, CountedPropertiesAreReleasedWithTheirOwner) {
   EXPECT_EQ((Lines{"body end", "held gone", "after"}), gHeard.printed);
 }
 
+// Records with every kind of table, made in each run and given back at its end (the sanitizer
+// build sees a record, a table or a name reference left over).
 TEST_F(ClassScripts, RecordsAreMadeAfreshEachRun) {
   const char* text =
-      "Class A\n"
+      "Interface Shape\n  Function Area() As Integer\nEnd Interface\n"
+      "Class A\n  Implements Shape\n"
+      "  Dim label As String\n"
+      "  New Event Changed()\n"
+      "  Function Area() As Integer\n    Return 1\n  End Function\n"
       "  Sub Constructor()\n    Print \"made\"\n  End Sub\n"
       "End Class\n"
-      "Sub Body()\n  Dim x As A = New A\n  Dim y As A = New A\nEnd Sub\n"
+      "Class B\n  Inherits A\n"
+      "  Function Area() As Integer\n    Return 2\n  End Function\n"
+      "  Sub Changed() Handles Event\n  End Sub\n"
+      "End Class\n"
+      "Sub Body()\n  Dim x As A = New A\n  Dim y As A = New B\nEnd Sub\n"
       "Body\n";
   EXPECT_EQ(2, Run(text));
   EXPECT_EQ(2, Run(text));

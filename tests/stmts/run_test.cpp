@@ -126,7 +126,7 @@ struct RunCase {
 
 class LoopRunTest : public RunTest, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(LoopRunTest, AnswersWhatThePartsGive) {
+TEST_P(LoopRunTest, AnswersWhatItsStatementsDid) {
   RunCase const& c = GetParam();
   std::string text = std::string(
                          "Function Counted(ByRef c As Integer, v As Integer) As Integer\n"
