@@ -34,6 +34,7 @@ FunctionDeclarationListOwner::~FunctionDeclarationListOwner() {
   for (uint32_t i = 0; i < groups.size(); ++i) delete groups[i];
   UnlockAll(methods);
   delete baseNameIndex;
+  delete nameIndex;
 }
 
 void FunctionDeclarationListOwner::AddMethod(FunctionDeclaration* method) {
@@ -52,13 +53,34 @@ void FunctionDeclarationListOwner::AddMethod(FunctionDeclaration* method) {
     groups.push_back(members);
     baseNameIndex->AddEntry(base, group);
   }
+  method->filed = true;
+  if (nameIndex) FileName(position);
+}
+
+void FunctionDeclarationListOwner::FileName(unsigned int position) const {
+  unsigned int first = 0;
+  string name = methods[position]->GetName();
+  if (!nameIndex->GetEntry(name, first)) nameIndex->AddEntry(name, position);
 }
 
 FunctionDeclaration* FunctionDeclarationListOwner::LookupMethod(string name) const {
-  for (uint32_t i = 0; i < methods.size(); ++i) {
-    if (methods[i]->GetName() == name) return methods[i];
+  if (nameIndex && nameIndexGeneration != FunctionDeclaration::RenameCount()) {
+    delete nameIndex;
+    nameIndex = nullptr;
   }
-  return nullptr;
+  if (!nameIndex) {
+    nameIndex = new (std::nothrow) StringMap<unsigned int>();
+    if (!nameIndex) {
+      for (uint32_t i = 0; i < methods.size(); ++i) {
+        if (methods[i]->GetName() == name) return methods[i];
+      }
+      return nullptr;
+    }
+    nameIndexGeneration = FunctionDeclaration::RenameCount();
+    for (uint32_t i = 0; i < methods.size(); ++i) FileName(i);
+  }
+  unsigned int position = 0;
+  return nameIndex->GetEntry(name, position) ? methods[position] : nullptr;
 }
 
 static bool FilterKeeps(FunctionDeclaration const* method, MethodFilter filter) {
@@ -94,6 +116,16 @@ Ref<SimpleVector<FunctionDeclaration*> > FunctionDeclarationListOwner::LookupMet
 // Methods.
 
 FunctionDeclaration* FunctionDeclaration::New() { return new (std::nothrow) FunctionDeclaration; }
+
+static unsigned long sMethodRenames = 0;
+
+void FunctionDeclaration::SetName(string n) {
+  // A method not yet in any list is in no index: naming it as it is made costs no remake.
+  if (filed) ++sMethodRenames;
+  ScopedDeclaration::SetName(n);
+}
+
+unsigned long FunctionDeclaration::RenameCount() { return sMethodRenames; }
 
 FunctionDeclaration::~FunctionDeclaration() {
   UnlockAll(parameters);

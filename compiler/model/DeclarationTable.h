@@ -109,7 +109,7 @@ enum MethodFilter : int32_t {
 // declaration itself and has no lock count.
 class FunctionDeclarationListOwner {
  public:
-  FunctionDeclarationListOwner() : baseNameIndex(nullptr) {}
+  FunctionDeclarationListOwner() : baseNameIndex(nullptr), nameIndex(nullptr), nameIndexGeneration(0) {}
   FunctionDeclarationListOwner(FunctionDeclarationListOwner const&) = delete;
   FunctionDeclarationListOwner& operator=(FunctionDeclarationListOwner const&) = delete;
   virtual ~FunctionDeclarationListOwner();
@@ -118,7 +118,7 @@ class FunctionDeclarationListOwner {
   void AddMethod(FunctionDeclaration* method);
   FunctionDeclaration* GetMethod(unsigned int i) const { return methods[i]; }
   unsigned int CountMethods() const { return methods.size(); }
-  // By full link name, ignoring case; the first of equal names.
+  // By full link name as it is now (renames included), ignoring case; the first of equal names.
   FunctionDeclaration* LookupMethod(string name) const;
   // An empty handle when no method has that base name; otherwise a new vector of the group's
   // methods that pass the filter, possibly empty.
@@ -129,6 +129,11 @@ class FunctionDeclarationListOwner {
   SimpleVector<FunctionDeclaration*> methods;
   StringMap<unsigned int>* baseNameIndex;  // base name -> group; made at the first AddMethod
   SimpleVector<SimpleVector<int>*> groups;  // positions in methods, one group per base name
+  // Full name -> first position, made at the first LookupMethod; a method renamed since (the
+  // pre-scan qualifies names after filing them) makes it stale, and the next lookup remakes it.
+  mutable StringMap<unsigned int>* nameIndex;
+  mutable unsigned long nameIndexGeneration;  // the rename count it was made at
+  void FileName(unsigned int position) const;
 };
 
 class FunctionDeclaration : public ScopedDeclaration, public FunctionDeclarationListOwner {
@@ -152,6 +157,11 @@ class FunctionDeclaration : public ScopedDeclaration, public FunctionDeclaration
   void AddConstant(ConstantDeclaration* constant);
   ConstantDeclaration* LookupConstant(string name) const;
 
+  // Counts the rename, which the lists' name indexes check before they answer.
+  void SetName(string n) override;
+  // Renames of any method so far; one counter for all, since a method may sit in several lists.
+  static unsigned long RenameCount();
+
   string GetBaseName() const { return baseName; }
   void SetBaseName(string n) { baseName = n; }
   DispatchMethod GetDispatchMethod() const { return dispatchMethod; }
@@ -165,6 +175,7 @@ class FunctionDeclaration : public ScopedDeclaration, public FunctionDeclaration
   void SetExternal(bool flag) { external = flag; }
 
   bool overridden = false;  // a subclass overrides it: vtable calls stay necessary
+  bool filed = false;       // in a method list: its renames make the lists' name indexes stale
   SimpleVector<ParameterDeclaration*> parameters;  // a class method's first is its receiver
   SimpleVector<ConstantDeclaration*> constants;
   string baseName;  // as declared ("Area"); an event handler's starts with "#"

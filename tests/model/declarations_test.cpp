@@ -121,6 +121,36 @@ TEST(DeclarationTest, LookupMethodFindsTheFirstOfEqualNames) {
   delete owner;
 }
 
+// The name index is made at the first lookup: methods added or renamed after it must still be found
+// by their current names, in every list that holds them, and an old name must no longer match.
+TEST(DeclarationTest, LookupMethodFollowsAdditionsAndRenamesAfterALookup) {
+  ModuleDeclaration* module = ModuleDeclaration::New();
+  ClassDeclaration* cls = ClassDeclaration::New();
+  FunctionDeclaration* first = Method("Run", "Run");
+  FunctionDeclaration* second = Method("RUN", "Run");
+  for (FunctionDeclaration* f : {first, second}) {
+    module->AddMethod(f);
+    cls->AddMethod(f);
+  }
+  EXPECT_EQ(module->LookupMethod(string("run")), first);
+  EXPECT_EQ(cls->LookupMethod(string("walk")), nullptr);
+
+  FunctionDeclaration* later = Method("Walk", "Walk");
+  module->AddMethod(later);
+  EXPECT_EQ(module->LookupMethod(string("WALK")), later);
+
+  first->SetName(string("Tools.Run"));
+  for (FunctionDeclarationListOwner* owner : {static_cast<FunctionDeclarationListOwner*>(module),
+                                              static_cast<FunctionDeclarationListOwner*>(cls)}) {
+    EXPECT_EQ(owner->LookupMethod(string("tools.run")), first);
+    EXPECT_EQ(owner->LookupMethod(string("Run")), second);  // the old name is the other's now
+  }
+  second->SetName(string("Tools.Run2"));
+  EXPECT_EQ(cls->LookupMethod(string("run")), nullptr);
+  delete cls;
+  delete module;
+}
+
 TEST(DeclarationTest, ParametersAndConstants) {
   FunctionDeclaration* f = FunctionDeclaration::New();
   ParameterDeclaration* first = Named(ParameterDeclaration::New(), "a");
