@@ -69,7 +69,7 @@ FunctionDeclaration* FunctionDeclarationListOwner::LookupMethod(string name) con
     nameIndex = nullptr;
   }
   if (!nameIndex) {
-    nameIndex = new (std::nothrow) StringMap<unsigned int>();
+    nameIndex = new (std::nothrow) StringMap<unsigned int>(4);
     if (!nameIndex) {
       for (uint32_t i = 0; i < methods.size(); ++i) {
         if (methods[i]->GetName() == name) return methods[i];
