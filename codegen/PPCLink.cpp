@@ -70,7 +70,6 @@ class Linker {
   uint32_t mDataAddress;
   PPCLinkedCode* mOut;
   unsigned long mDataSize;
-  StringMap<unsigned long> mGlobals;
   StringMapCase<unsigned long> mLiteralIndex;   // text -> index in the literal list
   SimpleVector<unsigned long> mLiteralOffsets;  // by literal index: the slot's offset
   StringMap<unsigned long> mPointerSlots;
@@ -103,10 +102,10 @@ void Linker::Layout() {
     const Import& im = list[i];
     switch (im.type) {
       case Import::kImportPPCGlobal:
-        if (!mGlobals.HasEntry(im.name)) {
+        if (!mOut->globalOffsets.HasEntry(im.name)) {
           unsigned int size = 4;
           mModule->Globals().GetEntry(im.name, size);
-          mGlobals.AddEntry(im.name, mDataSize);
+          mOut->globalOffsets.AddEntry(im.name, mDataSize);
           mDataSize += size;
         }
         break;
@@ -225,7 +224,7 @@ bool Linker::Patch() {
       }
       case Import::kImportPPCGlobal: {
         unsigned long off = 0;
-        mGlobals.GetEntry(im.name, off);
+        mOut->globalOffsets.GetEntry(im.name, off);
         if (!SetNear(im.offset, off)) return false;
         break;
       }

@@ -34,7 +34,8 @@ struct PPCLinkedCode {
   char* data;               // the data area's bytes, big-endian
   unsigned long dataSize;
   SimpleVector<string> literals;  // held, so the storage pointers in the slots stay valid
-  StringMap<unsigned int> functionOffsets;
+  StringMap<unsigned int> functionOffsets;  // stubs included, under "%__glink." + name
+  StringMap<unsigned long> globalOffsets;   // link name -> offset in the data area
 };
 
 // Links the module (PowerPC family) for code at codeAddress and data at dataAddress. False, with
