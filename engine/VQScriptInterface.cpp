@@ -2,9 +2,7 @@
 
 #include <string.h>
 
-#if VQ_ENGINE_COMPILES
 #include "codegen/compiler.h"
-#endif
 #include "codegen/minilinker.h"
 #include "compiler/frontend/Miner.h"
 #include "compiler/model/Intrinsics.h"
@@ -90,9 +88,14 @@ void VQScriptInterface::ClearHostCallbacks() {
 }
 
 void VQScriptInterface::Precompile() {
-  if (!source || code) return;
+  if (!source || code || compiling) return;
   compiles++;
-#if VQ_ENGINE_COMPILES
+  compiling = true;
+  Compile();
+  compiling = false;
+}
+
+void VQScriptInterface::Compile() {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;
@@ -107,7 +110,6 @@ void VQScriptInterface::Precompile() {
   if (!table) return;
   code = MiniLink(module, table);
   delete table;
-#endif
 }
 
 void VQScriptInterface::Run() {

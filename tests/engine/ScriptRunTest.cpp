@@ -10,12 +10,14 @@
 
 #include "foundation/TextEncodingUtil.h"
 #include "host/Host.h"
-#include "tests/engine/EngineFixture.h"
-#ifndef SCRIPT_ENGINE_PATH
-#include "tests/parser/missing_routines.h"
-#endif
 
 namespace {
+
+// Host strings are string storages; the host program reads them as such.
+std::string Text(QUAVstringStruct* s) {
+  stringStorage* storage = reinterpret_cast<stringStorage*>(s);
+  return storage ? std::string(storage->CString(), storage->length) : std::string();
+}
 
 // --- Host built-ins the scripts use
 
@@ -64,7 +66,7 @@ long StateOf(QUAVobjectStruct* script) {
 }
 
 void OnPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
-  gHeard.printed.push_back(std::string(QUAVstringStruct::CString(msg), QUAVstringStruct::Length(msg)));
+  gHeard.printed.push_back(Text(msg));
   gHeard.statesSeenInPrint.push_back(StateOf(script));
 }
 
@@ -78,32 +80,11 @@ void OnRuntimeError(QUAVobjectStruct*, long, QUAVobjectStruct* error) {
   gHeard.runtimeClasses.push_back(cls ? cls->name.CString() : "nil");
 }
 
-#ifdef SCRIPT_ENGINE_PATH
-std::string StandInsReached() { return ""; }
-#define SKIP_IF_COMPILER_INCOMPLETE()
-#else
-// A script that reaches a stand-in cannot compile yet; the test runs for real with the plug-in.
-#define SKIP_IF_COMPILER_INCOMPLETE()                                                          \
-  do {                                                                                         \
-    if (!MissingRoutineTrace().empty()) GTEST_SKIP() << "the compiler lacks" << StandInsReached(); \
-  } while (0)
-std::string StandInsReached() {
-  std::string reached = "; stand-ins reached:";
-  for (auto& r : MissingRoutineTrace()) reached += " " + r;
-  MissingRoutineTrace().clear();
-  return reached;
-}
-#endif
-
 class ScriptRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     string error;
-#ifdef SCRIPT_ENGINE_PATH
     ASSERT_NE(vqhost::LoadPlugin(SCRIPT_ENGINE_PATH, &error), nullptr) << error.CString();
-#else
-    enginetest::StartEngine();
-#endif
     vqhost::HostClassSpec spec{"RunContext", nullptr, sizeof(ContextData), nullptr, nullptr,
                                kContextMethods, 2, kContextProperties, 1, nullptr, 0};
     ASSERT_NE(vqhost::DefineClass(spec, &error), nullptr) << error.CString();
@@ -113,9 +94,6 @@ class ScriptRun : public ::testing::Test {
     vqhost::SetService("StringStr", reinterpret_cast<void*>(&HostStr));
     gHeard = Heard();
     gNotes.clear();
-#ifndef SCRIPT_ENGINE_PATH
-    MissingRoutineTrace().clear();
-#endif
     mLiveBefore = vqhost::LiveObjectCount();
     gScript = mScript = NewScript();
   }
@@ -127,7 +105,7 @@ class ScriptRun : public ::testing::Test {
         codes += " " + std::to_string(gHeard.compileCodes[i]) + "@" + std::to_string(gHeard.compileLines[i]);
       std::string printed;
       for (auto& p : gHeard.printed) printed += " [" + p + "]";
-      ADD_FAILURE() << "compile errors:" << codes << "; printed:" << printed << StandInsReached();
+      ADD_FAILURE() << "compile errors:" << codes << "; printed:" << printed;
     }
     for (QUAVobjectStruct* o : mHeld) vqhost::UnlockObject(o);
     EXPECT_FALSE(vqhost::ExceptionPending());
@@ -180,6 +158,28 @@ TEST_F(ScriptRun, CompileErrorReportsItsLineFromZeroAndStateThree) {
   ASSERT_FALSE(gHeard.compileLines.empty());
   EXPECT_EQ(gHeard.compileLines[0], 2);
   EXPECT_TRUE(Printed().empty());
+}
+
+// A compile runs one at a time: from a CompilerError handler the object takes no change.
+void RefusingCompilerError(QUAVobjectStruct* script, long line, long code, QUAVstringStruct* msg) {
+  OnCompilerError(script, line, code, msg);
+  vqhost::SetString(script, "Source", string("Print 1"));
+  QUAVobjectStruct* e = vqhost::TakePendingException();
+  if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) gHeard.printed.push_back("refused Source");
+  if (e) vqhost::UnlockObject(e);
+  reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(script, "Run"))(script);
+  e = vqhost::TakePendingException();
+  if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) gHeard.printed.push_back("refused Run");
+  if (e) vqhost::UnlockObject(e);
+}
+
+TEST_F(ScriptRun, PrecompileRefusesChangesFromItsErrorHandler) {
+  vqhost::SetEventHandler(mScript, "CompilerError", reinterpret_cast<void*>(&RefusingCompilerError));
+  ASSERT_TRUE(vqhost::SetString(mScript, "Source", string("Print (\n")));
+  Call(mScript, "Precompile");
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{0}));
+  EXPECT_EQ(Printed(), (Lines{"refused Source", "refused Run"}));
+  EXPECT_EQ(StateOf(mScript), 3);
 }
 
 TEST_F(ScriptRun, EveryCompileErrorIsOneEvent) {
@@ -313,7 +313,6 @@ TEST_F(ScriptRun, PowerOperatorReachesRuntimePow) {
 
 TEST_F(ScriptRun, ColorMembersReachTheColorReaders) {
   long state = Run("Dim c As Color = &cFF8040\nPrint Str(c.Red)\nPrint Str(c.Blue)");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"255", "64"}));
 }
@@ -329,7 +328,6 @@ TEST_F(ScriptRun, TypedCatchTakesARuntimeRaisedOutOfBounds) {
                    "  End Try\n"
                    "End Sub\n"
                    "Body");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"caught"}));
 }
@@ -349,7 +347,6 @@ TEST_F(ScriptRun, InterfaceCallReachesTheImplementation) {
                 "  Print Str(g.Hello)\n"
                 "End Sub\n"
                 "Body");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"7"}));
 }
@@ -368,7 +365,6 @@ TEST_F(ScriptRun, ArrayCastHandsOverTheSameArray) {
                    "  Print Str(Ubound(animals))\n"
                    "End Sub\n"
                    "Body");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"3"}));
 }
@@ -376,7 +372,7 @@ TEST_F(ScriptRun, ArrayCastHandsOverTheSameArray) {
 // The answer is a string the host made, released by the script; the printed text one the script
 // made, released by the host.
 QUAVstringStruct* AnswerInput(QUAVobjectStruct*, QUAVstringStruct* prompt) {
-  gHeard.printed.push_back(std::string("asked ") + QUAVstringStruct::CString(prompt));
+  gHeard.printed.push_back("asked " + Text(prompt));
   string s("Ann");
   s.SetEncoding(kEncodingUTF8);
   return reinterpret_cast<QUAVstringStruct*>(s.ExtractStringStorage());
@@ -388,19 +384,6 @@ TEST_F(ScriptRun, InputAnswerAndPrintedTextCrossBothWays) {
   EXPECT_EQ(Printed(), (Lines{"asked name?", "hi Ann", "Ann"}));
 }
 
-#ifndef SCRIPT_ENGINE_PATH
-// Only in-process can a test look inside the interpreter.
-TEST_F(ScriptRun, TwoRunsCompileOnceAndAChangeCompilesAgain) {
-  VQInterpreter* in = VqScriptDataOf(mScript)->interpreter;
-  EXPECT_EQ(Run("Print \"a\""), 2);
-  Call(mScript, "Run");
-  EXPECT_EQ(in->CompileCount(), 1);
-  ASSERT_TRUE(vqhost::SetObject(mScript, "Context", nullptr));
-  Call(mScript, "Run");
-  EXPECT_EQ(in->CompileCount(), 2);
-  EXPECT_EQ(Printed(), (Lines{"a", "a", "a"}));
-}
-#endif
 
 TEST_F(ScriptRun, UncaughtOutOfBoundsEndsTheRunAndTheNextRunWorks) {
   const char* text = "Sub Body()\n  Dim a(2) As Integer\n  Print \"before\"\n  a(5) = 1\n  Print \"after\"\nEnd Sub\nBody";
@@ -418,7 +401,6 @@ TEST_F(ScriptRun, EndlessRecursionIsCaughtAsAStackOverflow) {
   long state = Run((std::string(kRecursion) +
                     "Try\n  Down(0)\nCatch e As StackOverflowException\n  Print \"deep\"\nEnd Try\nPrint \"on\"")
                        .c_str());
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"deep", "on"}));
 }
