@@ -991,6 +991,9 @@ void CGPPC::CompleteFrame() {
     MarkImport(Import::kImportPPCTocOffsetLo, name, lo - Length());
   }
   MakeImportListPermanent(mFunction);
+  // where a debugger finds the locals above r1
+  if (mDebug)
+    mDebug->localAreaOffsets.offsets.AddEntry(mFunction->Name().GetUTF8String(), kPPCLinkageAreaSize + p + rsz);
 
   if (mHasReturnValue) {
     if (mReturnIsFloat) ppc_lfd(1, 1, kPPCLinkageAreaSize + p);

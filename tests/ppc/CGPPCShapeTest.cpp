@@ -366,3 +366,50 @@ TEST(CGPPCShape, GeneratedCodeDecodesCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// With debugger symbols: line offsets count from the body (the prologue is not in them), and the
+// local area begins at 24 + P + R.
+TEST(CGPPCShape, DebuggerSymbolsGetBodyOffsetsAndTheLocalArea) {
+  CGPPCOptions self;
+  self.linkage = kPPCLinkageSelfRelative;
+  TacBuilder t;
+  t.Line(Stop);
+  t.BeginMethod("f");  // lines 1 and 2
+  for (int k = 1; k <= 10; ++k) t.Line(PutParam, t.I(k));  // lines 3 to 12
+  t.Line(Call, t.Str("g"), nullptr, nullptr);               // line 13
+  t.Line(PutRetval, t.I(0));                                 // line 14
+  t.Line(Return);
+  Ref<DebuggerSymbols> symbols = DebuggerSymbols::New();
+  CGPPC generator;
+  generator.Configure(self, IntrinsicFunctionNames());
+  generator.SetDebug(symbols);
+  Ref<CodeModule> m = generator.Generate(&t.block, t.tables);
+  ASSERT_TRUE(m);
+
+  int local = 0;
+  ASSERT_TRUE(symbols->localAreaOffsets.offsets.GetEntry(string("f"), local));
+  EXPECT_EQ(local, 24 + 40 + 4);
+
+  Ref<CodeOffsetToLineIndex> index;
+  ASSERT_TRUE(symbols->lineIndexes.GetEntry(string("f"), index));
+  ASSERT_TRUE(index);
+  Words w = WordsOf(Function(m, "f"));
+  const long prologue = Find(w, {0x90410014}) + 1;  // the self-relative prologue ends with stw r2,20(r1)
+  const long bl = Find(w, {0x48000001});
+  ASSERT_GT(prologue, 0);
+  ASSERT_GT(bl, prologue);
+  ASSERT_GT(index->CountEntries(), 0u);
+  EXPECT_EQ(index->GetEntry(0).offset, 0);
+  EXPECT_EQ(index->LookupLine(0), 3) << "the first PutParam's li is the body's first word";
+  bool found = false;
+  for (unsigned long i = 0; i < index->CountEntries(); ++i) {
+    if (index->GetEntry(i).line != 13) continue;
+    found = true;
+    EXPECT_EQ(index->GetEntry(i).offset, int(4 * (bl - prologue))) << "the bl's body offset";
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
