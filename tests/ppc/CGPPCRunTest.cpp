@@ -181,6 +181,16 @@ void RunProgram::Build() {
   t.Line(PokeI, t.I(42), nullptr, addr);
   t.Line(PeekI, addr, nullptr, Result("peek", IntegerType, 42));
   t.Line(Store, cell, nullptr, Result("cell", IntegerType, 42));
+  // any non-zero byte reads as True
+  TacAddr const* bytes = t.Local(IntegerType);
+  TacAddr const* bytesAt = t.Local(PtrType);
+  t.Line(Varptr, bytes, nullptr, bytesAt);
+  t.Line(PokeB, t.I(0x80), nullptr, bytesAt);
+  t.Line(PokeB, t.I(0), t.I(1), bytesAt);
+  t.Line(PeekB, bytesAt, nullptr, Result("peekb80", BooleanType, 1));
+  TacAddr const* zero = Result("peekb0", BooleanType, 0);
+  t.Line(Store, t.B(true), nullptr, zero);
+  t.Line(PeekB, bytesAt, t.I(1), zero);
 
   // A literal: the pointer loaded is the one the linker put in the slot (checked by the test)
   t.Line(Store, t.Str(literal.c_str()), nullptr, t.Global(StringType, "r_str"));
@@ -279,6 +289,7 @@ const Config kConfigs[] = {
 };
 
 double ReadValue(const std::vector<uint8_t>& data, unsigned long off, SimpleDataType type) {
+  if (type == BooleanType) return data[off];
   if (type == IntegerType) return double(int32_t(Big32(&data[off])));
   if (type == SingleType) {
     uint32_t u = Big32(&data[off]);

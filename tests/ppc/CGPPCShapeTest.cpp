@@ -56,6 +56,13 @@ std::string Hex(const Words& w) {
   return s;
 }
 
+// The main program of the builder's lines.
+Ref<FunctionBlock> GenerateMain(TacBuilder& t) {
+  Ref<CodeModule> m = Generate(t);
+  EXPECT_TRUE(t.delegate.errors.empty());
+  return Function(m, "% main");
+}
+
 // A function "f" holding the lines that body adds, ended by Return.
 template <class Body>
 Words Compile(Body body, CGPPCOptions options = CGPPCOptions(), std::vector<int>* errors = nullptr) {
@@ -410,6 +417,41 @@ TEST(CGPPCShape, DebuggerSymbolsGetBodyOffsetsAndTheLocalArea) {
     EXPECT_EQ(index->GetEntry(i).offset, int(4 * (bl - prologue))) << "the bl's body offset";
   }
   EXPECT_TRUE(found);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CGPPCShape, PeekWithAnIndexInMemoryUsesThreeRegisters) {
+  TacBuilder t;
+  TacAddr const* base = t.Local(PtrType);
+  TacAddr const* index = t.Local(IntegerType);
+  TacAddr const* c = t.Local(IntegerType);
+  t.Line(PeekI, base, index, c);
+  t.Line(Store, c, nullptr, t.Local(IntegerType));   // c is in r29: no load
+  t.Line(Store, index, nullptr, t.Local(IntegerType));  // index is in r30: no load
+  t.Line(Stop);
+  Words w = WordsOf(GenerateMain(t));
+  EXPECT_GE(Find(w, {0x7FBEF82E}), 0) << "lwzx r29,r30,r31: " << Hex(w);
+  long loads = std::count_if(w.begin(), w.end(), [](uint32_t v) { return v >> 26 == 32; });
+  EXPECT_EQ(loads, 2) << "base and index, once each";
+}
+
+TEST(CGPPCShape, UnlockCallsTheRoutineWithTheValueInR3ThenClears) {
+  TacBuilder t;
+  t.Line(Unlock, t.Local(StringType));
+  t.Line(Stop);
+  Ref<FunctionBlock> f = GenerateMain(t);
+  Words w = WordsOf(f);
+  long bl = Find(w, {0x48000001, 0x80410014, 0x3BE00000});
+  ASSERT_GT(bl, 0) << Hex(w);
+  EXPECT_EQ(w[bl - 1] & 0xFFFF0000, 0x80610000u) << "lwz r3,d(r1)";
+  EXPECT_EQ(w[bl + 3] & 0xFFFF0000, 0x93E10000u) << "stw r31,d(r1): the variable becomes 0";
+  EXPECT_EQ(w[bl + 3] & 0xFFFF, w[bl - 1] & 0xFFFF) << "the same variable";
+  ASSERT_EQ(f->Imports().size(), 1u);
+  EXPECT_EQ(f->Imports()[0].name, string("RuntimeUnlockString"));
+  EXPECT_EQ(f->Imports()[0].offset, int(4 * bl));
 }
 
 }  // namespace
