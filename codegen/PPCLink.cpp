@@ -61,6 +61,7 @@ class Linker {
     SetLow(field, Primary(mOut->code->Get32(field)) == kOpLis ? value >> 16 : value & 0xFFFF);
   }
   bool TableAddress(const string& name, uint32_t& address) const;
+  bool StubFor(const string& name, unsigned int& offset);
   uint32_t FunctionAddress(const string& name) const;
   uint32_t StoragePointer(const string& text) const;
 
@@ -75,6 +76,18 @@ class Linker {
   StringMap<unsigned long> mPointerSlots;
   SimpleVector<string> mPointerNames;  // in slot order
 };
+
+// The stub's offset, appended on first use; its slot load is patched later in the same walk.
+bool Linker::StubFor(const string& name, unsigned int& offset) {
+  Ref<FunctionBlock>& c = mOut->code;
+  const string stub = string(kStubPrefix) + name;
+  if (mOut->functionOffsets.GetEntry(stub, offset)) return true;
+  offset = c->Length();
+  mOut->functionOffsets.AddEntry(stub, offset);
+  c->MarkImport(Import::kImportPPCFunctionPointerLo, name, 0);
+  for (uint32_t word : kStubWords) c->Append32(word);
+  return c->Length() == offset + kPPCStubSize;
+}
 
 bool Linker::TableAddress(const string& name, uint32_t& address) const {
   void* p = nullptr;
@@ -165,11 +178,11 @@ bool Linker::PatchFunctionPointer(unsigned long i, const Import& im) {
     if (list[k].type == Import::kImportPPCFunctionPointerAdd && list[k].offset == addAt) far = true;
   uint32_t value = uint32_t(slot);
   if (!far) {
-    if (own) {
-      value = FunctionAddress(im.name);
-    } else if (!TableAddress(im.name, value)) {
-      return false;
-    }
+    // a plain code address: another name's stub switches r2 and calls through its descriptor
+    unsigned int stub = 0;
+    if (own) value = FunctionAddress(im.name);
+    else if (StubFor(im.name, stub)) value = mCodeAddress + stub;
+    else return false;
   }
   SetHalfOf(im.offset, value);
   return true;
@@ -203,14 +216,7 @@ bool Linker::Patch() {
         unsigned int target = 0;
         const bool own = IsOwnFunction(im.name);
         if (!own) {
-          string stub = string(kStubPrefix) + im.name;
-          if (!mOut->functionOffsets.GetEntry(stub, target)) {
-            target = c->Length();
-            mOut->functionOffsets.AddEntry(stub, target);
-            c->MarkImport(Import::kImportPPCFunctionPointerLo, im.name, 0);
-            for (uint32_t word : kStubWords) c->Append32(word);
-            if (c->Length() != target + kPPCStubSize) return false;
-          }
+          if (!StubFor(im.name, target)) return false;
         } else {
           mOut->functionOffsets.GetEntry(im.name, target);
         }

@@ -11,7 +11,8 @@
 //
 // Calls to names outside the module go through a stub "%__glink." + name that loads the name's
 // slot and calls through the descriptor found there: the table's values are descriptor addresses.
-// A name the table lacks gets the table's kUnboundRoutineKey row.
+// A name the table lacks gets the table's kUnboundRoutineKey row. Under the self-relative linkage
+// a function pointer is a code address: for a name outside the module, the address of its stub.
 
 #include "codegen/CGPPC.h"
 #include "codegen/codestorage.h"

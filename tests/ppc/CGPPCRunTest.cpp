@@ -168,6 +168,11 @@ void RunProgram::Build() {
   t.Line(FuncPtr, t.Str("add3"), nullptr, ptr);
   for (int k = 4; k <= 6; ++k) t.Line(PutParam, t.I(k));
   t.Line(CallPtr, ptr, nullptr, Result("viaptr", IntegerType, 456));
+  // a routine outside the module through a pointer: the harness's routine returns 0
+  TacAddr const* viaExternal = Result("viaexternal", IntegerType, 0);
+  t.Line(Store, t.I(5), nullptr, viaExternal);
+  t.Line(FuncPtr, t.Str("external"), nullptr, ptr);
+  t.Line(CallPtr, ptr, nullptr, viaExternal);
 
   // Globals written by a function and read back here
   t.Line(Call, t.Str("setg"), nullptr, nullptr);

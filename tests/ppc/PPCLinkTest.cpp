@@ -148,6 +148,7 @@ TEST(PPCLink, FarPairsTakeTheirHalves) {
     TacBuilder t;
     TacAddr const* p = t.Local(PtrType);
     t.Line(FuncPtr, t.Str("own"), nullptr, p);
+    t.Line(FuncPtr, t.Str("ext"), nullptr, p);
     t.Line(Store, t.Str("text"), nullptr, t.Local(StringType));
     t.Line(Stop);
     t.Line(Label, t.Str("own"));
@@ -159,8 +160,9 @@ TEST(PPCLink, FarPairsTakeTheirHalves) {
       return (l.Word(lisAt) & 0xFFFF) << 16 | (l.Word(lisAt + 4) & 0xFFFF);
     };
     std::vector<Import> hi = l.Of(Import::kImportPPCFunctionPointerHi);
-    ASSERT_EQ(hi.size(), 1u);
+    ASSERT_EQ(hi.size(), 2u);
     EXPECT_EQ(pair(uint32_t(hi[0].offset)), kCode + l.Offset("own"));
+    EXPECT_EQ(pair(uint32_t(hi[1].offset)), kCode + l.Offset("%__glink.ext")) << "another name: its stub";
     std::vector<Import> str = l.Of(Import::kImportPPCStringHi);
     ASSERT_EQ(str.size(), 1u);
     ASSERT_EQ(l.out.literals.size(), 1u);
