@@ -23,10 +23,26 @@ static uint32_t CodeWord(uint8_t const* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+namespace {
+
+constexpr uint8_t kLeave = 0xC9, kPopEbp = 0x5D, kReturn = 0xC3;
+
+// The bytes at which the scan has anything to decide; every other byte is passed over with one
+// load, since a raise scans each frame's code up to its epilogue.
+struct ScanStops {
+  bool at[256];
+  constexpr ScanStops() : at() {
+    at[kLeave] = at[kPopEbp] = at[kJumpRel32Opcode] = at[kJumpRel8Opcode] = true;
+  }
+};
+constexpr ScanStops kScanStops;
+
+}  // namespace
+
 uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
-  constexpr uint8_t kLeave = 0xC9, kPopEbp = 0x5D, kReturn = 0xC3;
   int depth = 0;
   for (;;) {
+    while (!kScanStops.at[p[0]]) ++p;
     if ((p[0] == kLeave || p[0] == kPopEbp) && p[1] == kReturn) return nullptr;
     if (p[0] == kJumpRel32Opcode || p[0] == kJumpRel8Opcode) {
       uint32_t word = CodeWord(p + kHandlerMarkerOffset);
