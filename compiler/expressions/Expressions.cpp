@@ -125,8 +125,8 @@ static Ref<SemBase> FoldDoubles(double l, BinaryOperatorCode op, double r, Sourc
 }
 
 static Ref<SemBase> FoldStrings(string const& l, BinaryOperatorCode op, string const& r, SourceLocation const& at) {
-  // Letter case is ignored in comparisons and kept in a join.
-  int order = l.Compare(r);
+  // Letter case is ignored in comparisons and kept in a join; a fold must agree with run time.
+  int order = CompareScriptText(l, r);
   switch (op) {
     case kOpEqual: return BooleanConstant(order == 0, at);
     case kOpNotEqual: return BooleanConstant(order != 0, at);
