@@ -182,6 +182,25 @@ TEST_F(ScriptRun, CompileErrorReportsItsLineFromZeroAndStateThree) {
   EXPECT_TRUE(Printed().empty());
 }
 
+TEST_F(ScriptRun, EveryCompileErrorIsOneEvent) {
+  EXPECT_EQ(Run("Sub Body()\n  Dim x As Integer\n  x = \"a\"\n  x = \"b\"\n  x = \"c\"\nEnd Sub\nBody"), 3);
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{2, 3, 4}));
+  // A failed compile leaves no code: the next Run compiles and reports again.
+  Call(mScript, "Run");
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{2, 3, 4, 2, 3, 4}));
+  EXPECT_EQ(StateOf(mScript), 3);
+}
+
+// Loops yield at the end of every pass by default; the yield gives the host no control.
+TEST_F(ScriptRun, LoopsRunThroughTheirYields) {
+  int yieldsBefore = vqhost::YieldCount();
+  EXPECT_EQ(Run("Sub Body()\n  Dim i, total As Integer\n  For i = 1 To 4\n    total = total + i\n  Next\n"
+                "  Print Str(total)\nEnd Sub\nBody"),
+            2);
+  EXPECT_EQ(Printed(), (Lines{"10"}));
+  EXPECT_EQ(vqhost::YieldCount(), yieldsBefore);
+}
+
 TEST_F(ScriptRun, ScriptsCallContextMethodsGettersAndSetters) {
   QUAVobjectStruct* context = vqhost::NewInstance("RunContext");
   ASSERT_NE(context, nullptr);
