@@ -1,8 +1,6 @@
 // Statements as the grammar hands them over, with the real expression compiler: error tables
 // and the layouts of whole methods.
-#include <stdio.h>
-#include <stdlib.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +57,7 @@ const ErrorCase kErrorCases[] = {
     // (Outside a class Self and Me are first refused as values, 32 and 33.)
     {"Self = 1\n", 1, {"32@0", "1@0"}},
     {"Me = 1\n", 1, {"33@0", "1@0"}},
+    {"Super = 1\n", 1, {"41@0", "1@0"}},
     {"While True\nExit For\nWend\n", 1, {"1@1"}},
     {"Exit Sub\n", 1, {"1@0"}},
     {"Dim c As Boolean\nDo While c\nLoop\n", 1, {"1@1"}},
@@ -109,7 +108,6 @@ TEST_F(StatementParseTest, MethodKeepsNoPlaceholderJumpAndEachJumpHasItsLabel) {
   EXPECT_EQ(0, Parse(text));
   EXPECT_TRUE(recorder.errors.empty());
   std::string method = Function("f");
-  if (getenv("VQ_SHOW")) printf("%s", method.c_str());
   ASSERT_FALSE(method.empty());
   EXPECT_EQ(Count(method, "L-1"), 0) << method;
   EXPECT_EQ(Count(method, "L-2"), 0) << method;
@@ -157,7 +155,7 @@ TEST_F(StatementParseTest, ExitLeavesTheInnerLoopThenTheOuterThenTheMethod) {
 TEST_F(StatementParseTest, NegativeStepMakesNoPassAfterTheStartAssignment) {
   Compile("Dim i As Integer\nFor i = 1 To 10 Step -1\nNext\n");
   EXPECT_TRUE(recorder.errors.empty());
-  std::string code = Normalized(Program());
+  std::string code = ShapeText(Program());
   EXPECT_NE(code.find("Store 1, -, g_i\nJump -, -, L1\nLabel L2\n"), std::string::npos) << code;
 }
 
@@ -188,7 +186,6 @@ TEST_F(StatementParseTest, SelectorCallRunsOnceAndANestedSelectKeepsTheOuterSele
   EXPECT_TRUE(recorder.errors.empty());
   std::string main = Normalized(Program());
   main = main.substr(0, main.find("Label \"Pick"));
-  if (getenv("VQ_SHOW")) printf("%s", main.c_str());
   EXPECT_EQ(Count(main, "Call \"Pick"), 1) << main;
   // The inner Case compares j, the outer Case after the inner Select compares the call's result.
   size_t call = main.find("Call \"Pick");
@@ -197,6 +194,50 @@ TEST_F(StatementParseTest, SelectorCallRunsOnceAndANestedSelectKeepsTheOuterSele
   EXPECT_NE(main.find("EQi g_j, 5, "), std::string::npos) << main;
   EXPECT_NE(main.find("EQi " + result + ", 7, "), std::string::npos) << main;
   EXPECT_NE(main.find("EQi " + result + ", 1, "), std::string::npos) << main;
+}
+
+// Only the first '=' of a statement assigns: x = y = z stores the comparison.
+TEST_F(StatementParseTest, SecondEqualsSignIsAComparison) {
+  EXPECT_EQ(0, Compile("Dim x As Boolean\nDim y, z As Integer\nx = y = z\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string code = Normalized(Program());
+  EXPECT_NE(code.find("EQi g_y, g_z, T"), std::string::npos) << code;
+  size_t compare = code.find("EQi g_y, g_z, ");
+  std::string result = code.substr(compare + 14, code.find('\n', compare) - compare - 14);
+  EXPECT_NE(code.find("Store " + result + ", -, g_x\n"), std::string::npos) << code;
+}
+
+// The If condition's temporaries go right after its test; an ElseIf condition's stay with the
+// method's locals until its end.
+TEST_F(StatementParseTest, IfConditionReleasesItsTemporariesElseIfKeepsThem) {
+  EXPECT_EQ(0, Compile("Function F() As String\nReturn \"a\"\nEnd Function\n"
+                       "Sub G()\nDim k As Integer\n"
+                       "If F() = \"a\" Then\nk = 1\nElseIf F() = \"b\" Then\nk = 2\nEnd If\n"
+                       "End Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::vector<std::string> lines = Lines(Normalized(Function("G")));
+  std::vector<std::string> results;  // of the two calls of F, in order
+  for (std::string const& line : lines) {
+    if (line.compare(0, 10, "Call \"F%s%") == 0) results.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  ASSERT_EQ(results.size(), 2u) << Function("G");
+  auto index = [&](std::string const& text) {
+    for (size_t i = 0; i < lines.size(); ++i) if (lines[i] == text) return int(i);
+    return -1;
+  };
+  auto firstTest = std::find_if(lines.begin(), lines.end(), [](std::string const& l) { return l.compare(0, 6, "IfEQi ") == 0; });
+  int test = int(firstTest - lines.begin());
+  int released = -1;
+  for (size_t i = 0; i < lines.size(); ++i) if (lines[i] == "Unlck " + results[0] && int(i) > index("Call \"F%s%\", -, " + results[0])) { released = int(i); break; }
+  EXPECT_GT(released, 0) << Function("G");
+  EXPECT_LT(released, test) << Function("G");
+  // The ElseIf's result is released only by the method's clean-up, after its return label.
+  int second = index("Call \"F%s%\", -, " + results[1]);
+  int nextRelease = -1;
+  for (size_t i = second + 1; i < lines.size(); ++i) if (lines[i] == "Unlck " + results[1]) { nextRelease = int(i); break; }
+  int elseIfTest = -1;
+  for (size_t i = second + 1; i < lines.size(); ++i) if (lines[i].compare(0, 6, "IfEQi ") == 0) { elseIfTest = int(i); break; }
+  EXPECT_GT(nextRelease, elseIfTest) << Function("G");
 }
 
 TEST_F(StatementParseTest, LoopsYieldOnlyWhileBackgroundTasksAreOn) {
@@ -216,10 +257,10 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
   Declare("f", "f");
   EXPECT_EQ(0, Parse("Sub f()\nDim k As Integer\nTry\nRaise Nil\nCatch e\nk = 1\nFinally\nk = 2\nEnd Try\nEnd Sub\n"));
   EXPECT_TRUE(recorder.errors.empty());
-  std::string method = Normalized(Function("f"));
+  std::string method = Function("f");
   size_t begin = method.find("Try\n");
   ASSERT_NE(begin, std::string::npos) << method;
-  std::string code = method.substr(begin, method.find("UnTry\n") + 6 - begin);
+  std::string code = ShapeText(method.substr(begin, method.find("UnTry\n") + 6 - begin));
   EXPECT_EQ(code,
             "Try\n"
             "PutP \n"  // the Nil object constant dumps as empty text
@@ -227,13 +268,13 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
             "Catch l_e, -, L1\n"
             "Store 1, -, l_k\n"
             "Label L1\n"
-            "Unlck T1\n"
-            "Catch T1\n"
+            "Unlck t1\n"
+            "Catch t1\n"
             "Store 2, -, l_k\n"
-            "IfEQi T1, 0, L2\n"
-            "PutP T1\n"
+            "IfEQi t1, 0, L2\n"
+            "PutP t1\n"
             "Intrn RuntimeReraiseException\n"
-            "Unlck T1\n"
+            "Unlck t1\n"
             "Label L2\n"
             "UnTry\n")
       << method;
@@ -246,24 +287,23 @@ TEST_F(StatementParseTest, MainProgramFinallyHoldsTheExceptionInAFrameSlot) {
   EXPECT_TRUE(recorder.errors.empty());
   std::string raw = Program();
   EXPECT_NE(raw.find("\nCatch l_"), std::string::npos) << raw;
-  std::string code = Normalized(raw);
-  size_t begin = code.find("Try\n");
-  ASSERT_NE(begin, std::string::npos) << code;
-  std::string tail = code.substr(begin);
-  tail = tail.substr(0, tail.find("UnTry\n") + 6);
+  size_t begin = raw.find("Try\n");
+  ASSERT_NE(begin, std::string::npos) << raw;
+  std::string tail = raw.substr(begin);
+  tail = ShapeText(tail.substr(0, tail.find("UnTry\n") + 6));
   EXPECT_EQ(tail,
             "Try\n"
             "Store 1, -, g_k\n"
-            "Unlck T1\n"
-            "Catch T1\n"
+            "Unlck t1\n"
+            "Catch t1\n"
             "Store 2, -, g_k\n"
-            "IfEQi T1, 0, L1\n"
-            "PutP T1\n"
+            "IfEQi t1, 0, L1\n"
+            "PutP t1\n"
             "Intrn RuntimeReraiseException\n"
-            "Unlck T1\n"
+            "Unlck t1\n"
             "Label L1\n"
             "UnTry\n")
-      << code;
+      << raw;
 }
 
 }  // namespace
