@@ -124,6 +124,10 @@ const Script kScripts[] = {
      "For Each x In a\nPrint Str(x)\nNext\n"
      "For Each x In z\nPrint \"never\"\nNext\nPrint \"done\"\n",
      {"7", "8", "9", "done"}},
+    {"For Each reads the upper bound before each pass: an element the body appends is visited",
+     "Dim a(1) As Integer\nDim x As Integer\na(0) = 1\na(1) = 2\n"
+     "For Each x In a\nPrint Str(x)\nIf x = 1 Then a.Append(3)\nNext\n",
+     {"1", "2", "3"}},
     {"For Each over a nil array raises NilObjectException",
      "Function NoArray() As Integer()\nEnd Function\nDim x As Integer\n"
      "Try\nFor Each x In NoArray()\nPrint \"never\"\nNext\nPrint \"never\"\n"
