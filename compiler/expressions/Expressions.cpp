@@ -582,7 +582,8 @@ Ref<SemBase> CompileNew(Ref<SemBase> className, Ref<SemBase> arguments, bool run
   bool argumentsGiven = static_cast<bool>(arguments);
   Ref<SemBase> constructorArgs = SemValue::New(t, nullptr);
   SimpleVector<Ref<SemBase> > items = ArgumentItems(arguments);
-  for (unsigned int i = 0; i < items.size(); ++i) constructorArgs = ConcatList(constructorArgs, items[i]);
+  // Copies: the items are still chained to each other, and appending one drags its successors along.
+  for (unsigned int i = 0; i < items.size(); ++i) constructorArgs = ConcatList(constructorArgs, items[i]->Clone());
   bool found = false;
   FunctionDeclaration* chosen = nullptr;
   // Up the chain; the half-speed walker ends a parent chain that still loops.
