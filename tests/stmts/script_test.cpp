@@ -188,6 +188,9 @@ const Script kScripts[] = {
      "Guarded False\nGuarded True\n"
      "Try\nUnguarded\nCatch e\nPrint \"caller caught\"\nEnd Try\n",
      {"body", "finally", "caught", "finally", "finally on the way out", "caller caught"}},
+    {"a jump out of a Try skips its Finally",
+     "Dim i As Integer\nFor i = 1 To 2\nTry\nExit\nFinally\nPrint \"never\"\nEnd Try\nNext\nPrint \"out \" + Str(i)\n",
+     {"out 1"}},
     {"an uncaught exception ends the run: nothing after the raise runs",
      "Sub Boom()\nRaise New NilObjectException\nEnd Sub\nPrint \"before\"\nBoom\nPrint \"never\"\n",
      // The host hears of it as its own RuntimeException: the class goes by the error code.
