@@ -580,9 +580,9 @@ Ref<SemBase> CompileNew(Ref<SemBase> className, Ref<SemBase> arguments, bool run
   if (!runConstructor) return result;
 
   bool argumentsGiven = static_cast<bool>(arguments);
-  Ref<SemBase> constructorArgs = SemValue::New(t, nullptr);
-  SimpleVector<Ref<SemBase> > items = ArgumentItems(arguments);
-  for (unsigned int i = 0; i < items.size(); ++i) constructorArgs = ConcatList(constructorArgs, items[i]);
+  // The arguments' chain comes along whole: appending its items one by one would link the last
+  // item to itself.
+  Ref<SemBase> constructorArgs = ConcatList(SemValue::New(t, nullptr), arguments);
   bool found = false;
   FunctionDeclaration* chosen = nullptr;
   // Up the chain; the half-speed walker ends a parent chain that still loops.

@@ -141,6 +141,55 @@ const Script kScripts[] = {
      "Try\na.Append(1)\nPrint \"read\"\nCatch e As NilObjectException\nPrint \"nil\"\nEnd Try\n"
      "Try\nPrint Str(a.Pop())\nCatch e As NilObjectException\nPrint \"nil\"\nEnd Try\n",
      {"nil", "nil"}, {}},
+    {"constructors chosen up the class chain, Super calls and class constants",
+     "Class A\n  Const Kind = 7\n  Dim n As Integer\n"
+     "  Sub Constructor(v As Integer)\n    n = v\n    Print \"A\" + Str(v)\n  End Sub\n"
+     "  Function Describe() As String\n    Return \"A\" + Str(n)\n  End Function\nEnd Class\n"
+     "Class B\n  Inherits A\n"
+     "  Sub B(x As Integer, y As Integer)\n    n = x * 10 + y\n    Print \"B\"\n  End Sub\n"
+     "  Function Describe() As String\n    Return \"B:\" + Super.Describe() + \" \" + A.Describe()\n  End Function\nEnd Class\n"
+     "Dim one As B = New B(3)\nDim two As A = New B(1, 2)\n"
+     "Print one.Describe()\nPrint two.Describe()\nPrint Str(A.Kind)\n",
+     {"A3", "B", "B:A3 A3", "B:A12 A12", "7"}, {}},
+    {"operator methods, their Right forms, Compare and Negate",
+     "Class V\n  Dim x As Integer\n  Sub Constructor(v As Integer)\n    x = v\n  End Sub\n"
+     "  Function Operator_Add(o As V) As V\n    Return New V(x + o.x)\n  End Function\n"
+     "  Function Operator_AddRight(i As Integer) As V\n    Return New V(x + i * 10)\n  End Function\n"
+     "  Function Operator_Compare(o As V) As Integer\n    Return x - o.x\n  End Function\n"
+     "  Function Operator_Negate() As V\n    Return New V(0 - x)\n  End Function\nEnd Class\n"
+     "Dim a As V = New V(1)\nDim b As V = New V(2)\nDim c As V\nDim n As V\n"
+     "c = a + b\nPrint Str(c.x)\nc = 1 + a\nPrint Str(c.x)\nc = -b\nPrint Str(c.x)\n"
+     "If a < b Then Print \"lt\"\nIf b >= a Then Print \"ge\"\nIf a = New V(1) Then Print \"eq\"\n"
+     "If n = a Then Print \"nil eq\"\nIf n <> a Then Print \"nil ne\"\n",
+     {"3", "11", "-2", "lt", "ge", "eq", "nil ne"}, {}},
+    {"IsA, Is and casts; a failed cast gives nil and IllegalCastException",
+     "Class A\nEnd Class\nClass B\n  Inherits A\nEnd Class\nClass C\nEnd Class\n"
+     "Dim o As Object = New B\nDim x As A\nDim y As C\n"
+     "If o IsA A Then Print \"isa A\"\nIf o IsA C Then Print \"isa C\"\n"
+     "x = A(o)\nIf x Is o Then Print \"same\"\n"
+     "Try\ny = C(o)\nPrint \"cast\"\nCatch e As IllegalCastException\nPrint \"illegal\"\nEnd Try\n"
+     "If y Is Nil Then Print \"nil\"\n",
+     {"isa A", "same", "illegal", "nil"}, {}},
+    {"a Variant holding an object converts back to its class",
+     "Class Box\n  Dim w As Integer\nEnd Class\n"
+     "Dim v As Variant\nDim b As Box = New Box\nDim back As Box\nDim again As Box\n"
+     "b.w = 9\nv = b\nback = v\nagain = Box(v)\nPrint Str(back.w + again.w)\nIf back Is b Then Print \"same\"\n",
+     {"18", "same"}, {}},
+    {"Operator_Convert in both forms",
+     "Class Money\n  Dim cents As Integer\n"
+     "  Sub Operator_Convert(dollars As Integer)\n    cents = dollars * 100\n  End Sub\n"
+     "  Function Operator_Convert() As String\n    Return Str(cents \\ 100) + \" dollars\"\n  End Function\nEnd Class\n"
+     "Dim m As Money\nDim s As String\nm = 12\nPrint Str(m.cents)\ns = m\nPrint s\n",
+     {"1200", "12 dollars"}, {}},
+    {"member lookup: instance methods and properties, module members, Operator_Lookup and extensions",
+     "Module Tools\n  Const Size = 3\n  Function Twice(x As Integer) As Integer\n    Return x * 2\n  End Function\nEnd Module\n"
+     "Class Bag\n  Dim seen As String\n"
+     "  Function Operator_Lookup(name As String) As Integer\n    seen = seen + name\n    Return 5\n  End Function\n"
+     "End Class\n"
+     "Function Plus1(Extends i As Integer) As Integer\n  Return i + 1\nEnd Function\n"
+     "Dim g As Bag = New Bag\nDim n As Integer = 4\n"
+     "Print Str(Tools.Twice(Tools.Size))\nPrint Str(g.Anything)\nPrint Str(g.xy)\nPrint g.seen\nPrint Str(n.Plus1)\n",
+     {"6", "5", "5", "Anythingxy", "5"}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MemberScript, ::testing::ValuesIn(kScripts));
