@@ -184,29 +184,8 @@ void Print(stringStorage* text) {
   sCorrespondent->Print(utf8.CString(), utf8.Length());
 }
 
-// In UTF-8 a letter beyond ASCII spans several bytes; folding those bytes one by one as if they
-// were Latin letters would make different letters equal ("Ê" = "À"). Only ASCII letters fold.
-static int CompareFoldingAscii(const string& a, const string& b) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(a.CString());
-  const unsigned char* q = reinterpret_cast<const unsigned char*>(b.CString());
-  unsigned long n = a.Length(), m = b.Length();
-  for (unsigned long i = 0; i < n && i < m; i++) {
-    unsigned char x = p[i], y = q[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return n == m ? 0 : (n < m ? -1 : 1);
-}
-
 int32_t CompareStringsInternal(stringStorage* a, stringStorage* b) {
-  string sa(a), sb(b);
-  if (sa.Encoding() == kEncodingUTF8 || sb.Encoding() == kEncodingUTF8) {
-    if (sa.Encoding() != kEncodingUTF8) sa = ConvertEncoding(sa, kEncodingUTF8);
-    if (sb.Encoding() != kEncodingUTF8) sb = ConvertEncoding(sb, kEncodingUTF8);
-    return CompareFoldingAscii(sa, sb);
-  }
-  return sa.Compare(sb);
+  return CompareScriptText(string(a), string(b));
 }
 
 // The program's first call. Its caller is the main program, whose frame bounds the handler walk.

@@ -390,6 +390,22 @@ int string::Compare(const string& b) const { return CompareStrings<ustrcmpi>(*th
 
 int string::CompareWithCase(const string& b) const { return CompareStrings<ustrcmp>(*this, b); }
 
+int CompareScriptText(const string& a, const string& b) {
+  if (a.Encoding() != kEncodingUTF8 && b.Encoding() != kEncodingUTF8) return a.Compare(b);
+  string x = a.Encoding() == kEncodingUTF8 ? a : ConvertEncoding(a, kEncodingUTF8);
+  string y = b.Encoding() == kEncodingUTF8 ? b : ConvertEncoding(b, kEncodingUTF8);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(x.CString());
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(y.CString());
+  unsigned long n = x.Length(), m = y.Length();
+  for (unsigned long i = 0; i < n && i < m; i++) {
+    unsigned char c = p[i], d = q[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (d >= 'a' && d <= 'z') d = static_cast<unsigned char>(d - 'a' + 'A');
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return n == m ? 0 : (n < m ? -1 : 1);
+}
+
 int string::CompareWithCase(const char* p) const { return ustrcmp(CString(), p); }
 
 bool operator==(const string& a, const char* b) { return ustrcmpi(a.CString(), b) == 0; }

@@ -130,6 +130,11 @@ static_assert(sizeof(string) == 4, "a string is one 32-bit pointer");
 string operator+(const string& a, const string& b);
 string operator+(const string& s, char c);
 
+// Script comparison: string::Compare folds every byte through upperMap, which in UTF-8 text folds
+// the bytes of different letters alike ("Ê" = "À"). When either side is UTF-8 both are compared as
+// UTF-8 with only ASCII letters folded; other text compares as Compare does.
+int CompareScriptText(const string& a, const string& b);
+
 inline bool operator==(const string& a, const string& b) { return a.Compare(b) == 0; }
 inline bool operator!=(const string& a, const string& b) { return a.Compare(b) != 0; }
 inline bool operator<(const string& a, const string& b) { return a.Compare(b) < 0; }

@@ -3,7 +3,6 @@
 // negative count) gives the empty string, 0 or the text unchanged, as BASIC programs expect.
 #include "host/HostBuiltins.h"
 
-#include <stdio.h>
 #include <string.h>
 #include <time.h>
 

@@ -125,8 +125,8 @@ static Ref<SemBase> FoldDoubles(double l, BinaryOperatorCode op, double r, Sourc
 }
 
 static Ref<SemBase> FoldStrings(string const& l, BinaryOperatorCode op, string const& r, SourceLocation const& at) {
-  // Letter case is ignored in comparisons and kept in a join.
-  int order = l.Compare(r);
+  // Letter case is ignored in comparisons and kept in a join; a fold must agree with run time.
+  int order = CompareScriptText(l, r);
   switch (op) {
     case kOpEqual: return BooleanConstant(order == 0, at);
     case kOpNotEqual: return BooleanConstant(order != 0, at);
@@ -580,9 +580,9 @@ Ref<SemBase> CompileNew(Ref<SemBase> className, Ref<SemBase> arguments, bool run
   if (!runConstructor) return result;
 
   bool argumentsGiven = static_cast<bool>(arguments);
-  Ref<SemBase> constructorArgs = SemValue::New(t, nullptr);
-  SimpleVector<Ref<SemBase> > items = ArgumentItems(arguments);
-  for (unsigned int i = 0; i < items.size(); ++i) constructorArgs = ConcatList(constructorArgs, items[i]);
+  // The arguments' chain comes along whole: appending its items one by one would link the last
+  // item to itself.
+  Ref<SemBase> constructorArgs = ConcatList(SemValue::New(t, nullptr), arguments);
   bool found = false;
   FunctionDeclaration* chosen = nullptr;
   // Up the chain; the half-speed walker ends a parent chain that still loops.

@@ -676,8 +676,8 @@ void ParseParameterDefaultValue(ParameterDeclaration* parameter) {
   parameter->SetMode(ParameterDeclaration::OptionalParameter);
 }
 
-IRDataType ParseDataType() {
-  switch (GetToken()) {
+static IRDataType DataTypeOfToken(int token) {
+  switch (token) {
     case Token::INTEGER: return IRDataType(IntegerType);
     case Token::STRING: return IRDataType(StringType);
     case Token::SINGLE: return IRDataType(SingleType);
@@ -690,6 +690,8 @@ IRDataType ParseDataType() {
     default: return IRDataType();
   }
 }
+
+IRDataType ParseDataType() { return DataTypeOfToken(GetToken()); }
 
 void ParseEventHandler(FunctionDeclaration* method, ClassDeclaration* cls) {
   string eventName = method->GetBaseName();
@@ -711,15 +713,23 @@ SimpleVector<PropertyDeclaration*> ParsePropertyDeclaration() {
     if (t == '(') {
       unsigned long last = dimensionCounts.size();
       if (last > 0) dimensionCounts[last - 1] += 1;
+      // Nested parentheses (a call in a bound or a constructor argument) are skipped whole.
+      int depth = 1;
       for (;;) {
         int u = GetToken();
-        if (u == ')' || IsEndOfLine(u)) break;
-        if (u == ',' && last > 0) dimensionCounts[last - 1] += 1;
+        if (IsEndOfLine(u)) break;
+        if (u == '(') depth += 1;
+        if (u == ')' && --depth == 0) break;
+        if (u == ',' && depth == 1 && last > 0) dimensionCounts[last - 1] += 1;
       }
       continue;
     }
     if (t == Token::AS) {
-      IRDataType type = ParseDataType();
+      // Dim o As New Foo(...): the variable has the type of the class made; the arguments that
+      // follow are skipped like bounds, with no name left to count them for.
+      int u = GetToken();
+      if (u == Token::NEW) u = GetToken();
+      IRDataType type = DataTypeOfToken(u);
       for (unsigned long i = 0; i < names.size(); ++i) {
         PropertyDeclaration* property = PropertyDeclaration::New();
         property->SetName(names[i]);

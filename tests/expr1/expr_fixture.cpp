@@ -51,6 +51,12 @@ Ref<SemBase> ExprTest::Str(const char* text, int line) {
   SourceLocation at(line);
   return SemValue::New(context->GetLiteral(string(text)), &at);
 }
+Ref<SemBase> ExprTest::Utf8(const char* text, int line) {
+  SourceLocation at(line);
+  string s(text);
+  s.SetEncoding(kEncodingUTF8);
+  return SemValue::New(context->GetLiteral(s), &at);
+}
 Ref<SemBase> ExprTest::Bool(bool v, int line) {
   SourceLocation at(line);
   return SemValue::New(v ? gTacTrue : gTacFalse, &at);

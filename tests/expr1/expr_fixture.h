@@ -51,6 +51,7 @@ class ExprTest : public ::testing::Test {
   Ref<SemBase> Dbl(double v, int line = 1);
   Ref<SemBase> Sgl(float v, int line = 1);
   Ref<SemBase> Str(const char* text, int line = 1);
+  Ref<SemBase> Utf8(const char* text, int line = 1);  // as the lexer labels literals
   Ref<SemBase> Bool(bool v, int line = 1);
   Ref<SemBase> Color(long v, int line = 1);
   Ref<SemBase> Nil();

@@ -94,6 +94,8 @@ TEST_F(FoldingTest, StringsBooleansAndColors) {
       {"= ignores case", Str("abc"), kOpEqual, Str("ABC"), kBool, 1},
       {"< ignores case", Str("abc"), kOpLess, Str("ABC"), kBool, 0},
       {"<", Str("abc"), kOpLess, Str("abd"), kBool, 1},
+      {"UTF-8 letters differ", Utf8("\xC3\x8A"), kOpEqual, Utf8("\xC3\x80"), kBool, 0},
+      {"UTF-8 ASCII ignores case", Utf8("abc"), kOpEqual, Utf8("ABC"), kBool, 1},
       {"True = True", Bool(true), kOpEqual, Bool(true), kBool, 1},
       {"True <> False", Bool(true), kOpNotEqual, Bool(false), kBool, 1},
       {"Color =", Color(0x102030), kOpEqual, Color(0x102030), kBool, 1},

@@ -327,6 +327,22 @@ TEST_F(MinerTest, PropertyListsShareTheirAs) {
   EXPECT_EQ(Text(module->GetProperty(0)->linkName), "a");  // top level: the plain name
 }
 
+// As New names the class made: the variable is of that class, and the constructor's arguments
+// (one of them a call) neither add dimensions nor end the list.
+TEST_F(MinerTest, PropertyAsNewHasTheClassType) {
+  ModuleDeclaration* module = Scan(
+      "Class Foo\n"
+      "End Class\n"
+      "Dim o, p As New Foo(1, F(2)), n As Integer\n");
+  ASSERT_EQ(module->CountProperties(), 3u);
+  for (unsigned int i = 0; i < 2; ++i) {
+    IRDataType t = module->GetProperty(i)->GetType();
+    EXPECT_EQ(t.GetMainType(), ObjectType);
+    EXPECT_EQ(Text(t.GetClass()), "Foo");
+  }
+  EXPECT_EQ(module->GetProperty(2)->GetType().GetMainType(), IntegerType);
+}
+
 TEST_F(MinerTest, EventsOfAClass) {
   ModuleDeclaration* module = Scan(
       "Class C\n"

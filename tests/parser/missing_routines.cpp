@@ -36,8 +36,3 @@ Ref<SemBase> Placeholder() { return SemCode::New(IRDataType(), nullptr); }
 
 }  // namespace
 
-Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
-  Reached("CompileScopeLookup");
-  return Placeholder();
-}
-

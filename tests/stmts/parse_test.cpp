@@ -155,7 +155,7 @@ TEST_F(StatementParseTest, ExitLeavesTheInnerLoopThenTheOuterThenTheMethod) {
 TEST_F(StatementParseTest, NegativeStepMakesNoPassAfterTheStartAssignment) {
   Compile("Dim i As Integer\nFor i = 1 To 10 Step -1\nNext\n");
   EXPECT_TRUE(recorder.errors.empty());
-  std::string code = Normalized(Program());
+  std::string code = ShapeText(Program());
   EXPECT_NE(code.find("Store 1, -, g_i\nJump -, -, L1\nLabel L2\n"), std::string::npos) << code;
 }
 
@@ -257,10 +257,10 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
   Declare("f", "f");
   EXPECT_EQ(0, Parse("Sub f()\nDim k As Integer\nTry\nRaise Nil\nCatch e\nk = 1\nFinally\nk = 2\nEnd Try\nEnd Sub\n"));
   EXPECT_TRUE(recorder.errors.empty());
-  std::string method = Normalized(Function("f"));
+  std::string method = Function("f");
   size_t begin = method.find("Try\n");
   ASSERT_NE(begin, std::string::npos) << method;
-  std::string code = method.substr(begin, method.find("UnTry\n") + 6 - begin);
+  std::string code = ShapeText(method.substr(begin, method.find("UnTry\n") + 6 - begin));
   EXPECT_EQ(code,
             "Try\n"
             "PutP \n"  // the Nil object constant dumps as empty text
@@ -268,13 +268,13 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
             "Catch l_e, -, L1\n"
             "Store 1, -, l_k\n"
             "Label L1\n"
-            "Unlck T1\n"
-            "Catch T1\n"
+            "Unlck t1\n"
+            "Catch t1\n"
             "Store 2, -, l_k\n"
-            "IfEQi T1, 0, L2\n"
-            "PutP T1\n"
+            "IfEQi t1, 0, L2\n"
+            "PutP t1\n"
             "Intrn RuntimeReraiseException\n"
-            "Unlck T1\n"
+            "Unlck t1\n"
             "Label L2\n"
             "UnTry\n")
       << method;
@@ -287,24 +287,23 @@ TEST_F(StatementParseTest, MainProgramFinallyHoldsTheExceptionInAFrameSlot) {
   EXPECT_TRUE(recorder.errors.empty());
   std::string raw = Program();
   EXPECT_NE(raw.find("\nCatch l_"), std::string::npos) << raw;
-  std::string code = Normalized(raw);
-  size_t begin = code.find("Try\n");
-  ASSERT_NE(begin, std::string::npos) << code;
-  std::string tail = code.substr(begin);
-  tail = tail.substr(0, tail.find("UnTry\n") + 6);
+  size_t begin = raw.find("Try\n");
+  ASSERT_NE(begin, std::string::npos) << raw;
+  std::string tail = raw.substr(begin);
+  tail = ShapeText(tail.substr(0, tail.find("UnTry\n") + 6));
   EXPECT_EQ(tail,
             "Try\n"
             "Store 1, -, g_k\n"
-            "Unlck T1\n"
-            "Catch T1\n"
+            "Unlck t1\n"
+            "Catch t1\n"
             "Store 2, -, g_k\n"
-            "IfEQi T1, 0, L1\n"
-            "PutP T1\n"
+            "IfEQi t1, 0, L1\n"
+            "PutP t1\n"
             "Intrn RuntimeReraiseException\n"
-            "Unlck T1\n"
+            "Unlck t1\n"
             "Label L1\n"
             "UnTry\n")
-      << code;
+      << raw;
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ const Script kScripts[] = {
      "For Each x In a\nPrint Str(x)\nNext\n"
      "For Each x In z\nPrint \"never\"\nNext\nPrint \"done\"\n",
      {"7", "8", "9", "done"}},
+    {"For Each reads the upper bound before each pass: an element the body appends is visited",
+     "Dim a(1) As Integer\nDim x As Integer\na(0) = 1\na(1) = 2\n"
+     "For Each x In a\nPrint Str(x)\nIf x = 1 Then a.Append(3)\nNext\n",
+     {"1", "2", "3"}},
     {"For Each over a nil array raises NilObjectException",
      "Function NoArray() As Integer()\nEnd Function\nDim x As Integer\n"
      "Try\nFor Each x In NoArray()\nPrint \"never\"\nNext\nPrint \"never\"\n"
@@ -184,6 +188,9 @@ const Script kScripts[] = {
      "Guarded False\nGuarded True\n"
      "Try\nUnguarded\nCatch e\nPrint \"caller caught\"\nEnd Try\n",
      {"body", "finally", "caught", "finally", "finally on the way out", "caller caught"}},
+    {"a jump out of a Try skips its Finally",
+     "Dim i As Integer\nFor i = 1 To 2\nTry\nExit\nFinally\nPrint \"never\"\nEnd Try\nNext\nPrint \"out \" + Str(i)\n",
+     {"out 1"}},
     {"an uncaught exception ends the run: nothing after the raise runs",
      "Sub Boom()\nRaise New NilObjectException\nEnd Sub\nPrint \"before\"\nBoom\nPrint \"never\"\n",
      // The host hears of it as its own RuntimeException: the class goes by the error code.

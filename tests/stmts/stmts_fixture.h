@@ -28,8 +28,7 @@ class RecordingDelegate : public CompilerDelegate {
 
 // The dump with compiler temporaries renamed t1, t2, ... and labels L1, L2, ... in the order they
 // first appear, so that a shape does not depend on counters. The placeholders stay L-1 and L-2.
-inline std::string Shape(TacBlock const& block) {
-  std::string text = DumpTac(block);
+inline std::string ShapeText(std::string const& text) {
   std::map<std::string, std::string> names;
   int temps = 0, labels = 0;
   std::regex token("l_[0-9A-F]{8}\\b|g_[0-9A-F]{8}\\b|\\bL[0-9]+\\b");
@@ -50,6 +49,8 @@ inline std::string Shape(TacBlock const& block) {
   }
   return out + text.substr(last);
 }
+
+inline std::string Shape(TacBlock const& block) { return ShapeText(DumpTac(block)); }
 
 inline std::string Shape(Ref<SemBase> code) { return code && code->Code() ? Shape(*code->Code()) : ""; }
 
