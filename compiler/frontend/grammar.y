@@ -84,7 +84,7 @@ V NilLiteral() {
 %start program
 
 /* yacc.c leaves the global count of syntax errors as the last parse left it. */
-%initial-action { yynerrs = 0; }
+%initial-action { yynerrs = 0; ResetHandlerVariables(); }
 
 %%
 
@@ -276,13 +276,13 @@ handler_variable_action
     : %empty
         {
           $-1->SetType(IRDataType(string("RuntimeException")));
-          $$ = AddDeclaredName($-1);
+          $$ = OpenHandlerVariable($-1);
         }
     ;
 
 handler_block
     : handler_keyword IDENT EOL handler_variable_action statements_opt
-        { $$ = CompileExceptionBlock($5, $4, kNone); }
+        { CloseHandlerVariable(); $$ = CompileExceptionBlock($5, $4, kNone); }
     ;
 
 /* After "Catch name As type". */
@@ -290,13 +290,13 @@ handler_typed_variable_action
     : %empty
         {
           $-3->SetType($-1);
-          $$ = AddDeclaredName($-3);
+          $$ = OpenHandlerVariable($-3);
         }
     ;
 
 handler_block
     : handler_keyword IDENT AS type_name EOL handler_typed_variable_action statements_opt
-        { $$ = CompileExceptionBlock($7, $6, $4); }
+        { CloseHandlerVariable(); $$ = CompileExceptionBlock($7, $6, $4); }
     ;
 
 handler_keyword

@@ -35,6 +35,34 @@ static Ref<SemBase> MainCatchVariable(Ref<SemBase> variable) {
   return SemValue::New(id.GetAddr(), &variable->Location());
 }
 
+// One entry per open Catch clause: the table to make current again when it ends, or none.
+static SimpleVector<Ref<SymbolTable> > sHandlerScopes;
+
+Ref<SemBase> OpenHandlerVariable(Ref<SemBase> identifier) {
+  if (!InMainProgram()) {
+    sHandlerScopes.push_back(Ref<SymbolTable>());
+    return AddDeclaredName(identifier);
+  }
+  VerifyUniqueName(identifier);
+  MainCatchVariable(identifier);
+  // The handler table's parent is the global table, so the clause still sees every global.
+  sHandlerScopes.push_back(gContext->currentSymbolTable);
+  gContext->currentSymbolTable = MainHandlerTable();
+  return identifier;
+}
+
+void CloseHandlerVariable() {
+  if (sHandlerScopes.size() == 0) return;
+  Ref<SymbolTable> back = sHandlerScopes[sHandlerScopes.size() - 1];
+  sHandlerScopes[sHandlerScopes.size() - 1] = Ref<SymbolTable>();  // a popped slot keeps its value
+  sHandlerScopes.pop_back();
+  if (back) gContext->currentSymbolTable = back;
+}
+
+void ResetHandlerVariables() {
+  while (sHandlerScopes.size() > 0) CloseHandlerVariable();
+}
+
 Ref<SemBase> CompileTry() {
   Ref<SemBase> head = NewCode();
   head->AddLine(BeginTry, nilTacAddr, nilTacAddr, nilTacAddr);

@@ -9,6 +9,11 @@
 Ref<SemBase> CompileTry();
 Ref<SemBase> CompileEndTry(Ref<SemBase> head, Ref<SemBase> rest);
 // variable and type may be null.
+// A Catch clause's variable, declared before the clause's statements so they can name it. In the
+// main program it lives in the handler table, which stays current until the clause ends.
+Ref<SemBase> OpenHandlerVariable(Ref<SemBase> identifier);
+void CloseHandlerVariable();
+void ResetHandlerVariables();  // at the start of every parse
 Ref<SemBase> CompileExceptionBlock(Ref<SemBase> body, Ref<SemBase> variable, Ref<SemBase> type);
 // The body in the catch-all shape: it runs on normal flow and when an exception passes, which then
 // goes on.
