@@ -9,6 +9,7 @@
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SemBase.h"
 #include "compiler/model/SrcContext.h"
+#include "foundation/IntMap.h"
 
 // A new table's index; it doubles whenever more than half of its slots are in use, so a free slot
 // always ends a probe.
@@ -117,6 +118,27 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, boo
     }
   }
   return id;
+}
+
+// The target is 32-bit: an operand's address is an exact key.
+static int OperandKey(TacAddr const* a) { return static_cast<int>(reinterpret_cast<intptr_t>(a)); }
+
+void SymbolTable::PlaceFirst(SimpleVector<TacAddr const*> const& first) {
+  if (first.size() == 0) return;
+  // An operand index: a table may hold tens of thousands of symbols, a method many handlers.
+  IntMap<bool> wanted;
+  for (uint32_t i = 0; i < first.size(); ++i) wanted.AddEntry(OperandKey(first[i]), true);
+  long offset = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+      SymbolTableEntry* e = EntryOf(entries[i]);
+      bool isFirst = false;
+      wanted.GetEntry(OperandKey(&e->addr), isFirst);
+      if (isFirst != (pass == 0)) continue;
+      e->addr.storageOffset = static_cast<uint32_t>(offset);
+      offset += e->addr.type.StorageSize();
+    }
+  }
 }
 
 bool SymbolTable::Lookup(string name, Ref<SymbolTable>* table, SymbolID* id) {

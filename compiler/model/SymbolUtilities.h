@@ -73,6 +73,11 @@ class SymbolTable {
   bool Lookup(string name, Ref<SymbolTable>* table, SymbolID* id);
   bool Contains(SymbolID id) const;
 
+  // Lays the table out anew with the symbols whose operands are in `first` at the start, in the
+  // order of storing, and the others behind them in that order; the total stays. For a frame whose
+  // handler variables must lie near EBP however many temporaries were stored before them.
+  void PlaceFirst(SimpleVector<TacAddr const*> const& first);
+
   // Frees the index; the symbols stay for the passes that run after the parser.
   void Hibernate();
 

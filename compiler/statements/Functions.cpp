@@ -354,6 +354,19 @@ Ref<SemBase> CompileFunctionProlog(Ref<SemBase> table, Ref<SemBase> parameters) 
   return prolog;
 }
 
+// A handler block holds its variable's EBP offset in 16 bits, and the catch-all's variable and the
+// method-level Catch variables are made after every temporary of the body: a long method would push
+// them out of reach. Laid out first, they stay next to EBP whatever the body's size.
+static void PlaceHandlerVariablesFirst(TacBlock const& code, Ref<SymbolTable> symbols) {
+  SimpleVector<TacAddr const*> variables;
+  TacBlockIterator lines(&code);
+  while (lines.Next()) {
+    TacLine const* line = lines.Value();
+    if (line->opcode == HandleException && line->a != nilTacAddr) variables.push_back(line->a);
+  }
+  symbols->PlaceFirst(variables);
+}
+
 Ref<SemBase> CompileEndFunction(Ref<SemBase>, Ref<SemBase> table, Ref<SemBase> parameters, Ref<SemBase>,
                                 Ref<SemBase> body) {
   Ref<SemBase> method = SemCode::New(IRDataType(), nullptr);
@@ -394,6 +407,7 @@ Ref<SemBase> CompileEndFunction(Ref<SemBase>, Ref<SemBase> table, Ref<SemBase> p
     }
     method->Append(CompileDebugEntry(MakeDefaultExceptionHandler(cleanup)));
     method->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
+    if (symbols) PlaceHandlerVariablesFirst(*method->Code(), symbols);
   }
 
   // Also after error 11: the grammar opened the scope and CompileFunction saved the options, so the

@@ -164,12 +164,13 @@ TEST_F(ExportTest, AParentBeforeItsChild) {
   Ref<CodeModule> module = CompileWithStore(kParentFirst);
   ASSERT_TRUE(bool(module)) << (recorder.errors.empty() ? "" : recorder.errors[0]);
 
-  // Parameters, then locals, each where the previous ended; a frame local's link name is its name.
+  // The hidden catch-all variable (an object, 4 bytes) lies first, next to EBP; then parameters and
+  // locals, each where the previous ended. A frame local's link name is its name.
   DebuggerSymbolTable* twice = Table(store->symbolTables, "Twice%i%i");
   ASSERT_NE(nullptr, twice);
   EXPECT_EQ("Twice%i%i", Text(twice->name));
   EXPECT_EQ(1, twice->storageClass);
-  ExpectSymbols(twice, {Field("x", IntegerType, 1, 0, "x"), Field("y", DoubleType, 1, 4, "y")});
+  ExpectSymbols(twice, {Field("x", IntegerType, 1, 4, "x"), Field("y", DoubleType, 1, 8, "y")});
   ExpectOnlyFrameTables(store);
 
   DebuggerSymbolTable* a = Table(store->classTables, "A");
@@ -207,7 +208,7 @@ TEST_F(ExportTest, AChildBeforeItsParentAndAClassInAModule) {
   ASSERT_TRUE(bool(module)) << (recorder.errors.empty() ? "" : recorder.errors[0]);
 
   ExpectSymbols(Table(store->symbolTables, "Show%%i"),
-                {Field("n", IntegerType, 1, 0, "n"), Field("t", StringType, 1, 4, "t")});
+                {Field("n", IntegerType, 1, 4, "n"), Field("t", StringType, 1, 8, "t")});
   ExpectOnlyFrameTables(store);
 
   DebuggerSymbolTable* b = Table(store->classTables, "B");

@@ -414,6 +414,40 @@ TEST_F(ScriptRun, UncaughtEndlessRecursionEndsTheRun) {
   EXPECT_EQ(Printed(), (Lines{"in", "in"}));
 }
 
+// A method long enough that its temporaries fill far more than the 32 KB a handler block can reach
+// below EBP: its catch-all, its own Catch variable and its Finally must still work.
+std::string LongWork(const char* tail) {
+  std::string text = "Sub Work()\n  Dim b As Integer\n  Dim held As String = \"held\"\n";
+  for (int i = 0; i < 4000; ++i)
+    text += "  If b > " + std::to_string(i) + " Then\n    b = b - 1\n  End If\n  b = b + 2\n";
+  return text + "  Print Str(b)\n" + tail + "End Sub\nWork\nPrint \"on\"\n";
+}
+
+TEST_F(ScriptRun, ALongMethodKeepsItsHandlersInReach) {
+  struct Row {
+    const char* tail;
+    long state;
+    Lines printed;
+    Lines uncaught;
+  } rows[] = {
+      {"", 2, {"4001", "on"}, {}},
+      // The catch-all takes the raise, releases the locals and passes it on: the run ends there.
+      {"  Raise New RuntimeException\n", 3, {"4001"}, {"RuntimeException"}},
+      {"  Raise New RuntimeException\nCatch e\n  If e IsA RuntimeException Then Print \"caught\"\n", 2,
+       {"4001", "caught", "on"}, {}},
+      {"  Raise New RuntimeException\nFinally\n  Print \"finally\"\n", 3, {"4001", "finally"},
+       {"RuntimeException"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tail);
+    gHeard = Heard();
+    EXPECT_EQ(Run(LongWork(row.tail).c_str()), row.state);
+    EXPECT_TRUE(gHeard.compileCodes.empty());
+    EXPECT_EQ(Printed(), row.printed);
+    EXPECT_EQ(gHeard.runtimeClasses, row.uncaught);
+  }
+}
+
 // Through variables, so the comparison runs rather than being folded by the compiler.
 TEST_F(ScriptRun, StringEqualityFoldsOnlyAsciiLetters) {
   EXPECT_EQ(Run("Sub Body()\n"
