@@ -1,6 +1,7 @@
 #include "codegen/minilinker.h"
 
 #include "codegen/CGPPC.h"
+#include "runtime/GeneratedCodeRanges.h"
 
 #include <new>
 #include <stdint.h>
@@ -38,7 +39,10 @@ RunReadyCode::RunReadyCode(Ref<FunctionBlock> code, char* data, int size,
                            SimpleVector<string> const& literals)
     : mData(data), mDataSize(size), mCode(code), mLiterals(literals) {}
 
-RunReadyCode::~RunReadyCode() { delete[] mData; }
+RunReadyCode::~RunReadyCode() {
+  UnregisterGeneratedCode(reinterpret_cast<uint8_t const*>(mMemory.Address()));
+  delete[] mData;
+}
 
 bool RunReadyCode::Run(VqScriptCorrespondent* correspondent) {
   if (!mMemory.IsExecutable()) return false;
@@ -221,6 +225,22 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
 
   memcpy(base, merged->Buffer(), codeSize);
   if (!ready->mMemory.MakeExecutable()) {
+    delete ready;
+    return nullptr;
+  }
+  // The handler search ends its scan of each function at that function's end; code it could not
+  // scan soundly is not handed out.
+  SimpleVector<uint32_t> ends;
+  uint32_t at = 0;
+  for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
+    const uint32_t length = module->GetFunction(i)->Length();
+    if (length == 0) continue;
+    at += length;
+    ends.push_back(at);
+  }
+  if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd ||
+      !RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
+                             uint32_t(ends.size()))) {
     delete ready;
     return nullptr;
   }

@@ -1,5 +1,7 @@
 #include "runtime/RuntimeExceptionFoundation.h"
 
+#include "runtime/GeneratedCodeRanges.h"
+
 // Every routine here and every routine that can raise keeps the frame-pointer chain and ends in a
 // plain epilogue, because the walk reads frames and scans code through all of them: the build
 // keeps frame pointers and real calls, and no raiser may be cold or noreturn (either would move
@@ -40,10 +42,19 @@ constexpr ScanStops kScanStops;
 }  // namespace
 
 uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
+  // Inside a linked generated function the scan ends at the function's known end and looks at
+  // every jump opcode: an address in its code can hold an epilogue pair or a jump opcode, and
+  // skipping from one of those could pass over a real block. Elsewhere the epilogue pair ends it.
+  uint8_t const* const end = GeneratedFunctionEnd(p);
   int depth = 0;
   for (;;) {
-    while (!kScanStops.at[p[0]]) ++p;
-    if ((p[0] == kLeave || p[0] == kPopEbp) && p[1] == kReturn) return nullptr;
+    if (end) {
+      while (end - p >= kTryMarkerSize && p[0] != kJumpRel32Opcode && p[0] != kJumpRel8Opcode) ++p;
+      if (end - p < kTryMarkerSize) return nullptr;  // no marker fits before the end
+    } else {
+      while (!kScanStops.at[p[0]]) ++p;
+      if ((p[0] == kLeave || p[0] == kPopEbp) && p[1] == kReturn) return nullptr;
+    }
     if (p[0] == kJumpRel32Opcode || p[0] == kJumpRel8Opcode) {
       uint32_t word = CodeWord(p + kHandlerMarkerOffset);
       if (word == kHandlerBlockMarker) {
@@ -54,6 +65,8 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
         p += 1;
       } else if (word == kTryEndMarker) {
         if (depth > 0) depth--;
+        p += 1;
+      } else if (end) {
         p += 1;
       } else {
         p += p[0] == kJumpRel32Opcode ? 5 : 2;

@@ -7,6 +7,7 @@
 
 #include "codegen/ExecutableMemory.h"
 #include "codegen/codestorage.h"
+#include "runtime/GeneratedCodeRanges.h"
 
 #include <cstdint>
 #include <cstring>
@@ -19,13 +20,21 @@ class TestPatcher {
  public:
   std::map<std::string, void*> symbols;  // C functions by link name
 
+  TestPatcher() = default;
+  TestPatcher(const TestPatcher&) = delete;
+  TestPatcher& operator=(const TestPatcher&) = delete;
+  ~TestPatcher() { UnregisterGeneratedCode(reinterpret_cast<uint8_t const*>(memory.Address())); }
+
   // False when a name has no target or the memory cannot be had.
   bool Link(Ref<CodeModule> module) {
+    UnregisterGeneratedCode(reinterpret_cast<uint8_t const*>(memory.Address()));
     uint32_t total = 0;
+    std::vector<uint32_t> ends;  // registered as the linker does, for the handler search
     for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
       Ref<FunctionBlock> f = module->GetFunction(i);
       offsets[std::string(f->Name().CString())] = total;
       total += f->Length();
+      if (f->Length() > 0) ends.push_back(total);
     }
     if (!memory.Reserve(total)) return false;
     char* base = memory.Address();
@@ -66,7 +75,9 @@ class TestPatcher {
         std::memcpy(field, &v, 4);
       }
     }
-    return memory.MakeExecutable();
+    return memory.MakeExecutable() &&
+           RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(memory.Address()), ends.data(),
+                                 uint32_t(ends.size()));
   }
 
   void* Function(const char* name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codegen/minilinker.h"
+#include "runtime/GeneratedCodeRanges.h"
 #include "tests/codegen/TacBuilder.h"
 #include "tests/driver/MappingPermissions.h"
 
@@ -150,6 +151,32 @@ TEST_F(Link, TenCallsFromThreeFunctionsShareOneStub) {
 
   ASSERT_TRUE(r->Run(nullptr));
   EXPECT_EQ(10, gCounted);
+}
+
+// The handler search ends its scan of a function at that function's end, which the linker
+// registers for as long as the code lives; the stubs behind the functions are not script code.
+TEST_F(Link, EachFunctionsEndIsRegisteredWhileTheCodeLives) {
+  t.Line(Call, t.Str("Count"));
+  t.Line(Call, t.Str("g"));
+  t.Line(Stop);
+  t.Line(Label, t.Str("g"));
+  t.Line(Call, t.Str("Count"));
+  t.Line(Return);
+  RunReadyCode* r = Build();
+  ASSERT_TRUE(r);
+  ASSERT_EQ(2u, lengths.size());
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(r->Entry());
+  const unsigned first = lengths[0], both = lengths[0] + lengths[1];
+  struct Case {
+    unsigned address;
+    const uint8_t* end;
+  } const cases[] = {
+      {0, base + first},          {first - 1, base + first}, {first, base + both},
+      {both - 1, base + both},    {both, nullptr},           {both + kStubSize - 1, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.end, GeneratedFunctionEnd(base + c.address)) << c.address;
+  ready.reset();
+  EXPECT_EQ(nullptr, GeneratedFunctionEnd(base));
 }
 
 TEST_F(Link, GlobalsInOrderOfFirstReferenceWithoutAlignment) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/GeneratedCodeRanges.h"
 #include "tests/runtime/MachineCode.h"
 #include "tests/runtime/RuntimeTestSupport.h"
 
@@ -61,6 +62,81 @@ TEST(HandlerScan, FindsTheFirstBlockOfTheFunctionOrNone) {
     uint8_t const* found = FindHandlerSwitchBlock(code.data());
     EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.what;
   }
+}
+
+// Code registered as generated functions, for as long as the object lives.
+class RegisteredCode {
+ public:
+  RegisteredCode(uint8_t const* base, std::vector<uint32_t> const& ends) : mBase(base) {
+    mRegistered = RegisterGeneratedCode(base, ends.data(), uint32_t(ends.size()));
+  }
+  ~RegisteredCode() { UnregisterGeneratedCode(mBase); }
+  bool Registered() const { return mRegistered; }
+
+ private:
+  uint8_t const* mBase;
+  bool mRegistered;
+};
+
+// Addresses in generated code (globals, literals) move with every run and can hold any bytes.
+Code const kLoadFromC9C3 = {0x8B, 0x0D, 0x60, 0xC9, 0xC3, 0x57};   // mov ecx,[0x57C3C960]
+Code const kLoadFrom5DC3 = {0xA1, 0x5D, 0xC3, 0x10, 0x58};         // mov eax,[0x5810C35D]
+Code const kLoadFromE9 = {0xA1, 0x00, 0x00, 0x00, 0xE9};           // mov eax,[0xE9000000]
+
+TEST(HandlerScan, InAGeneratedFunctionOnlyItsEndEndsTheScan) {
+  struct Case {
+    char const* what;
+    Code code;
+    int block;              // offset found inside generated code, -1 for none
+    int blockElsewhere;     // the same bytes not registered: the epilogue and jump rules
+  } const cases[] = {
+      {"an address holding C9 C3", Join({kLoadFromC9C3, kBlock}), 6, -1},
+      {"an address holding 5D C3", Join({kLoadFrom5DC3, kBlock}), 5, -1},
+      {"an address ending in E9 right before the block", Join({kLoadFromE9, kBlock}), 5, -1},
+      {"a Try begun after the raise point is still skipped",
+       Join({kTryBegin, kLoadFromC9C3, kBlock, kTryEnd, kBlock}), 9 + 6 + 19 + 9, -1},
+      {"an ordinary jump is stepped", Join({{0xE9, 0x5D, 0xC3, 0x00, 0x00}, kBlock}), 5, 5},
+      {"no block before the end", Join({kLoadFromC9C3, kNop4}), -1, -1},
+  };
+  for (Case const& k : cases) {
+    // The function under test, then another one whose block it must never reach.
+    Code code = Join({k.code, kPopEbpReturn});
+    uint32_t const firstEnd = uint32_t(code.size());
+    code = Join({code, kBlock, kPopEbpReturn});
+    {
+      RegisteredCode registered(code.data(), {firstEnd, uint32_t(code.size())});
+      ASSERT_TRUE(registered.Registered()) << k.what;
+      uint8_t const* found = FindHandlerSwitchBlock(code.data());
+      EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.what;
+    }
+    uint8_t const* found = FindHandlerSwitchBlock(code.data());
+    EXPECT_EQ(found ? int(found - code.data()) : -1, k.blockElsewhere) << k.what << ", unregistered";
+  }
+}
+
+TEST(HandlerScan, FunctionEndsOfRegisteredCode) {
+  uint8_t block[80] = {};
+  uint8_t const* base = block + 8;   // room for a block in front
+  {
+    RegisteredCode registered(base, {10, 30, 64});
+    ASSERT_TRUE(registered.Registered());
+    struct Case {
+      int address;
+      int end;   // -1: not in a registered function
+    } const cases[] = {{-1, -1}, {0, 10}, {9, 10}, {10, 30}, {29, 30}, {30, 64}, {63, 64}, {64, -1}};
+    for (Case const& k : cases) {
+      uint8_t const* end = GeneratedFunctionEnd(base + k.address);
+      EXPECT_EQ(end ? int(end - base) : -1, k.end) << k.address;
+    }
+    // Overlapping blocks and malformed lists are refused.
+    uint32_t const tail[] = {8};
+    EXPECT_FALSE(RegisterGeneratedCode(base + 60, tail, 1));
+    EXPECT_FALSE(RegisterGeneratedCode(base - 4, tail, 1));
+    uint32_t const descending[] = {8, 8};
+    EXPECT_FALSE(RegisterGeneratedCode(base + 64, descending, 2));
+    EXPECT_FALSE(RegisterGeneratedCode(base + 64, tail, 0));
+  }
+  EXPECT_EQ(GeneratedFunctionEnd(base + 5), nullptr);
 }
 
 TEST(HandlerScan, BlockLayoutIsTheCodeGeneratorsOne) {
@@ -238,6 +314,40 @@ TEST_F(Walk, JumpsWhoseWordIsNoMarkerAreStepped) {
   ASSERT_TRUE(code.Ready());
   EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
   EXPECT_EQ(gCaught.size(), 1u);
+}
+
+// Through the real walk: an address in a generated function's code that reads as an epilogue, or
+// as a jump ending right before the block, must not hide the function's handler.
+TEST_F(Walk, AddressBytesBeforeTheHandlerDoNotHideItInGeneratedCode) {
+  for (Code const& load : {kLoadFromC9C3, kLoadFrom5DC3, kLoadFromE9}) {
+    for (bool registered : {true, false}) {
+      for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);
+      gCaught.clear();
+      gObserved.unhandled.clear();
+      MachineCode code;
+      GeneratedFunction f(code, 12);
+      f.Call(Fn(RaiseOutOfBoundsException));
+      f.SetResult(0);
+      f.JumpToEnd();
+      for (uint8_t b : load) code.Byte(b);   // never executed
+      f.HandlerBlock(-8, f.EndLabel());
+      f.Call(Fn(RecordCaught), {Local(-8)});
+      f.SetResult(1);
+      f.End();
+      uint32_t const end = uint32_t(code.Emitted().size());
+      code.Finish();
+      ASSERT_TRUE(code.Ready());
+      uint8_t const* base = code.Address(f.Entry());
+      std::vector<uint32_t> ends;
+      if (registered) ends.push_back(end);
+      RegisteredCode ranges(base, ends);
+      ASSERT_EQ(ranges.Registered(), registered);
+      // Hand-made code that is not registered keeps the epilogue rule: the raise goes unhandled.
+      EXPECT_EQ(EntryOf<IntFunction>(code, f)(), registered ? 1 : 0) << registered;
+      EXPECT_EQ(gCaught.size(), registered ? 1u : 0u) << registered;
+      EXPECT_EQ(gObserved.unhandled.size(), registered ? 0u : 1u) << registered;
+    }
+  }
 }
 
 TEST_F(Walk, HandlerWithoutVariableStoresNothingAndStillResumes) {

@@ -38,6 +38,8 @@ char const* const kEntryPoints[] = {
 // C++ helpers of the units: mangled names that must stay inside.
 char const* const kInternals[] = {
     "_Z22FindHandlerSwitchBlockPKh",
+    "_Z21RegisterGeneratedCodePKhPKjj",
+    "_Z20GeneratedFunctionEndPKh",
     "_Z6rndNumv",
     "_Z4fRGBddd",
 };
