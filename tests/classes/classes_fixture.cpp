@@ -68,29 +68,6 @@ ClassDeclaration* ClassesTest::Class(const char* name) const {
   return context->topLevelModule->LookupClass(string(name));
 }
 
-std::string Normalized(const std::string& dump) {
-  std::string out;
-  std::vector<std::string> seen;
-  for (size_t i = 0; i < dump.size();) {
-    bool hex = i + 10 <= dump.size() && (dump[i] == 'l' || dump[i] == 'g') && dump[i + 1] == '_' &&
-               (i == 0 || dump[i - 1] == ' ');
-    for (size_t k = 2; hex && k < 10; ++k) {
-      hex = isxdigit(static_cast<unsigned char>(dump[i + k])) && !islower(static_cast<unsigned char>(dump[i + k]));
-    }
-    if (hex && (i + 10 == dump.size() || !isalnum(static_cast<unsigned char>(dump[i + 10])))) {
-      std::string name = dump.substr(i, 10);
-      size_t n = 0;
-      while (n < seen.size() && seen[n] != name) ++n;
-      if (n == seen.size()) seen.push_back(name);
-      out += "T" + std::to_string(n + 1);
-      i += 10;
-    } else {
-      out += dump[i++];
-    }
-  }
-  return out;
-}
-
 std::string Anonymous(const std::string& dump) {
   std::string numbered = Normalized(dump);
   std::string out;
@@ -105,18 +82,6 @@ std::string Anonymous(const std::string& dump) {
     }
   }
   return out;
-}
-
-std::vector<std::string> Lines(const std::string& dump) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < dump.size()) {
-    size_t end = dump.find('\n', start);
-    if (end == std::string::npos) end = dump.size();
-    lines.push_back(dump.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 ::testing::AssertionResult InOrder(const std::string& dump, const std::vector<std::string>& expected) {

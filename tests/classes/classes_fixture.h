@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/model/SrcContext.h"
+#include "tests/support/TacDump.h"
 
 class ErrorList : public CompilerDelegate {
  public:
@@ -37,11 +38,8 @@ class ClassesTest : public ::testing::Test {
   ErrorList delegate;
 };
 
-// Temporaries (l_ and g_ followed by eight hex digits) renamed T1, T2, ... in order of appearance.
-std::string Normalized(const std::string& dump);
 // Every temporary as T and every label number as L: for lines whose operands a test cannot name.
 std::string Anonymous(const std::string& dump);
-std::vector<std::string> Lines(const std::string& dump);
 // Whether the lines hold the expected ones in this order, others allowed between them; on failure
 // the first expected line not found.
 ::testing::AssertionResult InOrder(const std::string& dump, const std::vector<std::string>& expected);

@@ -4,14 +4,11 @@
 
 #include <string>
 
-#include "codegen/CGIA32.h"
-#include "compiler/model/Intrinsics.h"
 #include "runtime/RuntimeArrayFoundation.h"
 #include "runtime/RuntimeExceptionFoundation.h"
 #include "runtime/RuntimeObjectFoundation.h"
 #include "runtime/commonColorFunctions.h"
-#include "tests/codegen/TestPatcher.h"
-#include "tests/parser/parser_fixture.h"
+#include "tests/support/IA32RunFixture.h"
 
 namespace {
 
@@ -28,10 +25,10 @@ void NilObject() {
 }
 void Unhandled(RuntimeObject*) { ++gUnhandled; }
 
-class MemberRunTest : public ParserTest {
+class MemberRunTest : public IA32RunTest {
  protected:
   void SetUp() override {
-    ParserTest::SetUp();
+    IA32RunTest::SetUp();
     gNilRaised = gUnhandled = 0;
     gExceptionClass = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
     gExceptionClass->instanceSize = kRuntimeObjectHeaderSize;
@@ -70,39 +67,9 @@ class MemberRunTest : public ParserTest {
     SetOutOfBoundsExceptionClass(savedBoundsClass);
     SetUnhandledExceptionHook(savedHook);
     delete[] reinterpret_cast<char*>(gExceptionClass);
-    ParserTest::TearDown();
-  }
-  bool Build(const std::string& text) {
-    if (Compile(text) != 0 || !recorder.errors.empty()) {
-      std::string all;
-      for (auto& e : recorder.errors) all += e + " ";
-      ADD_FAILURE() << "compile errors: " << all;
-      return false;
-    }
-    CGIA32 generator;
-    generator.Configure(CGIA32Options(), IntrinsicFunctionNames());
-    generator.SetDelegate(&recorder);
-    Ref<CodeModule> module = generator.Generate(context->programCode->Code(), context->symbolTables);
-    if (!module) {
-      ADD_FAILURE() << "no code";
-      return false;
-    }
-    if (!patcher.Link(module)) {
-      ADD_FAILURE() << "unbound " << patcher.missing;
-      return false;
-    }
-    return true;
-  }
-  int Call(const char* linkName) {
-    auto f = reinterpret_cast<int (*)()>(patcher.Function(linkName));
-    if (!f) {
-      ADD_FAILURE() << "no function " << linkName;
-      return -1;
-    }
-    return f();
+    IA32RunTest::TearDown();
   }
 
-  TestPatcher patcher;
   void* savedMark = nullptr;
   RuntimeClass* savedBoundsClass = nullptr;
   RuntimeExceptionHook savedHook = nullptr;

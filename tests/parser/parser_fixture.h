@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/model/SrcContext.h"
+#include "tests/support/TacDump.h"
 
 class Recorder : public CompilerDelegate {
  public:
@@ -41,9 +42,5 @@ class ParserTest : public ::testing::Test {
   SrcContext* context = nullptr;
   Recorder recorder;
 };
-
-std::vector<std::string> Lines(const std::string& dump);
-// Temporaries renamed T1, T2, ... in order of appearance: their names come from a process-wide counter.
-std::string Normalized(const std::string& dump);
 
 #endif

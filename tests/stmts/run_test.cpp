@@ -4,13 +4,10 @@
 
 #include <string>
 
-#include "codegen/CGIA32.h"
-#include "compiler/model/Intrinsics.h"
 #include "runtime/RuntimeArrayFoundation.h"
 #include "runtime/RuntimeExceptionFoundation.h"
 #include "runtime/RuntimeObjectFoundation.h"
-#include "tests/codegen/TestPatcher.h"
-#include "tests/parser/parser_fixture.h"
+#include "tests/support/IA32RunFixture.h"
 
 namespace {
 
@@ -33,10 +30,10 @@ void NilObject() {
 }
 void Unhandled(RuntimeObject*) { ++gUnhandled; }
 
-class RunTest : public ParserTest {
+class RunTest : public IA32RunTest {
  protected:
   void SetUp() override {
-    ParserTest::SetUp();
+    IA32RunTest::SetUp();
     gYields = gNilRaised = gUnhandled = 0;
     gExceptionClass = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
     gExceptionClass->instanceSize = kRuntimeObjectHeaderSize;
@@ -69,49 +66,9 @@ class RunTest : public ParserTest {
     SetEntryFrameMark(savedMark);
     SetUnhandledExceptionHook(savedHook);
     delete[] reinterpret_cast<char*>(gExceptionClass);
-    ParserTest::TearDown();
+    IA32RunTest::TearDown();
   }
 
-  // Compiles the text, generates and links it; false (with the reason) when any step fails.
-  bool Build(const std::string& text) {
-    if (Compile(text) != 0 || !recorder.errors.empty()) {
-      std::string all;
-      for (auto& e : recorder.errors) all += e + " ";
-      ADD_FAILURE() << "compile errors: " << all;
-      return false;
-    }
-    CGIA32 generator;
-    generator.Configure(CGIA32Options(), IntrinsicFunctionNames());
-    generator.SetDelegate(&recorder);
-    Ref<CodeModule> module = generator.Generate(context->programCode->Code(), context->symbolTables);
-    if (!module) {
-      ADD_FAILURE() << "no code";
-      return false;
-    }
-    if (!patcher.Link(module)) {
-      ADD_FAILURE() << "unbound " << patcher.missing;
-      return false;
-    }
-    return true;
-  }
-  int Call(const char* linkName) {
-    auto f = reinterpret_cast<int (*)()>(patcher.Function(linkName));
-    if (!f) {
-      ADD_FAILURE() << "no function " << linkName;
-      return -1;
-    }
-    return f();
-  }
-  int Call(const char* linkName, int argument) {
-    auto f = reinterpret_cast<int (*)(int)>(patcher.Function(linkName));
-    if (!f) {
-      ADD_FAILURE() << "no function " << linkName;
-      return -1;
-    }
-    return f(argument);
-  }
-
-  TestPatcher patcher;
   void* savedMark = nullptr;
   RuntimeExceptionHook savedHook = nullptr;
   int32_t objectsBefore = 0;

@@ -1,43 +1,10 @@
 // Scripts compiled by the engine and run inside our host: what the loops, Select Case, jumps and
 // handlers do at run time, read back through Print and the RuntimeError event.
-#include <gtest/gtest.h>
-
-#include <stdio.h>
-
-#include <string>
-#include <vector>
-
-#include "foundation/TextEncodingUtil.h"
-#include "host/Host.h"
-#include "tests/engine/EngineFixture.h"
-#include "tests/parser/missing_routines.h"
+#include "tests/support/ScriptHarness.h"
 
 namespace {
 
-stringStorage* HostStr(double value) {
-  char text[64];
-  snprintf(text, sizeof text, "%.15g", value);
-  string s(text);
-  s.SetEncoding(kEncodingUTF8);
-  return s.ExtractStringStorage();  // one reference: the script releases it
-}
-
-std::vector<std::string> gPrinted;
-std::vector<long> gCompileCodes;
-std::vector<std::string> gRuntimeErrors;
-
-void OnPrint(QUAVobjectStruct*, QUAVstringStruct* msg) {
-  gPrinted.push_back(std::string(QUAVstringStruct::CString(msg), QUAVstringStruct::Length(msg)));
-}
-void OnCompilerError(QUAVobjectStruct*, long line, long code, QUAVstringStruct*) {
-  gCompileCodes.push_back(code * 1000 + line);
-}
-void OnRuntimeError(QUAVobjectStruct*, long, QUAVobjectStruct* error) {
-  vqhost::HostClass* cls = error ? vqhost::ClassOf(error) : nullptr;
-  gRuntimeErrors.push_back(cls ? cls->name.CString() : "nil");
-}
-
-using Lines = std::vector<std::string>;
+using namespace scripttest;
 
 struct Script {
   const char* what;
@@ -46,41 +13,7 @@ struct Script {
   const char* runtimeError;  // the class the RuntimeError event carries, or null for none
 };
 
-class StatementScript : public ::testing::TestWithParam<Script> {
- protected:
-  void SetUp() override {
-    enginetest::StartEngine();
-    vqhost::SetService("StringStr", reinterpret_cast<void*>(&HostStr));
-    gPrinted.clear();
-    gCompileCodes.clear();
-    gRuntimeErrors.clear();
-    MissingRoutineTrace().clear();
-    liveBefore = vqhost::LiveObjectCount();
-    script = vqhost::NewInstance("VqScript");
-    ASSERT_NE(script, nullptr);
-    vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
-    vqhost::SetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError));
-    vqhost::SetEventHandler(script, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
-  }
-  void TearDown() override {
-    vqhost::UnlockObject(script);
-    EXPECT_FALSE(vqhost::ExceptionPending());
-    EXPECT_EQ(vqhost::LiveObjectCount(), liveBefore) << "an object was left locked";
-    vqhost::RestoreServices();
-  }
-  long Run(const char* text) {
-    string source(text);
-    source.SetEncoding(kEncodingUTF8);
-    EXPECT_TRUE(vqhost::SetString(script, "Source", source));
-    reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(script, "Run"))(script);
-    long state = -1;
-    vqhost::GetInteger(script, "State", &state);
-    return state;
-  }
-
-  QUAVobjectStruct* script = nullptr;
-  long liveBefore = 0;
-};
+class StatementScript : public ScriptTest, public ::testing::WithParamInterface<Script> {};
 
 TEST_P(StatementScript, PrintsWhatTheStatementsDo) {
   Script const& s = GetParam();

@@ -1,5 +1,7 @@
 #include "tests/support/TacDump.h"
 
+#include <ctype.h>
+
 #include "compiler/model/Intrinsics.h"
 
 static std::string Text(string const& s) { return std::string(s.CString(), s.Length()); }
@@ -76,4 +78,39 @@ std::string DumpTac(TacBlock const& block) {
   TacBlockIterator it(&block);
   while (it.Next()) text += DumpLine(*it.Value()) + "\n";
   return text;
+}
+
+std::vector<std::string> Lines(const std::string& dump) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < dump.size()) {
+    size_t end = dump.find('\n', start);
+    if (end == std::string::npos) end = dump.size();
+    lines.push_back(dump.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Normalized(const std::string& dump) {
+  std::string out;
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < dump.size();) {
+    bool hex = i + 10 <= dump.size() && (dump[i] == 'l' || dump[i] == 'g') && dump[i + 1] == '_' &&
+               (i == 0 || dump[i - 1] == ' ');
+    for (size_t k = 2; hex && k < 10; ++k) {
+      hex = isxdigit(static_cast<unsigned char>(dump[i + k])) && !islower(static_cast<unsigned char>(dump[i + k]));
+    }
+    if (hex && (i + 10 == dump.size() || !isalnum(static_cast<unsigned char>(dump[i + 10])))) {
+      std::string name = dump.substr(i, 10);
+      size_t n = 0;
+      while (n < seen.size() && seen[n] != name) ++n;
+      if (n == seen.size()) seen.push_back(name);
+      out += "T" + std::to_string(n + 1);
+      i += 10;
+    } else {
+      out += dump[i++];
+    }
+  }
+  return out;
 }

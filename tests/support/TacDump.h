@@ -11,6 +11,7 @@
 #define VQ_TESTS_SUPPORT_TACDUMP_H
 
 #include <string>
+#include <vector>
 
 #include "compiler/model/InterRep.h"
 
@@ -18,5 +19,11 @@ std::string DumpOperand(TacAddr const* operand);
 std::string DumpLine(TacLine const& line);
 // Every line of the block, each followed by a line feed.
 std::string DumpTac(TacBlock const& block);
+
+// A dump split at its line feeds.
+std::vector<std::string> Lines(const std::string& dump);
+// Temporaries (l_ and g_ followed by eight hex digits) renamed T1, T2, ... in order of appearance:
+// their names come from a process-wide counter.
+std::string Normalized(const std::string& dump);
 
 #endif
