@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (build/fuzz) and runs one of them.
+#   run-fuzz.sh compile SECONDS [libFuzzer options...]
+# The corpus starts from every .vqs of the tree and tests/fuzz/seeds/; it grows in
+# build/fuzz/corpus-TARGET. Crashes land in build/fuzz/findings/. Longer runs: give more seconds,
+# e.g. run-fuzz.sh compile 3600 -jobs=8 -workers=8
+set -euo pipefail
+target=${1:?target: compile} seconds=${2:?seconds}
+shift 2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=$root/build/fuzz
+
+missing() {
+  echo "run-fuzz: $1 is missing" >&2
+  if [ "${CI:-}" = true ]; then exit 1; fi
+  exit 77
+}
+command -v clang++ >/dev/null || missing clang++
+clang_lib=$(clang++ -m32 -print-file-name=libclang_rt.fuzzer-i386.a 2>/dev/null || true)
+[ -f "$clang_lib" ] || missing libclang_rt.fuzzer-i386.a
+
+if [ ! -f "$out/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DVQ_SANITIZE=ON -DVQ_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+fi
+cmake --build "$out" --target "fuzz_$target" -j "$(nproc)" >/dev/null
+
+# The dictionary: every keyword of the lexer's table, quoted for libFuzzer.
+dict=$out/keywords.dict
+sed -nE 's/^VQ_KEYWORD\([A-Za-z_0-9]+, "([^"#]+)"\).*/"\1"/p' "$root/compiler/frontend/tokens.def" >"$dict"
+
+corpus=$out/corpus-$target
+mkdir -p "$corpus" "$out/findings"
+find "$root/examples" "$root/tests/scripts" "$root/tests/fuzz/seeds" -name '*.vqs' -exec cp -n {} "$corpus/" \; 2>/dev/null || true
+
+log=$out/fuzz-$target.log
+set +e
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$out/tests/fuzz/fuzz_$target" "$corpus" -dict="$dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+  -max_len=65536 -artifact_prefix="$out/findings/" -print_final_stats=1 "$@" 2>"$log"
+status=$?
+set -e
+grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" || true
+if [ $status -ne 0 ]; then tail -60 "$log"; fi
+exit $status
