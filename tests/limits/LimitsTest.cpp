@@ -53,6 +53,22 @@ std::string ManyLocals() {
   return text;
 }
 
+// A handler's variable is found by a signed 16-bit offset from the frame pointer: one lying below
+// 70000 locals must be refused, never written through a wrapped offset into another stack word.
+std::string LocalsThen(const std::string& body) {
+  std::string text = "Sub M()\n";
+  for (int i = 0; i < 70000; ++i) text += "  Dim v" + std::to_string(i) + " As Integer\n";
+  return text + "  v0 = 40\n  v69999 = 2\n" + body + "End Sub\nM\n";
+}
+
+std::string CatchBelowManyLocals() {
+  return LocalsThen("  Try\n    Record v0 + v69999\n  Catch e\n    Record 0\n  End Try\n");
+}
+
+std::string CatchAllBelowManyLocals() {
+  return LocalsThen("  Record v0 + v69999\nException e\n  Record 0\n");
+}
+
 std::string ManyArguments() {
   std::string text = "Function F(";
   for (int i = 0; i < 300; ++i) text += (i ? ", p" : "p") + std::to_string(i) + " As Integer";
@@ -78,6 +94,8 @@ const LimitRow kLimits[] = {
     {"a 100000-term chain over a local", LocalChain, {100000}, {"95"}, {}},
     {"a 1 MB string literal", HugeLiteral, {}, {}, {std::string(1 << 20, 'x')}},
     {"70000 locals in one method", ManyLocals, {42}, {"95"}, {}},
+    {"a Catch variable below 70000 locals", CatchBelowManyLocals, {42}, {"95"}, {}},
+    {"a method catch-all's variable below 70000 locals", CatchAllBelowManyLocals, {42}, {"95"}, {}},
     {"a call with 300 arguments", ManyArguments, {1300}, {}, {}},
 };
 
