@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (build/fuzz) and runs one of them.
-#   run-fuzz.sh compile SECONDS [libFuzzer options...]
+#   run-fuzz.sh compile|run SECONDS [libFuzzer options...]
 # The corpus starts from every .vqs of the tree and tests/fuzz/seeds/; it grows in
 # build/fuzz/corpus-TARGET. Crashes land in build/fuzz/findings/. Longer runs: give more seconds,
 # e.g. run-fuzz.sh compile 3600 -jobs=8 -workers=8
 set -euo pipefail
-target=${1:?target: compile} seconds=${2:?seconds}
+target=${1:?target: compile or run} seconds=${2:?seconds}
 shift 2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$root/build/fuzz
