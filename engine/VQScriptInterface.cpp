@@ -90,9 +90,17 @@ void VQScriptInterface::ClearHostCallbacks() {
 }
 
 void VQScriptInterface::Precompile() {
-  if (!source || code) return;
+  if (!source || code || compiling) return;
   compiles++;
 #if VQ_ENGINE_COMPILES
+  compiling = true;
+  Compile();
+  compiling = false;
+#endif
+}
+
+#if VQ_ENGINE_COMPILES
+void VQScriptInterface::Compile() {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;
@@ -107,8 +115,8 @@ void VQScriptInterface::Precompile() {
   if (!table) return;
   code = MiniLink(module, table);
   delete table;
-#endif
 }
+#endif
 
 void VQScriptInterface::Run() {
   running = true;

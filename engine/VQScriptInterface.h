@@ -73,8 +73,9 @@ class VQScriptInterface : public VqScriptCorrespondent, public CompilerDelegate 
   virtual void InitStackChecker(unsigned long base);
   bool CompilerError(CompileError error) override;
 
-  // True from the start to the end of Run: while it is set, the owner refuses every change.
-  bool IsRunning() const { return running; }
+  // True from the start to the end of Run, and while Precompile compiles: the owner then refuses
+  // every change (a CompilerError handler's Run would start a second compile inside this one).
+  bool IsRunning() const { return running || compiling; }
   bool HasCompiledCode() const { return code != nullptr; }
   char const* SourceText() const { return source; }
   const SimpleVector<HostMethod>& HostMethods() const { return methods; }
@@ -86,10 +87,12 @@ class VQScriptInterface : public VqScriptCorrespondent, public CompilerDelegate 
 
  protected:
   void ForceCompile();
+  void Compile();  // the compile and the link, into code
 
   char* source = nullptr;
   bool running = false;
   bool partial = false;
+  bool compiling = false;
   RunReadyCode* code = nullptr;
   void const* context = nullptr;
   SimpleVector<HostMethod> methods;

@@ -26,6 +26,9 @@ VqScriptCorrespondent* sCorrespondent;
 uintptr_t sStackLimit;        // 0: no run has taken the stack's bounds
 
 VqScriptListedClass* sListHead;
+// The records the script's class retrievers made this run, newest first. Every run makes them
+// afresh (the retrievers' caches start at 0 with the globals), so the run frees them.
+VqScriptListedClass* sScriptClasses;
 
 // The lowest usable address of the calling thread's stack, or 0 when the system does not say.
 // Asked once per thread: for the main thread the C library finds it in the process's mappings.
@@ -51,6 +54,7 @@ uintptr_t ThreadStackLow() {
 void InitVqScriptRuntime() {
   sCorrespondent = nullptr;
   sListHead = nullptr;
+  sScriptClasses = nullptr;
 }
 
 void SetRuntimeCorrespondent(VqScriptCorrespondent* correspondent) { sCorrespondent = correspondent; }
@@ -61,6 +65,7 @@ uintptr_t CurrentStackLimit() { return sStackLimit; }
 void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent) {
   saved->correspondent = sCorrespondent;
   saved->classList = sListHead;
+  saved->scriptClasses = sScriptClasses;
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor) saved->name##Class = Get##name##ExceptionClass();
 #include "runtime/RuntimeExceptionKinds.def"
 #undef RUNTIME_EXCEPTION_KIND
@@ -78,6 +83,7 @@ void EndVqScriptRun(VqScriptRunState const* saved) {
   ExitVqScriptRuntime();
   sCorrespondent = saved->correspondent;
   sListHead = saved->classList;
+  sScriptClasses = saved->scriptClasses;
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor) Set##name##ExceptionClass(saved->name##Class);
 #include "runtime/RuntimeExceptionKinds.def"
 #undef RUNTIME_EXCEPTION_KIND
@@ -86,7 +92,63 @@ void EndVqScriptRun(VqScriptRunState const* saved) {
   sStackLimit = saved->stackLimit;
 }
 
+namespace {
+
+void ReleaseName(stringStorage*& name) {
+  if (!name) return;
+  stringStorage::Release(name);
+  name = nullptr;
+}
+
+// What a class retriever locked: the record's name, the name of every method slot (it writes them
+// all, inherited ones again), its own events' names; and each interface entry's table, which the
+// record's own implementation function made, with a locked name per slot. A table still shared with
+// the superclass (a run stopped before the entry was filled) is the superclass's to free.
+void FreeScriptClass(RuntimeClass* c) {
+  ReleaseName(c->name);
+  for (int32_t i = 0; i < c->methodCount; ++i) ReleaseName(c->methods[i].name);
+  int32_t inheritedEvents = c->superclass ? c->superclass->eventCount : 0;
+  for (int32_t i = inheritedEvents; i < c->eventCount; ++i) ReleaseName(c->events[i].name);
+  InterfaceEntry* entries = RuntimeClassInterfaces(c);
+  InterfaceEntry* inherited = c->superclass ? RuntimeClassInterfaces(c->superclass) : nullptr;
+  int32_t inheritedCount = c->superclass ? c->superclass->interfaceCount : 0;
+  for (int32_t i = 0; i < c->interfaceCount; ++i) {
+    VtableEntry* table = entries[i].methods;
+    if (!table || (i < inheritedCount && inherited[i].methods == table)) continue;
+    for (int32_t k = 0; k < entries[i].slotCount; ++k) ReleaseName(table[k].name);
+    delete[] table;
+  }
+  delete[] reinterpret_cast<char*>(c);
+}
+
+}  // namespace
+
+RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, int32_t interfaceCount,
+                               int32_t eventCount, int32_t staticSlotCount, int32_t propertyCount) {
+  VqScriptListedClass* listing = new (std::nothrow) VqScriptListedClass;
+  if (!listing) {
+    RaiseNilObjectException();
+    return nullptr;
+  }
+  RuntimeClass* c = RuntimeNewClass(superclass, methodCount, interfaceCount, eventCount, staticSlotCount, propertyCount);
+  if (!c) {
+    delete listing;
+    return nullptr;
+  }
+  listing->record = c;
+  listing->next = sScriptClasses;
+  sScriptClasses = listing;
+  return c;
+}
+
 void ExitVqScriptRuntime() {
+  // Newest first: a subclass goes before the superclass it reads.
+  while (sScriptClasses) {
+    VqScriptListedClass* listing = sScriptClasses;
+    sScriptClasses = listing->next;
+    FreeScriptClass(listing->record);
+    delete listing;
+  }
   while (sListHead) {
     VqScriptListedClass* listing = sListHead;
     sListHead = listing->next;
@@ -161,9 +223,11 @@ __attribute__((noinline)) void RuntimeInit() {
 void RuntimeYield() {
   VqScriptCorrespondent* correspondent = sCorrespondent;
   VqScriptListedClass* classList = sListHead;
+  VqScriptListedClass* scriptClasses = sScriptClasses;
   if (correspondent) correspondent->ScriptYield();
   sCorrespondent = correspondent;
   sListHead = classList;
+  sScriptClasses = scriptClasses;
 }
 
 // Without a check an endless recursion runs into the guard page and kills the host with it.

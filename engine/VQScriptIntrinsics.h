@@ -26,8 +26,12 @@ class FunctionDeclaration;
 void InitVqScriptRuntime();
 void SetRuntimeCorrespondent(VqScriptCorrespondent* correspondent);
 VqScriptCorrespondent* GetRuntimeCorrespondent();
-// Frees the run's built-in class records; also the program's last call ("RuntimeExit").
+// Frees the run's class records, the script's and the built-in ones; also the program's last
+// call ("RuntimeExit").
 void ExitVqScriptRuntime();
+// RuntimeNewClass for the script's class retrievers ("RuntimeNewClass"): the run owns the record.
+RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, int32_t interfaceCount,
+                               int32_t eventCount, int32_t staticSlotCount, int32_t propertyCount);
 // The head of the run's class list, newest first; nil when empty.
 RuntimeClass* GetRunClassList();
 
@@ -37,6 +41,7 @@ RuntimeClass* GetRunClassList();
 struct VqScriptRunState {
   VqScriptCorrespondent* correspondent;
   struct VqScriptListedClass* classList;
+  struct VqScriptListedClass* scriptClasses;
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor) RuntimeClass* name##Class;
 #include "runtime/RuntimeExceptionKinds.def"
 #undef RUNTIME_EXCEPTION_KIND

@@ -85,6 +85,10 @@ struct Plugin {
 // answers the same plug-in without starting it twice.
 Plugin* LoadPlugin(const char* path, string* error);
 
+// The address of an exported symbol of the first loaded plug-in that has it, or nil: how the host
+// reaches ScriptEngine's own routines (CreateArray) for the built-ins.
+void* FindPluginSymbol(const char* name);
+
 // --- Services
 
 // The resolver handed to plug-ins: the entry point of a service by its exact name, or nil.

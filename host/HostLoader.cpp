@@ -23,6 +23,13 @@ void Fail(string* error, const char* path, const char* what, const char* detail)
 
 Plugin* LoadingPlugin() { return sLoading; }
 
+void* FindPluginSymbol(const char* name) {
+  if (!name) return nullptr;
+  for (unsigned long i = 0; i < sPlugins.size(); i++)
+    if (void* symbol = dlsym(sPlugins[i]->handle, name)) return symbol;
+  return nullptr;
+}
+
 Plugin* LoadPlugin(const char* path, string* error) {
   if (!path || !*path) {
     if (error) *error = string("cannot load plug-in: no path given");

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "host/HostBuiltins.h"
 #include "host/Host_p.h"
 
 namespace vqhost {
@@ -137,6 +138,7 @@ void RestoreServices() {
 #define HOST_SERVICE(name, function) table.AddEntry(string(name), reinterpret_cast<void*>(&function));
 #include "host/HostServices.def"
 #undef HOST_SERVICE
+  AddBuiltinServices();
 }
 
 void SetHostVersion(double version) { sHostVersion = version; }

@@ -1,4 +1,5 @@
 #include "compiler/expressions/Arrays.h"
+#include "compiler/expressions/ArrayTable_p.h"
 
 #include "compiler/expressions/FunctionCalls.h"
 #include "compiler/expressions/TypeConversions.h"
@@ -6,14 +7,6 @@
 #include "compiler/model/LabelUtilities.h"
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
-
-// The array record's method table pointer, and the byte offsets of the table's slots.
-constexpr long kArrayMethodTableOffset = 4;
-constexpr long kSlotGet = 0;
-constexpr long kSlotSet = 4;
-constexpr long kSlotGetFast = 8;
-constexpr long kSlotSetFast = 12;
-constexpr long kSlotRedim = 16;
 
 // What ElementCode answers for a type that no run-time array holds.
 constexpr int kNoElementCode = -1;
@@ -38,7 +31,7 @@ static IRDataType ArrayTypeOf(Ref<SemBase> array) {
 
 // A nil array would have its table read at address 4: with nil-object checking on, the value is
 // tested first and raises the nil-object exception instead.
-static void CheckForNilArray(TacAddr const* array, Ref<SemBase> code) {
+void CheckForNilArray(TacAddr const* array, Ref<SemBase> code) {
   if (!gContext->languageOptions.nilObjectChecking) return;
   TacAddr const* label = NewLabel();
   code->AddLine(IfNEI, array, gTacZero, label);

@@ -9,6 +9,10 @@
 #include "foundation/Ref.h"
 #include "foundation/SimpleVector.h"
 
+// With nil-object checking on, a nil array raises the nil-object exception before its table is
+// read at address 4.
+void CheckForNilArray(TacAddr const* array, Ref<SemBase> code);
+
 // The run-time element code: Boolean, Integer and Color 0, Single 1, Double 2, String 3, Object 4.
 int ElementCode(SimpleDataType type);
 // A code value of the array type whose result holds a new array with these upper bounds (an empty

@@ -150,9 +150,12 @@ TEST_F(DriverTest, ACallOfAnUnboundNameReachesTheRaiserAndTheRunGoesOn) {
 
 TEST_F(DriverTest, ADeclaredRoutineCalledAndThroughAddressOfReachesTheRaiser) {
   std::unique_ptr<RunReadyCode> r(CompileAndLink(
-      "Declare Sub Ext Lib \"nothing\" ()\n"
-      "CallBack AddressOf Ext\n"
-      "Ext\n"
+      "Sub Go()\n"
+      "  Declare Sub Ext Lib \"nothing\" ()\n"  // a top-level Declare is not pre-scanned: no name to call
+      "  CallBack AddressOf Ext\n"
+      "  Ext\n"
+      "End Sub\n"
+      "Go\n"
       "Record 1\n"));
   for (const std::string& e : recorder.errors)
     if (e.compare(0, 2, "3@") == 0) GTEST_SKIP() << "Declare or AddressOf does not compile yet";

@@ -122,6 +122,7 @@ TEST_F(Interpreter, RegistersTheBuiltinsInOrderBoundByName) {
   vqhost::SetService("StringUCase", reinterpret_cast<void*>(&UpperEntry));
   vqhost::SetService("StringDBCSMid3", reinterpret_cast<void*>(&Mid3Entry));
   vqhost::SetService("StringMid3", reinterpret_cast<void*>(&MidB3Entry));
+  vqhost::WithholdService("RuntimeTicks");
   QUAVobjectStruct* script = NewScript();
   const SimpleVector<HostMethod>& methods = InterpreterOf(script)->HostMethods();
   ASSERT_EQ(methods.size(), 94u);
@@ -147,7 +148,7 @@ TEST_F(Interpreter, RegistersTheBuiltinsInOrderBoundByName) {
   EXPECT_EQ(entryOf("Function MidB(text As String, start As Integer, len As Integer) As String"), midB3);
   EXPECT_EQ(entryOf("Function MidB(Extends text As String, start As Integer, len As Integer) As String"),
             midB3);
-  // An entry the host lacks is registered with a nil address.
+  // An entry the host lacks (withheld above) is registered with a nil address.
   EXPECT_EQ(entryOf("Function Ticks() As Integer"), nullptr);
 }
 

@@ -17,6 +17,12 @@
 
 namespace {
 
+// Host strings are string storages; the host program reads them as such.
+std::string Text(QUAVstringStruct* s) {
+  stringStorage* storage = reinterpret_cast<stringStorage*>(s);
+  return storage ? std::string(storage->CString(), storage->length) : std::string();
+}
+
 // --- Host built-ins the scripts use
 
 stringStorage* HostStr(double value) {
@@ -64,7 +70,7 @@ long StateOf(QUAVobjectStruct* script) {
 }
 
 void OnPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
-  gHeard.printed.push_back(std::string(QUAVstringStruct::CString(msg), QUAVstringStruct::Length(msg)));
+  gHeard.printed.push_back(Text(msg));
   gHeard.statesSeenInPrint.push_back(StateOf(script));
 }
 
@@ -180,6 +186,28 @@ TEST_F(ScriptRun, CompileErrorReportsItsLineFromZeroAndStateThree) {
   ASSERT_FALSE(gHeard.compileLines.empty());
   EXPECT_EQ(gHeard.compileLines[0], 2);
   EXPECT_TRUE(Printed().empty());
+}
+
+// A compile runs one at a time: from a CompilerError handler the object takes no change.
+void RefusingCompilerError(QUAVobjectStruct* script, long line, long code, QUAVstringStruct* msg) {
+  OnCompilerError(script, line, code, msg);
+  vqhost::SetString(script, "Source", string("Print 1"));
+  QUAVobjectStruct* e = vqhost::TakePendingException();
+  if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) gHeard.printed.push_back("refused Source");
+  if (e) vqhost::UnlockObject(e);
+  reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(script, "Run"))(script);
+  e = vqhost::TakePendingException();
+  if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) gHeard.printed.push_back("refused Run");
+  if (e) vqhost::UnlockObject(e);
+}
+
+TEST_F(ScriptRun, PrecompileRefusesChangesFromItsErrorHandler) {
+  vqhost::SetEventHandler(mScript, "CompilerError", reinterpret_cast<void*>(&RefusingCompilerError));
+  ASSERT_TRUE(vqhost::SetString(mScript, "Source", string("Print (\n")));
+  Call(mScript, "Precompile");
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{0}));
+  EXPECT_EQ(Printed(), (Lines{"refused Source", "refused Run"}));
+  EXPECT_EQ(StateOf(mScript), 3);
 }
 
 TEST_F(ScriptRun, EveryCompileErrorIsOneEvent) {
@@ -376,7 +404,7 @@ TEST_F(ScriptRun, ArrayCastHandsOverTheSameArray) {
 // The answer is a string the host made, released by the script; the printed text one the script
 // made, released by the host.
 QUAVstringStruct* AnswerInput(QUAVobjectStruct*, QUAVstringStruct* prompt) {
-  gHeard.printed.push_back(std::string("asked ") + QUAVstringStruct::CString(prompt));
+  gHeard.printed.push_back("asked " + Text(prompt));
   string s("Ann");
   s.SetEncoding(kEncodingUTF8);
   return reinterpret_cast<QUAVstringStruct*>(s.ExtractStringStorage());

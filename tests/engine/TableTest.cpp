@@ -34,7 +34,7 @@ const Row kRows[] = {
     R("RuntimeUnlockObject", RuntimeUnlockObject),
     R("RuntimeLockUnlockObjects", RuntimeLockUnlockObjects),
     R("RuntimeNewObject", RuntimeNewObject),
-    R("RuntimeNewClass", RuntimeNewClass),
+    R("RuntimeNewClass", VqScriptNewClass),  // the run owns the records it makes
     R("RuntimeNewVtable", RuntimeNewVtable),
     R("RuntimeObjectIsa", RuntimeObjectIsa),
     R("RuntimeCheckCast", RuntimeCheckCast),

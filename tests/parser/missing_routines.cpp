@@ -36,78 +36,8 @@ Ref<SemBase> Placeholder() { return SemCode::New(IRDataType(), nullptr); }
 
 }  // namespace
 
-Ref<SemBase> CompileAddressOf(Ref<SemBase>) {
-  Reached("CompileAddressOf");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileAddressOf(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileAddressOf");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileClass(Ref<SemBase>) {
-  Reached("CompileClass");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileEndClass(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileEndClass");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileEvent(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileEvent");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileExternAlias(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileExternAlias");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileExternDeclaration(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileExternDeclaration");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileExternLib(Ref<SemBase>) {
-  Reached("CompileExternLib");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileImplements(Ref<SemBase>) {
-  Reached("CompileImplements");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileInheritance(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileInheritance");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileInterface(Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileInterface");
-  return Placeholder();
-}
-
-Ref<SemBase> CompileProperty(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>) {
-  Reached("CompileProperty");
-  return Placeholder();
-}
-
 Ref<SemBase> CompileScopeLookup(Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, Ref<SemBase>, FunctionResultMode) {
   Reached("CompileScopeLookup");
-  return Placeholder();
-}
-
-Ref<SemBase> DeclareParamType(Ref<SemBase>) {
-  Reached("DeclareParamType");
-  return Placeholder();
-}
-
-Ref<SemBase> DeclareReturnType(Ref<SemBase>) {
-  Reached("DeclareReturnType");
   return Placeholder();
 }
 

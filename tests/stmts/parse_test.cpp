@@ -1,8 +1,6 @@
 // Statements as the grammar hands them over, with the real expression compiler: error tables
 // and the layouts of whole methods.
-#include <stdio.h>
-#include <stdlib.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +57,7 @@ const ErrorCase kErrorCases[] = {
     // (Outside a class Self and Me are first refused as values, 32 and 33.)
     {"Self = 1\n", 1, {"32@0", "1@0"}},
     {"Me = 1\n", 1, {"33@0", "1@0"}},
+    {"Super = 1\n", 1, {"41@0", "1@0"}},
     {"While True\nExit For\nWend\n", 1, {"1@1"}},
     {"Exit Sub\n", 1, {"1@0"}},
     {"Dim c As Boolean\nDo While c\nLoop\n", 1, {"1@1"}},
@@ -109,7 +108,6 @@ TEST_F(StatementParseTest, MethodKeepsNoPlaceholderJumpAndEachJumpHasItsLabel) {
   EXPECT_EQ(0, Parse(text));
   EXPECT_TRUE(recorder.errors.empty());
   std::string method = Function("f");
-  if (getenv("VQ_SHOW")) printf("%s", method.c_str());
   ASSERT_FALSE(method.empty());
   EXPECT_EQ(Count(method, "L-1"), 0) << method;
   EXPECT_EQ(Count(method, "L-2"), 0) << method;
@@ -188,7 +186,6 @@ TEST_F(StatementParseTest, SelectorCallRunsOnceAndANestedSelectKeepsTheOuterSele
   EXPECT_TRUE(recorder.errors.empty());
   std::string main = Normalized(Program());
   main = main.substr(0, main.find("Label \"Pick"));
-  if (getenv("VQ_SHOW")) printf("%s", main.c_str());
   EXPECT_EQ(Count(main, "Call \"Pick"), 1) << main;
   // The inner Case compares j, the outer Case after the inner Select compares the call's result.
   size_t call = main.find("Call \"Pick");
@@ -197,6 +194,50 @@ TEST_F(StatementParseTest, SelectorCallRunsOnceAndANestedSelectKeepsTheOuterSele
   EXPECT_NE(main.find("EQi g_j, 5, "), std::string::npos) << main;
   EXPECT_NE(main.find("EQi " + result + ", 7, "), std::string::npos) << main;
   EXPECT_NE(main.find("EQi " + result + ", 1, "), std::string::npos) << main;
+}
+
+// Only the first '=' of a statement assigns: x = y = z stores the comparison.
+TEST_F(StatementParseTest, SecondEqualsSignIsAComparison) {
+  EXPECT_EQ(0, Compile("Dim x As Boolean\nDim y, z As Integer\nx = y = z\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string code = Normalized(Program());
+  EXPECT_NE(code.find("EQi g_y, g_z, T"), std::string::npos) << code;
+  size_t compare = code.find("EQi g_y, g_z, ");
+  std::string result = code.substr(compare + 14, code.find('\n', compare) - compare - 14);
+  EXPECT_NE(code.find("Store " + result + ", -, g_x\n"), std::string::npos) << code;
+}
+
+// The If condition's temporaries go right after its test; an ElseIf condition's stay with the
+// method's locals until its end.
+TEST_F(StatementParseTest, IfConditionReleasesItsTemporariesElseIfKeepsThem) {
+  EXPECT_EQ(0, Compile("Function F() As String\nReturn \"a\"\nEnd Function\n"
+                       "Sub G()\nDim k As Integer\n"
+                       "If F() = \"a\" Then\nk = 1\nElseIf F() = \"b\" Then\nk = 2\nEnd If\n"
+                       "End Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::vector<std::string> lines = Lines(Normalized(Function("G")));
+  std::vector<std::string> results;  // of the two calls of F, in order
+  for (std::string const& line : lines) {
+    if (line.compare(0, 10, "Call \"F%s%") == 0) results.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  ASSERT_EQ(results.size(), 2u) << Function("G");
+  auto index = [&](std::string const& text) {
+    for (size_t i = 0; i < lines.size(); ++i) if (lines[i] == text) return int(i);
+    return -1;
+  };
+  auto firstTest = std::find_if(lines.begin(), lines.end(), [](std::string const& l) { return l.compare(0, 6, "IfEQi ") == 0; });
+  int test = int(firstTest - lines.begin());
+  int released = -1;
+  for (size_t i = 0; i < lines.size(); ++i) if (lines[i] == "Unlck " + results[0] && int(i) > index("Call \"F%s%\", -, " + results[0])) { released = int(i); break; }
+  EXPECT_GT(released, 0) << Function("G");
+  EXPECT_LT(released, test) << Function("G");
+  // The ElseIf's result is released only by the method's clean-up, after its return label.
+  int second = index("Call \"F%s%\", -, " + results[1]);
+  int nextRelease = -1;
+  for (size_t i = second + 1; i < lines.size(); ++i) if (lines[i] == "Unlck " + results[1]) { nextRelease = int(i); break; }
+  int elseIfTest = -1;
+  for (size_t i = second + 1; i < lines.size(); ++i) if (lines[i].compare(0, 6, "IfEQi ") == 0) { elseIfTest = int(i); break; }
+  EXPECT_GT(nextRelease, elseIfTest) << Function("G");
 }
 
 TEST_F(StatementParseTest, LoopsYieldOnlyWhileBackgroundTasksAreOn) {

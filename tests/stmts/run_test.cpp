@@ -126,7 +126,7 @@ struct RunCase {
 
 class LoopRunTest : public RunTest, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(LoopRunTest, AnswersWhatThePartsGive) {
+TEST_P(LoopRunTest, AnswersWhatItsStatementsDid) {
   RunCase const& c = GetParam();
   std::string text = std::string(
                          "Function Counted(ByRef c As Integer, v As Integer) As Integer\n"
@@ -161,6 +161,10 @@ const RunCase kLoops[] = {
     {"For i = 10 DownTo 1 Step -1\nr = r + 1\nNext\nReturn r * 100 + i\n", 0, 10},
     {"For i = 1 To 10 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", -2, 1},
     {"For i = 1 To 10 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", 3, 413},
+    // Double loops: the arithmetic follows the types; a negative constant step by its own type.
+    {"Dim d As Double\nFor d = 0 To 1 Step 0.5\nr = r + 1\nNext\nReturn r\n", 0, 3},
+    {"Dim d As Double\nFor d = 0 DownTo -1 Step 0.5\nr = r + 1\nNext\nReturn r\n", 0, 3},
+    {"Dim d As Double\nFor d = 1 To 0 Step -0.5\nr = r + 1\nNext\nReturn r * 10 + d\n", 0, 1},
     // The step is computed once; the limit once per pass and once more for the final test.
     {"For i = 1 To 3 Step Counted(c, 1)\nNext\nReturn c * 10 + i\n", 0, 14},
     {"For i = 1 To Counted(c, 3)\nNext\nReturn c * 10 + i\n", 0, 44},
@@ -433,6 +437,48 @@ TEST_F(HandlerRunTest, TypedClauseTakesItsClassAndPassesOthersOnWithItsVariableN
   exception = RuntimeNewObject(gOtherErrorClass);
   EXPECT_EQ(Run("F%i%o<RuntimeException>i", 0), 14);
   EXPECT_EQ(gUnhandled, 0);
+}
+
+// The main program's handler variables lie in its frame, where the handler search stores the
+// exception; its other variables are globals.
+TEST_F(RunTest, MainProgramCatchesAndRunsItsFinally) {
+  ASSERT_TRUE(Build("Function NoArray() As Integer()\n"  // the default result: nil
+                    "End Function\n"
+                    "Dim k, x As Integer\n"
+                    "Try\n"
+                    "k = 1\n"
+                    "For Each x In NoArray()\n"
+                    "k = 9\n"
+                    "Next\n"
+                    "k = 8\n"
+                    "Catch e\n"
+                    "k = k * 10 + 2\n"
+                    "Finally\n"
+                    "k = k * 10 + 3\n"
+                    "End Try\n"));
+  Call("% main");
+  EXPECT_EQ(*static_cast<int*>(patcher.GlobalSlot("k")), 123);
+  EXPECT_EQ(gNilRaised, 1);
+  EXPECT_EQ(gUnhandled, 0);
+}
+
+// With no clause, the main program's Finally holds the exception in its frame slot and passes it
+// on to main's own last handler: nothing after the Try runs.
+TEST_F(RunTest, MainProgramFinallyPassesAnUncaughtExceptionOn) {
+  ASSERT_TRUE(Build("Function NoArray() As Integer()\n"
+                    "End Function\n"
+                    "Dim k, x As Integer\n"
+                    "Try\n"
+                    "For Each x In NoArray()\n"
+                    "Next\n"
+                    "k = 8\n"
+                    "Finally\n"
+                    "k = k * 10 + 3\n"
+                    "End Try\n"
+                    "k = k * 10 + 4\n"));
+  Call("% main");
+  EXPECT_EQ(*static_cast<int*>(patcher.GlobalSlot("k")), 3);
+  EXPECT_EQ(gUnhandled, 1);
 }
 
 // No handler anywhere: the hook hears of it once, and each method's clean-up still runs.

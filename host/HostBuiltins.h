@@ -1,0 +1,28 @@
+// The host's built-in functions: the bodies behind the script functions every script sees
+// (Len, Mid, Str, Split, Sqrt...). Generated code calls them directly by the address the resolver
+// gives, with the platform's calling convention, so they keep the plain frame and never throw.
+//
+// Text is UTF-8: the character forms count code points, the byte forms (entries named String
+// followed by the operation) count bytes; positions are 1-based and a start below 1 acts as 1.
+// Character-form searches ignore case, byte forms compare bytes exactly.
+#pragma once
+
+#include <stdint.h>
+
+#include "foundation/string.h"
+
+struct RuntimeArrayObject;
+
+namespace vqhost {
+namespace builtins {
+
+#define HOST_BUILTIN(entry, function, result, parameters) result function parameters;
+#include "host/HostBuiltins.def"
+#undef HOST_BUILTIN
+
+}  // namespace builtins
+
+// Adds every built-in entry to the host's service table.
+void AddBuiltinServices();
+
+}  // namespace vqhost

@@ -1,0 +1,160 @@
+// vqrun: runs one script file through ScriptEngine on our host.
+//   vqrun FILE    the script in FILE
+//   vqrun -       the script from standard input
+// Print writes its text and a line feed to standard output; Input answers one line of standard
+// input. Compile errors go to standard error as "FILE:LINE: error NUMBER", an uncaught exception
+// as "FILE: runtime error: CLASS". Exit status: 0 success, 1 compile errors, 2 a run-time error,
+// 64 bad arguments, 66 an unreadable script, 70 an engine that does not load.
+// VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host/Host.h"
+
+#ifndef VQ_DEFAULT_ENGINE
+#define VQ_DEFAULT_ENGINE "ScriptEngine.so"
+#endif
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitCompileError = 1;
+constexpr int kExitRuntimeError = 2;
+constexpr int kExitUsage = 64;     // the sysexits values: wrong arguments,
+constexpr int kExitNoInput = 66;   // a script that cannot be read,
+constexpr int kExitSoftware = 70;  // an engine that cannot run it
+
+const char* sScriptName = "";
+bool sCompileFailed = false;
+bool sRunFailed = false;
+
+// Reads all of a stream; false with errno set on a read error.
+bool ReadAll(FILE* in, string* text) {
+  char* data = nullptr;
+  size_t size = 0, capacity = 0;
+  for (;;) {
+    if (size == capacity) {
+      size_t grown = capacity ? capacity * 2 : 4096;
+      char* bigger = static_cast<char*>(realloc(data, grown));
+      if (!bigger) {
+        free(data);
+        errno = ENOMEM;
+        return false;
+      }
+      data = bigger;
+      capacity = grown;
+    }
+    size_t n = fread(data + size, 1, capacity - size, in);
+    size += n;
+    if (n == 0) break;
+  }
+  bool ok = !ferror(in);
+  if (ok) {
+    text->ConstructFromBuffer(data, static_cast<int>(size));
+    text->SetEncoding(kEncodingUTF8);
+  }
+  free(data);
+  return ok;
+}
+
+// --- The VqScript object's events
+
+void OnPrint(QUAVobjectStruct*, QUAVstringStruct* message) {
+  string text = ConvertEncoding(string(reinterpret_cast<stringStorage*>(message)), kEncodingUTF8);
+  fwrite(text.CString(), 1, static_cast<size_t>(text.Length()), stdout);
+  fputc('\n', stdout);
+}
+
+// One line without its line feed; "" at the end of input. The answer carries one reference.
+QUAVstringStruct* OnInput(QUAVobjectStruct*, QUAVstringStruct*) {
+  fflush(stdout);  // a prompt printed before comes first
+  char* line = nullptr;
+  size_t capacity = 0;
+  ssize_t n = getline(&line, &capacity, stdin);
+  stringStorage* answer = nullptr;
+  if (n > 0) {
+    if (line[n - 1] == '\n') n--;
+    string s;
+    s.ConstructFromBuffer(line, static_cast<int>(n));
+    s.SetEncoding(kEncodingUTF8);
+    answer = s.ExtractStringStorage();
+  }
+  free(line);
+  return reinterpret_cast<QUAVstringStruct*>(answer);
+}
+
+// The engine counts lines from 0; people count them from 1.
+void OnCompilerError(QUAVobjectStruct*, long line, long number, QUAVstringStruct*) {
+  fflush(stdout);
+  fprintf(stderr, "%s:%ld: error %ld\n", sScriptName, line + 1, number);
+  sCompileFailed = true;
+}
+
+void OnRuntimeError(QUAVobjectStruct*, long, QUAVobjectStruct* exception) {
+  const vqhost::HostClass* cls = exception ? vqhost::ClassOf(exception) : nullptr;
+  fflush(stdout);
+  fprintf(stderr, "%s: runtime error: %s\n", sScriptName,
+          cls ? cls->name.CString() : "RuntimeException");
+  sRunFailed = true;
+}
+
+int Usage() {
+  fprintf(stderr, "usage: vqrun FILE\n       vqrun -    (the script from standard input)\n");
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
+  sScriptName = argv[1];
+  bool fromStdin = strcmp(sScriptName, "-") == 0;
+
+  string source;
+  FILE* in = fromStdin ? stdin : fopen(sScriptName, "rb");
+  if (!in || !ReadAll(in, &source)) {
+    fprintf(stderr, "vqrun: cannot read %s: %s\n", fromStdin ? "standard input" : sScriptName,
+            strerror(errno));
+    return kExitNoInput;
+  }
+  if (!fromStdin) fclose(in);
+
+  const char* enginePath = getenv("VQRUN_ENGINE");
+  if (!enginePath || !*enginePath) enginePath = VQ_DEFAULT_ENGINE;
+  string error;
+  if (!vqhost::LoadPlugin(enginePath, &error)) {
+    fprintf(stderr, "vqrun: %s\n", error.CString());
+    return kExitSoftware;
+  }
+  QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
+  typedef void (*RunMethod)(QUAVobjectStruct*);
+  RunMethod run = script ? reinterpret_cast<RunMethod>(vqhost::FindMethod(script, "Run")) : nullptr;
+  if (!run) {
+    fprintf(stderr, "vqrun: %s has no VqScript class to run scripts with\n", enginePath);
+    if (script) vqhost::UnlockObject(script);
+    return kExitSoftware;
+  }
+  vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
+  vqhost::SetEventHandler(script, "Input", reinterpret_cast<void*>(&OnInput));
+  vqhost::SetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError));
+  vqhost::SetEventHandler(script, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
+
+  int status = kExitSoftware;
+  if (vqhost::SetString(script, "Source", source)) {
+    run(script);
+    status = sCompileFailed ? kExitCompileError : sRunFailed ? kExitRuntimeError : kExitSuccess;
+  } else {
+    fprintf(stderr, "vqrun: the engine refused the script's text\n");
+  }
+  if (QUAVobjectStruct* pending = vqhost::TakePendingException()) {
+    const vqhost::HostClass* cls = vqhost::ClassOf(pending);
+    fprintf(stderr, "vqrun: the engine raised %s\n", cls ? cls->name.CString() : "an exception");
+    vqhost::UnlockObject(pending);
+    if (status == kExitSuccess) status = kExitSoftware;
+  }
+  fflush(stdout);
+  vqhost::UnlockObject(script);
+  return status;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# vqrun's own arguments and its reading of the script: usage, unreadable files, "-".
+# Usage: check-args.sh VQRUN DIR-OF-CASES   (VQRUN_ENGINE set to the stand-in)
+set -u
+vqrun=$1 cases=$2
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+fail=0
+# name, expected status, expected stdout, expected stderr (a grep -E pattern, "" for none), command...
+check() {
+  local name=$1 status=$2 out=$3 err=$4; shift 4
+  "$@" >"$work/out" 2>"$work/err"
+  local actual=$?
+  if [ "$actual" -ne "$status" ]; then echo "$name: exit status $actual, expected $status"; fail=1; fi
+  if [ "$(cat "$work/out")" != "$out" ]; then echo "$name: stdout"; cat "$work/out"; fail=1; fi
+  if { [ -z "$err" ] && [ -s "$work/err" ]; } || { [ -n "$err" ] && ! grep -qE "$err" "$work/err"; }; then
+    echo "$name: stderr"; cat "$work/err"; fail=1
+  fi
+}
+check "no argument" 64 "" "^usage: vqrun FILE" "$vqrun"
+check "two arguments" 64 "" "^usage: vqrun FILE" "$vqrun" a b
+check "an option" 64 "" "^usage: vqrun FILE" "$vqrun" -x
+check "missing file" 66 "" "^vqrun: cannot read $work/none.vqs: No such file or directory$" "$vqrun" "$work/none.vqs"
+check "a directory" 66 "" "^vqrun: cannot read $work: " "$vqrun" "$work"
+printf 'print from stdin\n' >"$work/script"
+check "script on stdin" 0 "from stdin" "" sh -c "\"$vqrun\" - <\"$work/script\""
+# The script took all of standard input, so Input reads the end: "".
+printf 'input\n' >"$work/script"
+check "input after a stdin script" 0 "read: " "" sh -c "\"$vqrun\" - <\"$work/script\""
+printf 'error 7\n' >"$work/script"
+check "stdin compile error" 1 "" "^-:1: error 7$" sh -c "\"$vqrun\" - <\"$work/script\""
+check "engine missing" 70 "" "^vqrun: cannot load plug-in $work/none.so" \
+  env VQRUN_ENGINE="$work/none.so" "$vqrun" "$cases/clean.txt"
+exit $fail
