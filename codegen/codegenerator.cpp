@@ -122,6 +122,11 @@ void CodeGenerator::NewFunction(string name, bool bigEndian) {
     mFunction->SetName(name);
   else
     Error(kErrCodeBufferFull);
+  mLineIndex = Ref<CodeOffsetToLineIndex>();
+  if (mDebug) {
+    mLineIndex.BindNewObject(new (std::nothrow) CodeOffsetToLineIndex);
+    if (mLineIndex) mDebug->lineIndexes.AddEntry(name.GetUTF8String(), mLineIndex);
+  }
 }
 
 void CodeGenerator::FinishFunction() {

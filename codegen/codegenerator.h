@@ -5,6 +5,7 @@
 // handlers mark, files finished functions in a CodeModule and reports progress and errors to the
 // compile's delegate.
 
+#include "codegen/DebuggerSymbols.h"
 #include "codegen/codestorage.h"
 #include "compiler/model/CompilerDelegate.h"
 #include "compiler/model/InterRep.h"
@@ -74,6 +75,8 @@ class CodeGenerator {
 
   // Receives progress and errors; without one, generation runs silently.
   void SetDelegate(CompilerDelegate* delegate) { mDelegate = delegate; }
+  // With a store, every function gets a line index, filed there under its name.
+  void SetDebug(Ref<DebuggerSymbols> debug) { mDebug = debug; }
 
   // The whole compile's code as one module; empty after an error or an abort by the delegate.
   Ref<CodeModule> Generate(TacBlock* block, Ref<SymbolTableList> tables);
@@ -103,6 +106,7 @@ class CodeGenerator {
   SourceLocation mLocation;
   // Filled only when a debugger symbol store asks for line indexes.
   Ref<CodeOffsetToLineIndex> mLineIndex;
+  Ref<DebuggerSymbols> mDebug;
   SimpleVector<string> mIntrinsicLinkNames;
   Import* mPendingImports;
   int mPendingCount;

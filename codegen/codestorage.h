@@ -144,6 +144,17 @@ class CodeModule {
   void AddFunction(Ref<FunctionBlock> function) { mFunctions.push_back(function); }
   unsigned long CountFunctions() const { return mFunctions.size(); }
   Ref<FunctionBlock> GetFunction(unsigned long i) const { return mFunctions[i]; }
+  // Keeps the order of the others (the code-change cache drops functions it cannot reuse).
+  void RemoveFunction(unsigned long i) {
+    mFunctions.deleteIdx(i);
+    // deleteIdx leaves a handle in the slot past the size; cleared, so that a dropped block
+    // dies with its last real holder.
+    unsigned long n = mFunctions.size();
+    if (n < mFunctions.capacity()) {
+      mFunctions[n] = Ref<FunctionBlock>();
+      mFunctions.pop_back();
+    }
+  }
 
   // Records a global the code addresses, keeping the largest size seen for the name.
   void NoteGlobal(const string& linkName, unsigned int size);

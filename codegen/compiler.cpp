@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "codegen/DebugSymbolExport.h"
 #include "compiler/frontend/Miner.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/lexer.h"
@@ -64,13 +65,24 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   if (failed && filter && !filter->PassedAnError() && filter->DroppedAnError() && mDelegate)
     mDelegate->CompilerError(filter->FirstDropped());
 
+  if (!failed && debuggerSymbols) CopyCompilerDataToDebugSymbols(context, debuggerSymbols);
+
   TacBlock* block = context->programCode ? context->programCode->Code() : nullptr;
-  if (!failed && block && target == kTargetIA32) {
-    CGIA32* backEnd = new (std::nothrow) CGIA32;
+  if (!failed && block && (target == kTargetIA32 || target == kTargetPowerPC)) {
+    CodeGenerator* backEnd = nullptr;
+    if (target == kTargetIA32) {
+      CGIA32* ia32 = new (std::nothrow) CGIA32;
+      if (ia32) ia32->Configure(ia32Options, linkNames);
+      backEnd = ia32;
+    } else {
+      CGPPC* ppc = new (std::nothrow) CGPPC;
+      if (ppc) ppc->Configure(ppcOptions, linkNames);
+      backEnd = ppc;
+    }
     if (backEnd) {
-      backEnd->Configure(ia32Options, linkNames);
       // Not the filter: back-end errors always reach the caller.
       backEnd->SetDelegate(mDelegate);
+      backEnd->SetDebug(debuggerSymbols);
       result = backEnd->Generate(block, context->symbolTables);
       delete backEnd;
     }

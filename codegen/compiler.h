@@ -6,6 +6,7 @@
 // when the pre-scan met a block that its End line does not close.
 
 #include "codegen/CGIA32.h"
+#include "codegen/CGPPC.h"
 #include "codegen/DebuggerSymbols.h"
 #include "codegen/codestorage.h"
 #include "compiler/model/CompilerDelegate.h"
@@ -46,6 +47,7 @@ class Compiler {
   SimpleVector<string> linkNames;   // intrinsic link names by number, set by the caller
   int target;                       // a CompileTarget
   CGIA32Options ia32Options;
+  CGPPCOptions ppcOptions;
   // Names every compile sees as public Boolean constants of the root module.
   StringMap<bool> predefinedConstants;
   // When it holds a store, the compile is made with debug code on.

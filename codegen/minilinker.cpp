@@ -1,5 +1,7 @@
 #include "codegen/minilinker.h"
 
+#include "codegen/CGPPC.h"
+
 #include <new>
 #include <stdint.h>
 #include <string.h>
@@ -60,7 +62,18 @@ bool RunReadyCode::Run(VqScriptCorrespondent* correspondent) {
   return true;
 }
 
-void PrepareCodeModule(Ref<CodeModule>) {}
+void PrepareCodeModule(Ref<CodeModule> module) {
+  if (!module || module->GetFamily() != CodeModule::kPowerPCFamily) return;
+  // lwz r0,0(r12); stw r2,20(r1); mtctr r0; lwz r2,4(r12); bctr
+  static const uint32_t kPtrGlue[] = {0x800C0000, 0x90410014, 0x7C0903A6, 0x804C0004, 0x4E800420};
+  unsigned long n = module->CountFunctions();
+  if (n > 0 && module->GetFunction(n - 1)->Name() == string(kPtrGlueName)) return;  // linked before
+  Ref<FunctionBlock> glue = module->MakeFunctionBlock();
+  if (!glue) return;
+  glue->SetName(string(kPtrGlueName));
+  for (uint32_t w : kPtrGlue) glue->Append32(w);
+  module->AddFunction(glue);
+}
 
 Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsigned int>* offsets) {
   Ref<FunctionBlock> merged = module->MakeFunctionBlock();

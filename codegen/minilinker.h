@@ -84,7 +84,7 @@ class RunReadyCode {
 // the unbound row and the table has none: code that would jump into garbage is never returned.
 RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table);
 
-// Nothing to add for IA-32.
+// PowerPC: appends "%__ptr_glue" (once); nothing to add for IA-32.
 void PrepareCodeModule(Ref<CodeModule> module);
 
 // A new block holding every function of the module in order with their imports, no padding; each

@@ -2,9 +2,7 @@
 
 #include <string.h>
 
-#if VQ_ENGINE_COMPILES
 #include "codegen/compiler.h"
-#endif
 #include "codegen/minilinker.h"
 #include "compiler/frontend/Miner.h"
 #include "compiler/model/Intrinsics.h"
@@ -92,14 +90,11 @@ void VQScriptInterface::ClearHostCallbacks() {
 void VQScriptInterface::Precompile() {
   if (!source || code || compiling) return;
   compiles++;
-#if VQ_ENGINE_COMPILES
   compiling = true;
   Compile();
   compiling = false;
-#endif
 }
 
-#if VQ_ENGINE_COMPILES
 void VQScriptInterface::Compile() {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
@@ -116,7 +111,6 @@ void VQScriptInterface::Compile() {
   code = MiniLink(module, table);
   delete table;
 }
-#endif
 
 void VQScriptInterface::Run() {
   running = true;

@@ -229,7 +229,7 @@ TEST_F(DriverTest, AStopAskedByTheDelegateGivesNoModuleAndNoError) {
 }
 
 TEST_F(DriverTest, NoModuleForATargetWithoutABackEnd) {
-  compiler.target = kTargetPowerPC;
+  compiler.target = 2;  // neither PowerPC (0) nor IA-32 (1)
   EXPECT_FALSE(CompileText("Record 1\n"));
   EXPECT_TRUE(recorder.errors.empty());
 }

@@ -283,6 +283,37 @@ TEST_F(Interpreter, ErrorEventsWithoutHandlersStillSetStateThree) {
   EXPECT_EQ(State(script), 3);
 }
 
+TEST_F(Interpreter, TwoRunsCompileOnceAndAChangeCompilesAgain) {
+  QUAVobjectStruct* script = NewScript();
+  ASSERT_TRUE(vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint)));
+  VQInterpreter* in = InterpreterOf(script);
+  ASSERT_TRUE(vqhost::SetString(script, "Source", string("Print \"a\"")));
+  EXPECT_FALSE(in->HasCompiledCode());
+  VqScriptRun(script);
+  EXPECT_TRUE(in->HasCompiledCode());
+  VqScriptRun(script);
+  EXPECT_EQ(in->CompileCount(), 1);
+  ASSERT_TRUE(vqhost::SetObject(script, "Context", nullptr));
+  EXPECT_FALSE(in->HasCompiledCode());
+  VqScriptRun(script);
+  EXPECT_EQ(in->CompileCount(), 2);
+  EXPECT_EQ(State(script), 2);
+  EXPECT_EQ(gHeard.printed, (std::vector<std::string>{"a", "a", "a"}));
+}
+
+TEST_F(Interpreter, PrecompileCompilesOnceAndLeavesStateAlone) {
+  QUAVobjectStruct* script = NewScript();
+  VQInterpreter* in = InterpreterOf(script);
+  VqScriptPrecompile(script);  // no source: nothing to compile
+  EXPECT_EQ(in->CompileCount(), 0);
+  ASSERT_TRUE(vqhost::SetString(script, "Source", string("Print \"a\"")));
+  VqScriptPrecompile(script);
+  VqScriptPrecompile(script);
+  EXPECT_EQ(in->CompileCount(), 1);
+  EXPECT_TRUE(in->HasCompiledCode());
+  EXPECT_EQ(State(script), 0);
+}
+
 TEST_F(Interpreter, PartialRunAnswersFalseAndChangesNothing) {
   QUAVobjectStruct* script = NewScript();
   VQInterpreter* in = InterpreterOf(script);

@@ -10,10 +10,6 @@
 
 #include "foundation/TextEncodingUtil.h"
 #include "host/Host.h"
-#include "tests/engine/EngineFixture.h"
-#ifndef SCRIPT_ENGINE_PATH
-#include "tests/parser/missing_routines.h"
-#endif
 
 namespace {
 
@@ -84,32 +80,11 @@ void OnRuntimeError(QUAVobjectStruct*, long, QUAVobjectStruct* error) {
   gHeard.runtimeClasses.push_back(cls ? cls->name.CString() : "nil");
 }
 
-#ifdef SCRIPT_ENGINE_PATH
-std::string StandInsReached() { return ""; }
-#define SKIP_IF_COMPILER_INCOMPLETE()
-#else
-// A script that reaches a stand-in cannot compile yet; the test runs for real with the plug-in.
-#define SKIP_IF_COMPILER_INCOMPLETE()                                                          \
-  do {                                                                                         \
-    if (!MissingRoutineTrace().empty()) GTEST_SKIP() << "the compiler lacks" << StandInsReached(); \
-  } while (0)
-std::string StandInsReached() {
-  std::string reached = "; stand-ins reached:";
-  for (auto& r : MissingRoutineTrace()) reached += " " + r;
-  MissingRoutineTrace().clear();
-  return reached;
-}
-#endif
-
 class ScriptRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     string error;
-#ifdef SCRIPT_ENGINE_PATH
     ASSERT_NE(vqhost::LoadPlugin(SCRIPT_ENGINE_PATH, &error), nullptr) << error.CString();
-#else
-    enginetest::StartEngine();
-#endif
     vqhost::HostClassSpec spec{"RunContext", nullptr, sizeof(ContextData), nullptr, nullptr,
                                kContextMethods, 2, kContextProperties, 1, nullptr, 0};
     ASSERT_NE(vqhost::DefineClass(spec, &error), nullptr) << error.CString();
@@ -119,9 +94,6 @@ class ScriptRun : public ::testing::Test {
     vqhost::SetService("StringStr", reinterpret_cast<void*>(&HostStr));
     gHeard = Heard();
     gNotes.clear();
-#ifndef SCRIPT_ENGINE_PATH
-    MissingRoutineTrace().clear();
-#endif
     mLiveBefore = vqhost::LiveObjectCount();
     gScript = mScript = NewScript();
   }
@@ -133,7 +105,7 @@ class ScriptRun : public ::testing::Test {
         codes += " " + std::to_string(gHeard.compileCodes[i]) + "@" + std::to_string(gHeard.compileLines[i]);
       std::string printed;
       for (auto& p : gHeard.printed) printed += " [" + p + "]";
-      ADD_FAILURE() << "compile errors:" << codes << "; printed:" << printed << StandInsReached();
+      ADD_FAILURE() << "compile errors:" << codes << "; printed:" << printed;
     }
     for (QUAVobjectStruct* o : mHeld) vqhost::UnlockObject(o);
     EXPECT_FALSE(vqhost::ExceptionPending());
@@ -341,7 +313,6 @@ TEST_F(ScriptRun, PowerOperatorReachesRuntimePow) {
 
 TEST_F(ScriptRun, ColorMembersReachTheColorReaders) {
   long state = Run("Dim c As Color = &cFF8040\nPrint Str(c.Red)\nPrint Str(c.Blue)");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"255", "64"}));
 }
@@ -357,7 +328,6 @@ TEST_F(ScriptRun, TypedCatchTakesARuntimeRaisedOutOfBounds) {
                    "  End Try\n"
                    "End Sub\n"
                    "Body");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"caught"}));
 }
@@ -377,7 +347,6 @@ TEST_F(ScriptRun, InterfaceCallReachesTheImplementation) {
                 "  Print Str(g.Hello)\n"
                 "End Sub\n"
                 "Body");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"7"}));
 }
@@ -396,7 +365,6 @@ TEST_F(ScriptRun, ArrayCastHandsOverTheSameArray) {
                    "  Print Str(Ubound(animals))\n"
                    "End Sub\n"
                    "Body");
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"3"}));
 }
@@ -416,19 +384,6 @@ TEST_F(ScriptRun, InputAnswerAndPrintedTextCrossBothWays) {
   EXPECT_EQ(Printed(), (Lines{"asked name?", "hi Ann", "Ann"}));
 }
 
-#ifndef SCRIPT_ENGINE_PATH
-// Only in-process can a test look inside the interpreter.
-TEST_F(ScriptRun, TwoRunsCompileOnceAndAChangeCompilesAgain) {
-  VQInterpreter* in = VqScriptDataOf(mScript)->interpreter;
-  EXPECT_EQ(Run("Print \"a\""), 2);
-  Call(mScript, "Run");
-  EXPECT_EQ(in->CompileCount(), 1);
-  ASSERT_TRUE(vqhost::SetObject(mScript, "Context", nullptr));
-  Call(mScript, "Run");
-  EXPECT_EQ(in->CompileCount(), 2);
-  EXPECT_EQ(Printed(), (Lines{"a", "a", "a"}));
-}
-#endif
 
 TEST_F(ScriptRun, UncaughtOutOfBoundsEndsTheRunAndTheNextRunWorks) {
   const char* text = "Sub Body()\n  Dim a(2) As Integer\n  Print \"before\"\n  a(5) = 1\n  Print \"after\"\nEnd Sub\nBody";
@@ -446,7 +401,6 @@ TEST_F(ScriptRun, EndlessRecursionIsCaughtAsAStackOverflow) {
   long state = Run((std::string(kRecursion) +
                     "Try\n  Down(0)\nCatch e As StackOverflowException\n  Print \"deep\"\nEnd Try\nPrint \"on\"")
                        .c_str());
-  SKIP_IF_COMPILER_INCOMPLETE();
   EXPECT_EQ(state, 2);
   EXPECT_EQ(Printed(), (Lines{"deep", "on"}));
 }
