@@ -3,7 +3,7 @@
 #   run-fuzz.sh compile|run SECONDS [libFuzzer options...]
 # The corpus starts from every .vqs of the tree and tests/fuzz/seeds/; it grows in
 # build/fuzz/corpus-TARGET. Crashes land in build/fuzz/findings/. Longer runs: give more seconds,
-# e.g. run-fuzz.sh compile 3600 -jobs=8 -workers=8
+# e.g. run-fuzz.sh compile 3600 -jobs=8 -workers=8 (the workers log to fuzz-N.log in the current folder).
 set -euo pipefail
 target=${1:?target: compile or run} seconds=${2:?seconds}
 shift 2
@@ -30,14 +30,26 @@ cmake --build "$out" --target "fuzz_$target" -j "$(nproc)" >/dev/null
 dict=$out/keywords.dict
 sed -nE 's/^VQ_KEYWORD\([A-Za-z_0-9]+, "([^"#]+)"\).*/"\1"/p' "$root/compiler/frontend/tokens.def" >"$dict"
 
-corpus=$out/corpus-$target
-mkdir -p "$corpus" "$out/findings"
-find "$root/examples" "$root/tests/scripts" "$root/tests/fuzz/seeds" -name '*.vqs' -exec cp -n {} "$corpus/" \; 2>/dev/null || true
+# The seeds are refreshed from the tree on every run; what the fuzzer adds grows in corpus-TARGET,
+# or, with VQ_FUZZ_FRESH=1 (the short CTest run), in a scratch folder dropped afterwards.
+seeds=$out/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds" "$out/findings"
+# Scripts under pending/ wait for a known fault to be mended: as seeds they would only find it again.
+find "$root/examples" "$root/tests/scripts" "$root/tests/fuzz/seeds" -path "$root/tests/scripts/pending" -prune \
+  -o -name '*.vqs' -exec cp {} "$seeds/" \;
+if [ "${VQ_FUZZ_FRESH:-}" = 1 ]; then
+  corpus=$(mktemp -d)
+  trap 'rm -rf "$corpus"' EXIT
+else
+  corpus=$out/corpus-$target
+  mkdir -p "$corpus"
+fi
 
 log=$out/fuzz-$target.log
 set +e
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$out/tests/fuzz/fuzz_$target" "$corpus" -dict="$dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+  "$out/tests/fuzz/fuzz_$target" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
   -max_len=65536 -artifact_prefix="$out/findings/" -print_final_stats=1 "$@" 2>"$log"
 status=$?
 set -e
