@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++-multilib bison cmake ninja-build googletest binutils-powerpc-linux-gnu qemu-user)
+packages=(g++-multilib bison cmake ninja-build googletest binutils-powerpc-linux-gnu qemu-user clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -109,6 +109,14 @@ class SimpleVector {
     }
   }
 
+  // Exchanges the two arrays without copying an element.
+  void swap(SimpleVector& other) {
+    SimpleVector::Exchange(mGrowStep, other.mGrowStep);
+    SimpleVector::Exchange(mData, other.mData);
+    SimpleVector::Exchange(mSize, other.mSize);
+    SimpleVector::Exchange(mCapacity, other.mCapacity);
+  }
+
   // Frees the array; what pointer elements point to is not deleted.
   void deleteAll() {
     delete[] mData;
@@ -127,6 +135,13 @@ class SimpleVector {
   }
 
   // False only when the heap refuses the larger array; the vector then stays as it was.
+  template <typename F>
+  static void Exchange(F& a, F& b) {
+    F t = a;
+    a = b;
+    b = t;
+  }
+
   bool Grow() {
     while (mSize >= mCapacity) {
       unsigned long step = mGrowStep ? mGrowStep : mCapacity;

@@ -568,7 +568,7 @@ RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
 
 static int32_t CallArrayUbound(RuntimeArrayObject* a, int32_t dimension) {
   typedef int32_t (*UboundSlot)(RuntimeArrayObject*, int32_t);
-  return reinterpret_cast<UboundSlot>(a->methods->slots[kArraySlotArrayUbound])(a, dimension);
+  return reinterpret_cast<UboundSlot>(const_cast<void*>(a->methods->slots[kArraySlotArrayUbound]))(a, dimension);
 }
 
 int32_t RuntimeUBound(RuntimeArrayObject* a) {
@@ -605,7 +605,7 @@ void DisposeArray(RuntimeArrayObject* a) {
   if (!a) return;
   typedef void (*DestructorSlot)(RuntimeArrayObject*);
   void const* destructor = a->methods->slots[kArraySlotArrayDestructor];
-  if (destructor) reinterpret_cast<DestructorSlot>(destructor)(a);
+  if (destructor) reinterpret_cast<DestructorSlot>(const_cast<void*>(destructor))(a);
   // The monitor hears of the record after it is freed, so it is told a number, not a record.
   ArrayDestructionMonitor const monitor = sArrayDestructionMonitor;
   if (!monitor) {

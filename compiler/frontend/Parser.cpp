@@ -131,8 +131,9 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   SimpleVector<SymbolID>* temporaries = code->Temporaries();
   if (!temporaries || temporaries->size() == 0) return code;
   Ref<SemBase> wrapper = SemCode::NewValueWrapper(code, nullptr);
-  wrapper->Append(code);
-  for (uint32_t i = 0; i < temporaries->size(); ++i) FinalizeVariable((*temporaries)[i], wrapper);
-  temporaries->deleteAll();
+  wrapper->Append(code);  // which hands the temporaries over with the code
+  temporaries = wrapper->Temporaries();
+  uint32_t count = temporaries->size();
+  for (uint32_t i = 0; i < count; ++i) FinalizeVariable((*temporaries)[i], wrapper);
   return wrapper;
 }

@@ -195,9 +195,14 @@ void SemCode::Append(Ref<SemBase> other) {
   if (!block) return;
   IncludeLocation(other->Location());
   code.Append(*block);
+  // The temporaries go with the code they were made for, the shorter list onto the longer one:
+  // copying them all instead would make every step of a long a+a+... chain copy every earlier
+  // one, quadratic in the chain's length. Their order does not matter; each is released once.
   SimpleVector<SymbolID>* temps = other->Temporaries();
-  if (temps) {
+  if (temps && temps->size() > 0) {
+    if (temps->size() > temporaries.size()) temporaries.swap(*temps);
     for (uint32_t i = 0; i < temps->size(); ++i) temporaries.push_back((*temps)[i]);
+    temps->deleteAll();
   }
 }
 
