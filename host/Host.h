@@ -139,7 +139,7 @@ struct HostClassSpec {
 };
 
 // A class of the host program. Nil with the reason in *error when the name is taken, the
-// superclass unknown or the spec malformed.
+// superclass unknown or the definition malformed.
 HostClass* DefineClass(const HostClassSpec& spec, string* error);
 // What "PluginRegisterClass" does, with the reason for a refusal.
 HostClass* RegisterClassRecord(QUAVclassDefinition* record, Plugin* plugin, string* error);

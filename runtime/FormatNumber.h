@@ -11,7 +11,7 @@
 #include "foundation/string.h"
 #include "runtime/RuntimeExport.h"
 
-// In the spec's encoding. Placeholders # and 0, the first . , anywhere , and %, E or e with an
+// In the format's encoding. Placeholders # and 0, the first . , anywhere , and %, E or e with an
 // optional sign, + and - signs, ( and ) shown, \ escapes the next character; all else is dropped.
 // "Scientific" (any case) stands for "-#.000000E+".
 VQ_RUNTIME_EXPORT string FormatNumber(double value, string const& spec);
