@@ -3,30 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MappingPermissions.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The permission field ("rw-p", "r-xp") of the mapping that holds p, or "" when none does.
-std::string Permissions(const void* p) {
-  std::FILE* maps = std::fopen("/proc/self/maps", "r");
-  if (!maps) return "";
-  char line[512];
-  std::string found;
-  unsigned long addr = (unsigned long)p;
-  while (std::fgets(line, sizeof line, maps)) {
-    unsigned long lo, hi;
-    char perms[8];
-    if (std::sscanf(line, "%lx-%lx %7s", &lo, &hi, perms) == 3 && addr >= lo && addr < hi) {
-      found = perms;
-      break;
-    }
-  }
-  std::fclose(maps);
-  return found;
-}
 
 TEST(ExecutableMemory, WritableThenExecutableNeverBoth) {
   ExecutableMemory m;
@@ -36,13 +19,13 @@ TEST(ExecutableMemory, WritableThenExecutableNeverBoth) {
   ASSERT_TRUE(m.Reserve(6));
   EXPECT_GE(m.Size(), 6ul);
   EXPECT_FALSE(m.IsExecutable());
-  EXPECT_EQ("rw-p", Permissions(m.Address()));
+  EXPECT_EQ("rw-p", MappingPermissions(m.Address()));
 
   const unsigned char code[] = {0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3};  // mov eax,42; ret
   std::memcpy(m.Address(), code, sizeof code);
   ASSERT_TRUE(m.MakeExecutable());
   EXPECT_TRUE(m.IsExecutable());
-  EXPECT_EQ("r-xp", Permissions(m.Address()));
+  EXPECT_EQ("r-xp", MappingPermissions(m.Address()));
   EXPECT_EQ(42, reinterpret_cast<int (*)()>(m.Address())());
 }
 
@@ -50,16 +33,16 @@ TEST(ExecutableMemory, LoadCopiesAndSealsAndReserveReplaces) {
   ExecutableMemory m;
   const unsigned char code[] = {0x8B, 0x44, 0x24, 0x04, 0x40, 0xC3};  // mov eax,[esp+4]; inc eax; ret
   ASSERT_TRUE(m.Load(code, sizeof code));
-  EXPECT_EQ("r-xp", Permissions(m.Address()));
+  EXPECT_EQ("r-xp", MappingPermissions(m.Address()));
   EXPECT_EQ(8, reinterpret_cast<int (*)(int)>(m.Address())(7));
 
   char* old = m.Address();
   ASSERT_TRUE(m.Reserve(100000));  // the old mapping goes; the new one is writable again
   EXPECT_FALSE(m.IsExecutable());
-  EXPECT_EQ("rw-p", Permissions(m.Address()));
+  EXPECT_EQ("rw-p", MappingPermissions(m.Address()));
   bool reused = old >= m.Address() && old < m.Address() + m.Size();
   if (!reused) {
-    EXPECT_EQ("", Permissions(old));
+    EXPECT_EQ("", MappingPermissions(old));
   }
 }
 

@@ -10,7 +10,7 @@
 #include "codegen/minilinker.h"
 #include "compiler/frontend/Parser.h"
 #include "tests/driver/DriverFixture.h"
-#include "tests/driver/MappingPermissions.h"
+#include "tests/support/MappingPermissions.h"
 
 namespace {
 

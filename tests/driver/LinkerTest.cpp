@@ -11,7 +11,7 @@
 #include "codegen/minilinker.h"
 #include "runtime/GeneratedCodeRanges.h"
 #include "tests/codegen/TacBuilder.h"
-#include "tests/driver/MappingPermissions.h"
+#include "tests/support/MappingPermissions.h"
 
 namespace {
 
