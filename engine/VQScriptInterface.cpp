@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <type_traits>
+#include <typeinfo>
+
 #include "codegen/compiler.h"
 #include "codegen/minilinker.h"
 #include "compiler/frontend/Miner.h"
@@ -18,6 +21,18 @@ void VqScriptCorrespondent::ScriptError(RuntimeErrorCode, unsigned long) {}
 void VqScriptCorrespondent::Print(char const*, unsigned long) {}
 char* VqScriptCorrespondent::Input(char const*, unsigned long, unsigned long*) { return nullptr; }
 void VqScriptCorrespondent::ScriptYield() {}
+
+// The classes below inherit or declare an empty ScriptYield. An override in VQInterpreter changes
+// the type of its member pointer and stops the build here, before the list below goes stale.
+static_assert(std::is_same<decltype(&VQInterpreter::ScriptYield), void (VQScriptInterface::*)()>::value,
+              "VQInterpreter yields for real: take it off the silent classes");
+
+bool YieldIsSilent(VqScriptCorrespondent const* correspondent) {
+  if (!correspondent) return true;
+  std::type_info const& type = typeid(*correspondent);
+  return type == typeid(VqScriptCorrespondent) || type == typeid(VQScriptInterface) ||
+         type == typeid(VQInterpreter);
+}
 
 // --- VQScriptInterface
 

@@ -32,6 +32,11 @@ class VqScriptCorrespondent {
   ~VqScriptCorrespondent() {}
 };
 
+// True when the correspondent's ScriptYield is known to do nothing (nil has none): a run then
+// skips the call at the end of every loop pass. Only the classes whose yield is one of the empty
+// ones of this unit qualify, and only as the object's own class: a subclass may yield for real.
+bool YieldIsSilent(VqScriptCorrespondent const* correspondent);
+
 struct HostMethod {
   void* function = nullptr;
   string declaration;

@@ -22,13 +22,7 @@ struct VqScriptListedClass {
 
 namespace {
 
-VqScriptCorrespondent* sCorrespondent;
-uintptr_t sStackLimit;        // 0: no run has taken the stack's bounds
-
-VqScriptListedClass* sListHead;
-// The records the script's class retrievers made this run, newest first. Every run makes them
-// afresh (the retrievers' caches start at 0 with the globals), so the run frees them.
-VqScriptListedClass* sScriptClasses;
+VqScriptRunRecord sRun;
 
 // The lowest usable address of the calling thread's stack, or 0 when the system does not say.
 // Asked once per thread: for the main thread the C library finds it in the process's mappings.
@@ -51,45 +45,43 @@ uintptr_t ThreadStackLow() {
 
 // --- The run's state
 
+// The stack's bounds stay: they belong to the thread, not to the run's records.
 void InitVqScriptRuntime() {
-  sCorrespondent = nullptr;
-  sListHead = nullptr;
-  sScriptClasses = nullptr;
+  uintptr_t stackLimit = sRun.stackLimit;
+  sRun = VqScriptRunRecord();
+  sRun.stackLimit = stackLimit;
 }
 
-void SetRuntimeCorrespondent(VqScriptCorrespondent* correspondent) { sCorrespondent = correspondent; }
-VqScriptCorrespondent* GetRuntimeCorrespondent() { return sCorrespondent; }
-RuntimeClass* GetRunClassList() { return sListHead ? sListHead->record : nullptr; }
-uintptr_t CurrentStackLimit() { return sStackLimit; }
+void SetRuntimeCorrespondent(VqScriptCorrespondent* correspondent) {
+  sRun.correspondent = correspondent;
+  sRun.yielder = YieldIsSilent(correspondent) ? nullptr : correspondent;
+}
+VqScriptCorrespondent* GetRuntimeCorrespondent() { return sRun.correspondent; }
+RuntimeClass* GetRunClassList() { return sRun.classList ? sRun.classList->record : nullptr; }
+uintptr_t CurrentStackLimit() { return sRun.stackLimit; }
 
 void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent) {
-  saved->correspondent = sCorrespondent;
-  saved->classList = sListHead;
-  saved->scriptClasses = sScriptClasses;
+  saved->run = sRun;
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor) saved->name##Class = Get##name##ExceptionClass();
 #include "runtime/RuntimeExceptionKinds.def"
 #undef RUNTIME_EXCEPTION_KIND
   saved->unhandledHook = GetUnhandledExceptionHook();
   saved->entryFrameMark = GetEntryFrameMark();
-  saved->stackLimit = sStackLimit;
 
   InitVqScriptRuntime();
   SetRuntimeCorrespondent(correspondent);
   uintptr_t low = ThreadStackLow();
-  sStackLimit = low ? low + kStackHeadroom : 0;
+  sRun.stackLimit = low ? low + kStackHeadroom : 0;
 }
 
 void EndVqScriptRun(VqScriptRunState const* saved) {
   ExitVqScriptRuntime();
-  sCorrespondent = saved->correspondent;
-  sListHead = saved->classList;
-  sScriptClasses = saved->scriptClasses;
+  sRun = saved->run;
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor) Set##name##ExceptionClass(saved->name##Class);
 #include "runtime/RuntimeExceptionKinds.def"
 #undef RUNTIME_EXCEPTION_KIND
   SetUnhandledExceptionHook(saved->unhandledHook);
   SetEntryFrameMark(saved->entryFrameMark);
-  sStackLimit = saved->stackLimit;
 }
 
 namespace {
@@ -136,22 +128,23 @@ RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, in
     return nullptr;
   }
   listing->record = c;
-  listing->next = sScriptClasses;
-  sScriptClasses = listing;
+  listing->next = sRun.scriptClasses;
+  sRun.scriptClasses = listing;
   return c;
 }
 
 void ExitVqScriptRuntime() {
   // Newest first: a subclass goes before the superclass it reads.
-  while (sScriptClasses) {
-    VqScriptListedClass* listing = sScriptClasses;
-    sScriptClasses = listing->next;
+  while (sRun.scriptClasses) {
+    VqScriptListedClass* listing = sRun.scriptClasses;
+    sRun.scriptClasses = listing->next;
     FreeScriptClass(listing->record);
     delete listing;
   }
-  while (sListHead) {
-    VqScriptListedClass* listing = sListHead;
-    sListHead = listing->next;
+  for (RuntimeClass*& record : sRun.builtins) record = nullptr;
+  while (sRun.classList) {
+    VqScriptListedClass* listing = sRun.classList;
+    sRun.classList = listing->next;
     RuntimeClass* c = listing->record;
     if (c->name) {
       stringStorage::Release(c->name);
@@ -166,10 +159,10 @@ void ExitVqScriptRuntime() {
 
 stringStorage* Input(stringStorage* prompt) {
   string result;
-  if (!sCorrespondent) return nullptr;
+  if (!sRun.correspondent) return nullptr;
   string text = string(prompt).GetUTF8String();
   unsigned long length = 0;
-  char* answer = sCorrespondent->Input(text.CString(), text.Length(), &length);
+  char* answer = sRun.correspondent->Input(text.CString(), text.Length(), &length);
   if (answer) {
     result.ConstructFromBuffer(answer, static_cast<int>(length));
     result.SetEncoding(kEncodingUTF8);
@@ -179,9 +172,9 @@ stringStorage* Input(stringStorage* prompt) {
 }
 
 void Print(stringStorage* text) {
-  if (!sCorrespondent) return;
+  if (!sRun.correspondent) return;
   string utf8 = string(text).GetUTF8String();
-  sCorrespondent->Print(utf8.CString(), utf8.Length());
+  sRun.correspondent->Print(utf8.CString(), utf8.Length());
 }
 
 int32_t CompareStringsInternal(stringStorage* a, stringStorage* b) {
@@ -199,20 +192,30 @@ __attribute__((noinline)) void RuntimeInit() {
   SetUnhandledExceptionHook(&UnhandledException);
 }
 
-void RuntimeYield() {
-  VqScriptCorrespondent* correspondent = sCorrespondent;
-  VqScriptListedClass* classList = sListHead;
-  VqScriptListedClass* scriptClasses = sScriptClasses;
-  if (correspondent) correspondent->ScriptYield();
-  sCorrespondent = correspondent;
-  sListHead = classList;
-  sScriptClasses = scriptClasses;
+namespace {
+
+// The host may run another script from its yield without a bracket of its own; the run goes on
+// with its own state either way.
+__attribute__((noinline)) void YieldTo(VqScriptCorrespondent* correspondent) {
+  VqScriptRunRecord kept = sRun;
+  correspondent->ScriptYield();
+  sRun = kept;
 }
 
-// Without a check an endless recursion runs into the guard page and kills the host with it.
+__attribute__((noinline)) void RaiseStackOverflow() { RaiseStackOverflowException(); }
+
+}  // namespace
+
+// Called at the end of every loop pass: the common case is a test and a return.
+void RuntimeYield() {
+  if (VqScriptCorrespondent* correspondent = sRun.yielder) YieldTo(correspondent);
+}
+
+// Without a check an endless recursion runs into the guard page and kills the host with it. Called
+// by every method prolog; outside a run the limit is 0, which no frame is below.
 __attribute__((noinline)) void RuntimeStackCheck() {
   uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (sStackLimit && here < sStackLimit) RaiseStackOverflowException();
+  if (here < sRun.stackLimit) RaiseStackOverflow();
 }
 
 void RuntimeDebugEntry() {}
@@ -228,13 +231,13 @@ static bool InstanceOf(RuntimeObject* e, RuntimeClass* c) {
 }
 
 void UnhandledException(RuntimeObject* exception) {
-  if (!sCorrespondent) return;
+  if (!sRun.correspondent) return;
   RuntimeErrorCode code = kRuntimeErrorUncaught;
-  if (InstanceOf(exception, FindNamedClass("StackOverflowException")))
+  if (InstanceOf(exception, sRun.builtins[kStackOverflowExceptionRecord]))
     code = kRuntimeErrorStackOverflow;
-  else if (InstanceOf(exception, FindNamedClass("OutOfBoundsException")))
+  else if (InstanceOf(exception, sRun.builtins[kOutOfBoundsExceptionRecord]))
     code = kRuntimeErrorOutOfBounds;
-  sCorrespondent->ScriptError(code, 0);
+  sRun.correspondent->ScriptError(code, 0);
 }
 
 unsigned char* StringToPString(stringStorage* s) {
@@ -256,7 +259,7 @@ __attribute__((noinline)) void RaiseUnboundCall() { RaiseExceptionClass(RuntimeE
 // --- Built-in class records
 
 RuntimeClass* FindNamedClass(string name) {
-  for (VqScriptListedClass* l = sListHead; l; l = l->next) {
+  for (VqScriptListedClass* l = sRun.classList; l; l = l->next) {
     if (string(l->record->name) == name) return l->record;
   }
   return nullptr;
@@ -267,7 +270,16 @@ void UninitializeException(RuntimeObject*) {}
 
 namespace {
 
-RuntimeClass* NewListedClass(RuntimeClass* superclass, const char* name, int32_t instanceSize,
+// Indexed by VqScriptBuiltinClass.
+const char* const kBuiltinClassNames[] = {
+    "RuntimeException",      "OutOfMemoryException",  "NilObjectException",
+    "IllegalCastException",  "TypeMismatchException", "OutOfBoundsException",
+    "StackOverflowException", "Variant",
+};
+static_assert(sizeof kBuiltinClassNames / sizeof kBuiltinClassNames[0] == kBuiltinClassCount,
+              "one name per built-in class");
+
+RuntimeClass* NewListedClass(VqScriptBuiltinClass which, RuntimeClass* superclass, int32_t instanceSize,
                              RuntimeObjectFunction initializer, RuntimeObjectFunction finalizer) {
   VqScriptListedClass* listing = new (std::nothrow) VqScriptListedClass;
   if (!listing) return nullptr;
@@ -276,44 +288,49 @@ RuntimeClass* NewListedClass(RuntimeClass* superclass, const char* name, int32_t
     delete listing;
     return nullptr;
   }
-  c->name = string(name).ExtractStringStorage();
+  c->name = string(kBuiltinClassNames[which]).ExtractStringStorage();
   c->instanceSize = instanceSize;
   c->initializer = initializer;
   c->finalizer = finalizer;
   listing->record = c;
-  listing->next = sListHead;
-  sListHead = listing;
+  listing->next = sRun.classList;
+  sRun.classList = listing;
+  sRun.builtins[which] = c;
   return c;
 }
 
 void ReportNoClass() {
-  if (sCorrespondent) sCorrespondent->ScriptError(kRuntimeErrorNoExceptionClass, 0);
+  if (sRun.correspondent) sRun.correspondent->ScriptError(kRuntimeErrorNoExceptionClass, 0);
 }
 
-RuntimeClass* ExceptionSubclassLookup(const char* name) {
-  if (RuntimeClass* c = FindNamedClass(name)) return c;
-  RuntimeClass* c = NewListedClass(RuntimeExceptionLookup(), name, kExceptionInstanceSize,
+__attribute__((noinline)) RuntimeClass* NewExceptionSubclass(VqScriptBuiltinClass which) {
+  RuntimeClass* c = NewListedClass(which, RuntimeExceptionLookup(), kExceptionInstanceSize,
                                    &InitializeException, &UninitializeException);
   if (!c) ReportNoClass();
   return c;
+}
+
+inline RuntimeClass* ExceptionSubclassLookup(VqScriptBuiltinClass which) {
+  if (RuntimeClass* c = sRun.builtins[which]) return c;
+  return NewExceptionSubclass(which);
 }
 
 }  // namespace
 
 RuntimeClass* RuntimeExceptionLookup() {
-  if (RuntimeClass* c = FindNamedClass("RuntimeException")) return c;
-  RuntimeClass* c = NewListedClass(nullptr, "RuntimeException", kExceptionInstanceSize,
+  if (RuntimeClass* c = sRun.builtins[kRuntimeExceptionRecord]) return c;
+  RuntimeClass* c = NewListedClass(kRuntimeExceptionRecord, nullptr, kExceptionInstanceSize,
                                    &InitializeException, &UninitializeException);
   if (!c) ReportNoClass();
   return c;
 }
 
-RuntimeClass* OutOfMemoryExceptionLookup() { return ExceptionSubclassLookup("OutOfMemoryException"); }
-RuntimeClass* NilObjectExceptionLookup() { return ExceptionSubclassLookup("NilObjectException"); }
-RuntimeClass* IllegalCastExceptionLookup() { return ExceptionSubclassLookup("IllegalCastException"); }
-RuntimeClass* TypeMismatchExceptionLookup() { return ExceptionSubclassLookup("TypeMismatchException"); }
-RuntimeClass* OutOfBoundsExceptionLookup() { return ExceptionSubclassLookup("OutOfBoundsException"); }
-RuntimeClass* StackOverflowExceptionLookup() { return ExceptionSubclassLookup("StackOverflowException"); }
+RuntimeClass* OutOfMemoryExceptionLookup() { return ExceptionSubclassLookup(kOutOfMemoryExceptionRecord); }
+RuntimeClass* NilObjectExceptionLookup() { return ExceptionSubclassLookup(kNilObjectExceptionRecord); }
+RuntimeClass* IllegalCastExceptionLookup() { return ExceptionSubclassLookup(kIllegalCastExceptionRecord); }
+RuntimeClass* TypeMismatchExceptionLookup() { return ExceptionSubclassLookup(kTypeMismatchExceptionRecord); }
+RuntimeClass* OutOfBoundsExceptionLookup() { return ExceptionSubclassLookup(kOutOfBoundsExceptionRecord); }
+RuntimeClass* StackOverflowExceptionLookup() { return ExceptionSubclassLookup(kStackOverflowExceptionRecord); }
 
 // --- Variant objects
 
@@ -333,9 +350,9 @@ void UninitializeVariant(RuntimeObject* o) {
 }
 
 RuntimeClass* VariantLookup() {
-  if (RuntimeClass* c = FindNamedClass("Variant")) return c;
-  RuntimeClass* c = NewListedClass(nullptr, "Variant", kVariantInstanceSize, &InitializeVariant,
-                                   &UninitializeVariant);
+  if (RuntimeClass* c = sRun.builtins[kVariantRecord]) return c;
+  RuntimeClass* c =
+      NewListedClass(kVariantRecord, nullptr, kVariantInstanceSize, &InitializeVariant, &UninitializeVariant);
   if (!c) RaiseExceptionClass(OutOfMemoryExceptionLookup());
   return c;
 }
@@ -417,7 +434,7 @@ double Variant_DoubleValue(RuntimeVariant* v) {
 RuntimeObject* Variant_ObjectValue(RuntimeVariant* v) {
   void* out = nullptr;
   if (!GetVariantObject(DataOf(v), out)) {
-    if (sCorrespondent) RaiseTypeMismatch();
+    if (sRun.correspondent) RaiseTypeMismatch();
     return static_cast<RuntimeObject*>(out);
   }
   if (out) RuntimeLockObject(static_cast<RuntimeObject*>(out));

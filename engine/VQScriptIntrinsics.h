@@ -35,19 +35,45 @@ RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, in
 // The head of the run's class list, newest first; nil when empty.
 RuntimeClass* GetRunClassList();
 
+// The built-in class records a run makes on demand; each is kept for the run's later lookups, so
+// a New or a raise finds its class in one step.
+enum VqScriptBuiltinClass {
+  kRuntimeExceptionRecord,
+  kOutOfMemoryExceptionRecord,
+  kNilObjectExceptionRecord,
+  kIllegalCastExceptionRecord,
+  kTypeMismatchExceptionRecord,
+  kOutOfBoundsExceptionRecord,
+  kStackOverflowExceptionRecord,
+  kVariantRecord,
+  kBuiltinClassCount
+};
+
+// What the engine keeps for the run in progress, in one record: a yield and a nested run save and
+// restore it whole, and the entry points generated code calls on every pass find it in one step.
+struct VqScriptRunRecord {
+  VqScriptCorrespondent* correspondent;
+  // The correspondent again when its ScriptYield may do something; nil when it is known to do
+  // nothing, so a loop pass's yield costs a test.
+  VqScriptCorrespondent* yielder;
+  uintptr_t stackLimit;  // 0: no run has taken the stack's bounds
+  struct VqScriptListedClass* classList;
+  // The records the script's class retrievers made this run, newest first. Every run makes them
+  // afresh (the retrievers' caches start at 0 with the globals), so the run frees them.
+  struct VqScriptListedClass* scriptClasses;
+  RuntimeClass* builtins[kBuiltinClassCount];  // nil until made; each is also on classList
+};
+
 // Everything process-wide that a run changes. A run started while another is in progress (a host
 // call made by the outer script runs a second script) must hand all of it back, or the outer run
 // goes on with the inner run's correspondent and with exception classes that are freed.
 struct VqScriptRunState {
-  VqScriptCorrespondent* correspondent;
-  struct VqScriptListedClass* classList;
-  struct VqScriptListedClass* scriptClasses;
+  VqScriptRunRecord run;
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor) RuntimeClass* name##Class;
 #include "runtime/RuntimeExceptionKinds.def"
 #undef RUNTIME_EXCEPTION_KIND
   RuntimeExceptionHook unhandledHook;
   void* entryFrameMark;
-  uintptr_t stackLimit;
 };
 
 // The bracket around one run of linked code: saves the state into *saved, starts a fresh run

@@ -133,7 +133,9 @@ static void Destroy1Instance(RuntimeObject* o) {
   sCurrentObjectCount--;
 }
 
-static void DestroyInstance(RuntimeObject* o) {
+// Out of line, so the count changes that generated code makes on every object reference stay leaf
+// routines.
+__attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
   // Destructors run at once, even when the rest of the destruction waits in the queue.
   for (RuntimeClass* c = o->objectClass; c; c = c->superclass)
     if (c->destructor) c->destructor(o);
@@ -150,20 +152,23 @@ static void DestroyInstance(RuntimeObject* o) {
   sDestroyerBusy = false;
 }
 
-void RuntimeLockObject(RuntimeObject* o) {
+// The exported entry points are built on these, which the compiler can inline into each other.
+static inline void LockObject(RuntimeObject* o) {
   // A count of 0 marks an object being destroyed; it is never revived.
   if (o && o->referenceCount != 0) o->referenceCount++;
 }
 
-void RuntimeUnlockObject(RuntimeObject* o) {
-  if (!o || o->referenceCount < 1) return;
-  if (--o->referenceCount == 0) DestroyInstance(o);
+static inline void UnlockObject(RuntimeObject* o) {
+  if (o && o->referenceCount > 0 && --o->referenceCount == 0) DestroyInstance(o);
 }
+
+void RuntimeLockObject(RuntimeObject* o) { LockObject(o); }
+void RuntimeUnlockObject(RuntimeObject* o) { UnlockObject(o); }
 
 void RuntimeLockUnlockObjects(RuntimeObject* newValue, RuntimeObject* oldValue) {
   if (newValue == oldValue) return;
-  RuntimeLockObject(newValue);
-  RuntimeUnlockObject(oldValue);
+  LockObject(newValue);
+  UnlockObject(oldValue);
 }
 
 int32_t RuntimeObjectIsa(RuntimeObject* o, RuntimeClass* c) {
@@ -187,7 +192,7 @@ RuntimeObject* RuntimeCheckCast(RuntimeObject* o, RuntimeClass* c) {
   // The caller unlocks its result later, so a cast to no class in particular adds the reference
   // as well.
   if (!c || RuntimeObjectIsa(o, c)) {
-    RuntimeLockObject(o);
+    LockObject(o);
     return o;
   }
   RaiseIllegalCastException();
