@@ -13,8 +13,7 @@ namespace {
 
 RunBracket* sRunBracket = nullptr;
 
-constexpr uint8_t kPushImm32 = 0x68;
-constexpr uint8_t kRet = 0xC3;
+constexpr uint8_t kJumpRel32 = 0xE9;
 // A global the module does not size is taken as Integer-sized; the generator records every global
 // it addresses, so only a malformed module gets here.
 constexpr unsigned int kDefaultGlobalSize = 4;
@@ -28,6 +27,12 @@ bool IsStubName(const string& name) {
 struct OwnAddress {
   int field;
   unsigned int function;
+};
+
+// A stub's jump field, relative to where the code will run, so written once that place is known.
+struct StubJump {
+  int field;
+  void* target;
 };
 
 }  // namespace
@@ -156,6 +161,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   void* unbound = nullptr;
   const bool haveUnbound = table && table->GetEntry(string(kUnboundRoutineKey), unbound);
   SimpleVector<OwnAddress> ownAddresses;
+  SimpleVector<StubJump> stubJumps;
   bool ok = true;
   // Stubs append imports to the list: the count is read again at every step and they are patched
   // in this same walk.
@@ -171,9 +177,8 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
             target = merged->Length();
             functionOffsets.AddEntry(stub, target);
             merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
-            merged->Append8(kPushImm32);
+            merged->Append8(kJumpRel32);
             merged->Append32(0);
-            merged->Append8(kRet);
           }
         }
         merged->Set32(field, target - (field + 4));
@@ -201,7 +206,10 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
           }
           address = unbound;
         }
-        merged->Set32(field, uint32_t(uintptr_t(address)));
+        if (unsigned(field) >= functionsEnd)
+          stubJumps.push_back(StubJump{field, address});
+        else
+          merged->Set32(field, uint32_t(uintptr_t(address)));
         break;
       }
       case Import::kImportStringLiteral: {
@@ -222,6 +230,11 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   char* base = ready->mMemory.Address();
   for (unsigned long i = 0; i < ownAddresses.size(); ++i)
     merged->Set32(ownAddresses[i].field, uint32_t(uintptr_t(base + ownAddresses[i].function)));
+  // A 32-bit displacement wraps around, so it reaches every address.
+  for (unsigned long i = 0; i < stubJumps.size(); ++i) {
+    const StubJump& j = stubJumps[i];
+    merged->Set32(j.field, uint32_t(uintptr_t(j.target)) - uint32_t(uintptr_t(base + j.field + 4)));
+  }
 
   memcpy(base, merged->Buffer(), codeSize);
   if (!ready->mMemory.MakeExecutable()) {

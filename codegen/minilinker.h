@@ -23,11 +23,12 @@ typedef StringMap<void*> RuntimeFunctionTable;
 // generated caller's return address that the stub left in place.
 extern const char kUnboundRoutineKey[];
 
-// Stub "%__glink." + name: push imm32, ret. The pushed address becomes the callee's return target
-// as far as the callee is concerned, so the generated caller's return address is what the frame
-// walk reads.
+// Stub "%__glink." + name: jmp rel32 to the routine. The stack is the generated caller's, so its
+// return address is what the callee returns to and the frame walk reads. A jump, not push and ret:
+// a ret that no call matched throws the processor's return prediction off for the callee's own
+// return and every return after it, which cost more than the routine on every loop pass and call.
 constexpr char kStubPrefix[] = "%__glink.";
-constexpr unsigned kStubSize = 6;
+constexpr unsigned kStubSize = 5;
 
 // The runtime's set-up around each run, filled by the engine. Runs nest (a script can call a host
 // routine that runs a script), so Enter saves what it replaces and Leave puts it back instead of

@@ -132,10 +132,9 @@ TEST_F(Link, TenCallsFromThreeFunctionsShareOneStub) {
   const unsigned stub = FunctionsLength();
   EXPECT_EQ(stub + kStubSize, r->Code()->Length()) << "exactly one stub";
 
-  // The stub: push imm32 of the routine, ret.
-  EXPECT_EQ(0x68, uint8_t(r->Entry()[stub]));
-  EXPECT_EQ(Address(reinterpret_cast<void*>(&Count)), Field(stub + 1));
-  EXPECT_EQ(0xC3, uint8_t(r->Entry()[stub + 5]));
+  // The stub: jmp rel32 to the routine, relative to the stub's place in the running copy.
+  EXPECT_EQ(0xE9, uint8_t(r->Entry()[stub]));
+  EXPECT_EQ(Address(reinterpret_cast<void*>(&Count)), Address(r->Entry() + stub + 5) + Field(stub + 1));
 
   std::vector<Import> calls = Imports(Import::kImportCall, "Count");
   ASSERT_EQ(10u, calls.size());
