@@ -226,6 +226,36 @@ TEST_F(Glue, YieldHandsTheRunItsOwnStateBack) {
   EXPECT_EQ(mRecorder.yields, 1);
   EXPECT_EQ(GetRuntimeCorrespondent(), &mRecorder);
   EXPECT_EQ(FindNamedClass(string("RuntimeException")), outer);
+  EXPECT_EQ(RuntimeExceptionLookup(), outer);
+  RuntimeYield();
+  EXPECT_EQ(mRecorder.yields, 2);
+}
+
+// The interpreter's own classes hear nothing from a yield; any class that overrides it does.
+TEST(Yield, OnlyTheEmptyYieldsAreSkipped) {
+  struct Overriding : VQScriptInterface {
+    void ScriptYield() override {}
+  };
+  Recorder recorder;
+  VQScriptInterface plain;
+  VQInterpreter interpreter(nullptr);
+  Overriding overriding;
+  EXPECT_TRUE(YieldIsSilent(nullptr));
+  EXPECT_TRUE(YieldIsSilent(&plain));
+  EXPECT_TRUE(YieldIsSilent(&interpreter));
+  EXPECT_FALSE(YieldIsSilent(&recorder));
+  EXPECT_FALSE(YieldIsSilent(&overriding));
+}
+
+TEST_F(Glue, ARunInsideGivesTheOuterCorrespondentItsYieldsBack) {
+  VQScriptInterface silent;
+  VqScriptRunState saved;
+  BeginVqScriptRun(&saved, &silent);
+  RuntimeYield();
+  EndVqScriptRun(&saved);
+  EXPECT_EQ(mRecorder.yields, 0);
+  RuntimeYield();
+  EXPECT_EQ(mRecorder.yields, 1);
 }
 
 TEST_F(Glue, NestedRunGivesTheOuterRunEverythingBack) {
@@ -247,6 +277,7 @@ TEST_F(Glue, NestedRunGivesTheOuterRunEverythingBack) {
   EXPECT_EQ(GetRuntimeCorrespondent(), &mRecorder);
   EXPECT_EQ(GetNilObjectExceptionClass(), outerNil);
   EXPECT_EQ(FindNamedClass(string("NilObjectException")), outerNil);
+  EXPECT_EQ(NilObjectExceptionLookup(), outerNil);
   EXPECT_STREQ(outerNil->name->CString(), "NilObjectException");
   EXPECT_EQ(GetEntryFrameMark(), outerMark);
   EXPECT_EQ(GetUnhandledExceptionHook(), &UnhandledException);

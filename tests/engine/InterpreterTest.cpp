@@ -314,6 +314,25 @@ TEST_F(Interpreter, PrecompileCompilesOnceAndLeavesStateAlone) {
   EXPECT_EQ(State(script), 0);
 }
 
+// The interpreter's own yield is skipped; a correspondent that overrides it hears every pass of
+// every loop.
+TEST_F(Interpreter, AnOverridingYieldHearsEveryLoopPass) {
+  struct CountingRun : VQScriptInterface {
+    void ScriptYield() override { ++yields; }
+    void Print(char const* text, unsigned long length) override { printed.assign(text, length); }
+    int yields = 0;
+    std::string printed;
+  };
+  CountingRun run;
+  const char kText[] =
+      "Dim i, n As Integer\nFor i = 1 To 5\n  n = n + 1\nNext\nWhile n > 2\n  n = n - 1\nWend\n"
+      "Print \"done\"\n";
+  run.SetSource(kText, sizeof kText - 1);
+  run.Run();
+  EXPECT_EQ(run.printed, "done");
+  EXPECT_EQ(run.yields, 5 + 3);
+}
+
 TEST_F(Interpreter, PartialRunAnswersFalseAndChangesNothing) {
   QUAVobjectStruct* script = NewScript();
   VQInterpreter* in = InterpreterOf(script);
