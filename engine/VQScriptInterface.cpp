@@ -120,8 +120,10 @@ void VQScriptInterface::Compile() {
   compiler.SetDelegate(static_cast<CompilerDelegate*>(this));
   Ref<CodeModule> module = compiler.Compile(source);
   if (!module) return;
-  // Made for this link only: the linked code keeps the addresses, not the table.
-  RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable();
+  // Made for this link only: the linked code keeps the addresses, not the table. The code runs
+  // with this object as its correspondent and no other (Run), so a yield known to do nothing is
+  // not called at all: the loops' yields cost a call and a return.
+  RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable(YieldIsSilent(this));
   if (!table) return;
   code = MiniLink(module, table);
   delete table;
@@ -133,7 +135,7 @@ void VQScriptInterface::Run() {
   if (!code) Precompile();
   if (code) {
     SetRunBracket(VqScriptRunBracket());
-    code->Run(this);
+    code->Run(this);  // the code's only correspondent: Compile binds the yield for it
   }
   running = false;
 }

@@ -98,7 +98,7 @@ class VQScriptInterface : public VqScriptCorrespondent, public CompilerDelegate 
   bool running = false;
   bool partial = false;
   bool compiling = false;
-  RunReadyCode* code = nullptr;
+  RunReadyCode* code = nullptr;  // run with this object as its correspondent, never another
   void const* context = nullptr;
   SimpleVector<HostMethod> methods;
   SimpleVector<HostProperty> properties;

@@ -211,6 +211,8 @@ void RuntimeYield() {
   if (VqScriptCorrespondent* correspondent = sRun.yielder) YieldTo(correspondent);
 }
 
+void RuntimeSilentYield() {}
+
 // Without a check an endless recursion runs into the guard page and kills the host with it. Called
 // by every method prolog; outside a run the limit is 0, which no frame is below.
 __attribute__((noinline)) void RuntimeStackCheck() {
@@ -508,10 +510,14 @@ const RuntimeFunctionRow kRuntimeFunctionRows[] = {
 };
 const int kRuntimeFunctionRowCount = sizeof kRuntimeFunctionRows / sizeof kRuntimeFunctionRows[0];
 
-RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable() {
+RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable(bool silentYield) {
   RuntimeFunctionTable* table = new (std::nothrow) RuntimeFunctionTable();
   if (!table) return nullptr;
-  for (const RuntimeFunctionRow& row : kRuntimeFunctionRows) table->AddEntry(string(row.key), row.entry);
+  void* const yield = reinterpret_cast<void*>(&RuntimeYield);
+  for (const RuntimeFunctionRow& row : kRuntimeFunctionRows) {
+    void* entry = silentYield && row.entry == yield ? reinterpret_cast<void*>(&RuntimeSilentYield) : row.entry;
+    table->AddEntry(string(row.key), entry);
+  }
   return table;
 }
 

@@ -91,6 +91,8 @@ void Print(stringStorage* text);
 int32_t CompareStringsInternal(stringStorage* a, stringStorage* b);
 void RuntimeInit();
 void RuntimeYield();
+// What a loop's yield is bound to when the code's only correspondent has a silent yield.
+void RuntimeSilentYield();
 void RuntimeStackCheck();
 void RuntimeDebugEntry();
 void DisableAutoWaitCursor();
@@ -168,8 +170,10 @@ RuntimeObject* VariantTypecast(RuntimeVariant* v, RuntimeClass* c);
 
 // --- The runtime function table
 
-// A new table, owned by the caller.
-RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable();
+// A new table, owned by the caller. With silentYield the loops' yield is bound to a routine that
+// does nothing: only for code that runs with no other correspondent than one whose yield is
+// silent (YieldIsSilent).
+RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable(bool silentYield = false);
 
 struct RuntimeFunctionRow {
   const char* key;

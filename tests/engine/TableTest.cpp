@@ -112,6 +112,21 @@ TEST(RuntimeTable, EveryLinkNameBindsItsRoutine) {
   delete table;
 }
 
+// For code whose only correspondent's yield is silent: the same rows, the yield bound to nothing.
+TEST(RuntimeTable, ASilentYieldChangesOnlyTheYieldsRow) {
+  RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable(true);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->EntryCount(), sizeof kRows / sizeof kRows[0]);
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.key);
+    void* entry = nullptr;
+    ASSERT_TRUE(table->GetEntry(string(r.key), entry));
+    bool yield = string(r.key) == string("QUAVYieldToVQ");
+    EXPECT_EQ(entry, yield ? reinterpret_cast<void*>(&RuntimeSilentYield) : r.routine);
+  }
+  delete table;
+}
+
 TEST(RuntimeTable, HoldsNothingElse) {
   RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable();
   ASSERT_NE(table, nullptr);
