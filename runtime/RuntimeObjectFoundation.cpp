@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/SimpleVector.h"
+#include "foundation/utility.h"
 #include "runtime/RuntimeExceptionFoundation.h"
 
 // Process-wide and without locks: runs happen on the host's thread, one at a time.
@@ -106,7 +107,10 @@ static void InitNewObject(RuntimeClass* c, RuntimeObject* o) {
 
 RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
   // A record whose instance size cannot hold the header would have it written past its block.
-  char* block = c && c->instanceSize >= kRuntimeObjectHeaderSize ? NewBlock(c->instanceSize) : nullptr;
+  // Objects come and go with every New, so they come from the small-block pools, which hand a
+  // freed block back without the heap's bookkeeping; the destruction gives the same size back.
+  char* block = c && c->instanceSize >= kRuntimeObjectHeaderSize ? OSalloclen(c->instanceSize, kMemFullDefault)
+                                                                  : nullptr;
   if (!block) {
     RaiseNilObjectException();
     return nullptr;
@@ -129,7 +133,7 @@ static void Destroy1Instance(RuntimeObject* o) {
   if (sObjectDestructionMonitor) sObjectDestructionMonitor(o);
   if (o->eventTable && o->eventTable != o->objectClass->events) delete[] o->eventTable;
   RemoveObjectFromList(o);
-  delete[] reinterpret_cast<char*>(o);
+  OSfreelen(reinterpret_cast<char*>(o), o->objectClass->instanceSize);
   sCurrentObjectCount--;
 }
 
