@@ -122,6 +122,8 @@ uintptr_t CurrentStackLimit();
 
 // --- Built-in class records, made on demand once per run
 
+// The run's built-in record of that name (ignoring case), or nil; the lookups below keep their
+// records by kind and search nothing.
 RuntimeClass* FindNamedClass(string name);
 RuntimeClass* RuntimeExceptionLookup();
 RuntimeClass* OutOfMemoryExceptionLookup();
