@@ -27,11 +27,14 @@ void VqScriptCorrespondent::ScriptYield() {}
 static_assert(std::is_same<decltype(&VQInterpreter::ScriptYield), void (VQScriptInterface::*)()>::value,
               "VQInterpreter yields for real: take it off the silent classes");
 
+// The type records are compared by address (type_info's own comparison would leave the plug-in
+// as an exported symbol): these classes' records are the engine's own, and a second copy of one
+// could only make a silent class look like one that yields, which costs time, not behaviour.
 bool YieldIsSilent(VqScriptCorrespondent const* correspondent) {
   if (!correspondent) return true;
-  std::type_info const& type = typeid(*correspondent);
-  return type == typeid(VqScriptCorrespondent) || type == typeid(VQScriptInterface) ||
-         type == typeid(VQInterpreter);
+  std::type_info const* type = &typeid(*correspondent);
+  return type == &typeid(VqScriptCorrespondent) || type == &typeid(VQScriptInterface) ||
+         type == &typeid(VQInterpreter);
 }
 
 // --- VQScriptInterface
