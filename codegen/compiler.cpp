@@ -90,6 +90,7 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
 
   // The last token's value and the lexer's text pointer outlive the compile otherwise.
   yylval = Ref<SemBase>();
+  ReleaseMainHandlerTable();
   InitLexer("");
   delete context;  // with its root module; unbinds gContext
   return result;
