@@ -10,6 +10,7 @@
 #include "compiler/model/SemBase.h"
 #include "compiler/model/SrcContext.h"
 #include "foundation/IntMap.h"
+#include "foundation/utility.h"
 
 // A new table's index; it doubles whenever more than half of its slots are in use, so a free slot
 // always ends a probe.
@@ -252,7 +253,20 @@ SymbolID AddSymbol(Ref<SemBase> identifier) {
 
 Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier) {
   VerifyUniqueName(identifier);
-  if (gContext->currentSymbolTable->GetStorageClass() == LocalStorage) AddSymbol(identifier);
+  StorageClass scope = gContext->currentSymbolTable->GetStorageClass();
+  if (scope == LocalStorage) {
+    AddSymbol(identifier);
+  } else if (scope == StaticStorage && !gContext->currentMethod && !gContext->inClass) {
+    string key = ultohexa(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(gContext->CurrentModule())));
+    key += string(":");
+    key += identifier->toString();
+    bool seen = false;
+    if (gContext->moduleVariables.GetEntry(key, seen)) {
+      Error(kErrDuplicateName, identifier->Location());
+    } else {
+      gContext->moduleVariables.AddEntry(key, true);
+    }
+  }
   return identifier;
 }
 
