@@ -1,5 +1,8 @@
 #include "codegen/CGIA32.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <new>
 
 #include "compiler/model/Intrinsics.h"
@@ -485,6 +488,26 @@ void CGIA32::PushFloatTacAddr(TacAddr const* a) {
   bool dbl = IsDouble(a);
   if (a->IsConstant()) {
     const IRValue& v = a->GetValue();
+    double x = dbl ? v.GetDouble() : double(v.GetSingle());
+    if (x == 0.0 && !std::signbit(x)) {
+      ia32_fldz();
+      return;
+    }
+    if (x == 1.0) {
+      ia32_fld1();
+      return;
+    }
+    // A Double that a normal Single (or zero) holds exactly loads from one pushed word: a quadword
+    // read of two pushed words cannot be forwarded from the stores and stalls for many cycles.
+    float f = std::fabs(x) <= FLT_MAX ? float(x) : 0.0f;
+    if (dbl && double(f) == x && (f == 0.0f || std::isnormal(f))) {
+      uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      ia32_push_imm32(int32_t(bits));
+      ia32_fld32(kModeIndirect, kESP);
+      ia32_add_imm32(kModeRegister, kESP, 4);
+      return;
+    }
     if (dbl) {
       // high word first, so the low word ends at [ESP]
       ia32_push_imm32(LittleEndianWord(v.bytes + 4));

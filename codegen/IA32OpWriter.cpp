@@ -254,6 +254,8 @@ void IA32OpWriter::ia32_fsubp() { ia32_WriteOpcode(0xDE, 0xE9); }
 void IA32OpWriter::ia32_fmulp() { ia32_WriteOpcode(0xDE, 0xC9); }
 void IA32OpWriter::ia32_fdivp() { ia32_WriteOpcode(0xDE, 0xF9); }
 void IA32OpWriter::ia32_fchs() { ia32_WriteOpcode(0xD9, 0xE0); }
+void IA32OpWriter::ia32_fldz() { ia32_WriteOpcode(0xD9, 0xEE); }
+void IA32OpWriter::ia32_fld1() { ia32_WriteOpcode(0xD9, 0xE8); }
 void IA32OpWriter::ia32_fcompp() { ia32_WriteOpcode(0xDE, 0xD9); }
 void IA32OpWriter::ia32_fnstsw() { ia32_WriteOpcode(0xDF, 0xE0); }
 void IA32OpWriter::ia32_ffree(int sti) { ia32_WriteOpcode(0xDD, 0xC0 | (sti & 7)); }

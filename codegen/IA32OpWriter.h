@@ -132,6 +132,8 @@ class IA32OpWriter {
   void ia32_fmulp();
   void ia32_fdivp();
   void ia32_fchs();
+  void ia32_fldz();  // push +0.0
+  void ia32_fld1();  // push 1.0
   void ia32_fcompp();
   void ia32_fnstsw();  // fnstsw AX
   void ia32_ffree(int sti);

@@ -252,6 +252,25 @@ TEST(CGIA32Run, ResultsGoStraightToTheirVariables) {
   EXPECT_EQ(-1287, f(-7, 3));
 }
 
+TEST(CGIA32Run, DoubleConstantsLoadExactly) {
+  // Through every load form: fldz, fld1, one Single word, two words (not a Single's value, out of
+  // its range, or a Single denormal).
+  const double values[] = {0.0,  -0.0, 1.0,    2.5,    -7.0,       0.1,
+                           1e300, 3e38, 1.401298464324817e-45, 16777217.0, 16777216.0, -1.0};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    Program p;
+    TacBuilder& t = p.t;
+    t.BeginMethod("f");
+    t.Line(PutRetval, t.D(v));
+    t.Line(Return);
+    auto f = p.Link<double (*)()>();
+    ASSERT_TRUE(f);
+    double r = f();
+    EXPECT_EQ(0, std::memcmp(&v, &r, sizeof r)) << r;
+  }
+}
+
 TEST(CGIA32Run, DivisorCachedInEDXMovesAside) {
   // b is loaded into EDX first (EAX and ECX hold other values); DivI must not divide by it there.
   Program p;

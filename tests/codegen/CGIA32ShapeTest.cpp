@@ -266,6 +266,24 @@ const Shape kShapes[] = {
      "55 8B EC 81 EC 08 00 00 00 89 A5 F8 FF FF FF "
      "E8 00 00 00 00 FF 75 FC E8 00 00 00 00 8B 65 F8 "
      "81 C4 08 00 00 00 5D C3"},
+    {"Double constants: +0.0 fldz, 1.0 fld1, one pushed word where a Single holds the value, two "
+     "where none does",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* d = t.Local(DoubleType);  // EBP - 8
+       t.Line(Store, t.D(0.0), nullptr, d);
+       t.Line(Store, t.D(1.0), nullptr, d);
+       t.Line(Store, t.D(2.5), nullptr, d);
+       t.Line(Store, t.D(-0.0), nullptr, d);
+       t.Line(Store, t.D(0.1), nullptr, d);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "D9 EE DD 5D F8 D9 E8 DD 5D F8 "
+     "68 00 00 20 40 D9 04 24 81 C4 04 00 00 00 DD 5D F8 "
+     "68 00 00 00 80 D9 04 24 81 C4 04 00 00 00 DD 5D F8 "
+     "68 99 99 B9 3F 68 9A 99 99 99 DD 04 24 81 C4 08 00 00 00 DD 5D F8 "
+     "81 C4 0C 00 00 00 5D C3"},
 };
 
 TEST(CGIA32Shape, PinnedBytes) {

@@ -145,6 +145,8 @@ const Row kRows[] = {
     ROW(ia32_fmulp(), "DE C9"),
     ROW(ia32_fdivp(), "DE F9"),
     ROW(ia32_fchs(), "D9 E0"),
+    ROW(ia32_fldz(), "D9 EE"),
+    ROW(ia32_fld1(), "D9 E8"),
     ROW(ia32_fcompp(), "DE D9"),
     ROW(ia32_fnstsw(), "DF E0"),
     ROW(ia32_ffree(7), "DD C7"),
