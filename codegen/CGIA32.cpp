@@ -115,7 +115,7 @@ bool TemporaryReads::Reset(unsigned long count) {
   while (size < 2 * count) size *= 2;
   mSlots = new (std::nothrow) Slot[size];
   if (!mSlots) return false;
-  for (unsigned long i = 0; i < size; ++i) mSlots[i] = Slot{nullptr, 0};
+  for (unsigned long i = 0; i < size; ++i) mSlots[i] = Slot{nullptr, 0, nullptr};
   mMask = unsigned(size - 1);
   return true;
 }
@@ -144,6 +144,16 @@ void TemporaryReads::CountRead(TacAddr const* a) {
 int TemporaryReads::Reads(TacAddr const* a) const {
   Slot* slot = Find(a);
   return slot && slot->key ? slot->reads : -1;
+}
+
+void TemporaryReads::SetDefinition(TacAddr const* t, TacLine const* line) {
+  Slot* slot = Find(t);
+  if (slot && slot->key) slot->definition = line;
+}
+
+TacLine const* TemporaryReads::Definition(TacAddr const* t) const {
+  Slot* slot = Find(t);
+  return slot && slot->key ? slot->definition : nullptr;
 }
 
 CGIA32::CGIA32()
@@ -256,6 +266,23 @@ void CGIA32::PrepareBlock(TacBlock const* block) {
     mTemporaryReads.CountRead(l->b);
     if (!WritesOnlyResult(l->opcode)) mTemporaryReads.CountRead(l->c);
   }
+  // Of a temporary read once, the line right before the read, when that line writes it: no other
+  // store into it is ever read.
+  for (TacLine const* l = block->first; l; l = l->next) {
+    TacLine const* n = l->next;
+    TacAddr const* c = l->c;
+    if (!n || !WritesOnlyResult(l->opcode) || mTemporaryReads.Reads(c) != 1) continue;
+    if (n->a == c || n->b == c || (n->c == c && !WritesOnlyResult(n->opcode)))
+      mTemporaryReads.SetDefinition(c, l);
+  }
+}
+
+// A store into c on this line that no read of c can see.
+bool CGIA32::StoreIsDead(TacLine const& line, TacAddr const* c) const {
+  int reads = mTemporaryReads.Reads(c);
+  if (reads == 0) return true;
+  TacLine const* definition = mTemporaryReads.Definition(c);
+  return reads == 1 && definition && definition != &line;
 }
 
 // A temporary read once in the whole compile: by the next line, which the caller has checked.
@@ -278,6 +305,8 @@ TacAddr const* CGIA32::ResultTarget(TacLine const& line) {
 // nowhere when only the next line reads it and that line takes it from the register.
 void CGIA32::StoreResult(int reg, TacLine const& line) {
   TacAddr const* c = ResultTarget(line);
+  // A copy absorbed into this line is the store that writes its variable.
+  if (StoreIsDead(c == line.c ? line : *line.next, c)) return;
   TacLine const* next = line.next;
   if (c == line.c && next && LoadsOperandsFromCache(next->opcode) &&
       (next->a == c || next->b == c) && ReadOnlyByNextLine(c)) {
@@ -672,6 +701,7 @@ void CGIA32::tac_Noop(TacLine const&) { ia32_nop(); }
 void CGIA32::tac_Debugout(TacLine const&) {}
 
 void CGIA32::tac_Store(TacLine const& line) {
+  if (StoreIsDead(line, line.c)) return;
   if (IsFloat(line.a)) {
     PushFloatTacAddr(line.a);
     PopFloatTacAddr(line.c);

@@ -22,7 +22,9 @@
 // A compiler temporary that only the next line reads is not written at all when that line is a
 // copy into a variable of the same type (the result goes to the variable) or a conditional jump
 // on it (the comparison jumps itself); the next line is then absorbed. Reads are counted over the
-// whole compile before its first line, so a temporary read anywhere else keeps its store.
+// whole compile before its first line, so a temporary read anywhere else keeps its store. A store
+// that no read can see is left out: into a temporary never read, or into one whose only read
+// follows the line that writes it (the prologue's zeroing of such a temporary, for one).
 
 #include "codegen/IA32OpWriter.h"
 #include "codegen/codegenerator.h"
@@ -42,11 +44,15 @@ class TemporaryReads {
   void AddTemporary(TacAddr const* t);
   void CountRead(TacAddr const* a);  // ignores operands that are not temporaries
   int Reads(TacAddr const* a) const;  // -1 for an operand that is not a temporary
+  // The line that writes a temporary read once, right before the line that reads it.
+  void SetDefinition(TacAddr const* t, TacLine const* line);
+  TacLine const* Definition(TacAddr const* t) const;
 
  private:
   struct Slot {
     TacAddr const* key;
     int reads;
+    TacLine const* definition;
   };
   Slot* Find(TacAddr const* a) const;
   Slot* mSlots;
@@ -117,6 +123,7 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   bool LockRoutine(TacAddr const* a, LockKind kind, string& name) const;
   void SetToNil(TacAddr const* a);
   bool ReadOnlyByNextLine(TacAddr const* a) const;
+  bool StoreIsDead(TacLine const& line, TacAddr const* c) const;
   TacAddr const* ResultTarget(TacLine const& line);
   void StoreResult(int reg, TacLine const& line);
   TacLine const* FusedJump(TacLine const& line, bool& whenTrue);

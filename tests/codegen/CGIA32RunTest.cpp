@@ -252,6 +252,29 @@ TEST(CGIA32Run, ResultsGoStraightToTheirVariables) {
   EXPECT_EQ(-1287, f(-7, 3));
 }
 
+TEST(CGIA32Run, CopyIntoATemporaryIsItsStore) {
+  // t2 is zeroed, then receives t1 by a copy that the product absorbs; that copy is the store the
+  // read of t2 sees, the zeroing is the one left out.
+  Program p;
+  TacBuilder& t = p.t;
+  t.BeginMethod("f");
+  TacAddr const* x = t.Local(IntegerType);
+  TacAddr const* r = t.Local(IntegerType);
+  TacAddr const* t1 = t.Temp(IntegerType);
+  TacAddr const* t2 = t.Temp(IntegerType);
+  t.Line(GetParam, nullptr, nullptr, x);
+  t.Line(Store, t.I(0), nullptr, t2);
+  t.Line(MulI, x, t.I(3), t1);
+  t.Line(Store, t1, nullptr, t2);
+  t.Line(AddI, t2, t.I(1), r);
+  t.Line(PutRetval, r);
+  t.Line(Return);
+  auto f = p.Link<int (*)(int)>();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(16, f(5));
+  EXPECT_EQ(-8, f(-3));
+}
+
 TEST(CGIA32Run, DoubleConstantsLoadExactly) {
   // Through every load form: fldz, fld1, one Single word, two words (not a Single's value, out of
   // its range, or a Single denormal).

@@ -284,6 +284,22 @@ const Shape kShapes[] = {
      "68 00 00 00 80 D9 04 24 81 C4 04 00 00 00 DD 5D F8 "
      "68 99 99 B9 3F 68 9A 99 99 99 DD 04 24 81 C4 08 00 00 00 DD 5D F8 "
      "81 C4 0C 00 00 00 5D C3"},
+    {"no store that no read sees: the zeroing of a temporary read right after its write, a "
+     "temporary never read",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);  // EBP - 4
+       TacAddr const* s = t.Temp(IntegerType);
+       TacAddr const* u = t.Temp(IntegerType);
+       t.Line(Store, t.I(0), nullptr, s);
+       t.Line(Store, t.I(7), nullptr, u);
+       t.Line(AddI, x, t.I(1), s);
+       t.Line(Store, s, nullptr, x);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 10 00 00 00 89 A5 F0 FF FF FF "
+     "8B 45 FC 83 C0 01 89 45 FC "
+     "81 C4 10 00 00 00 5D C3"},
 };
 
 TEST(CGIA32Shape, PinnedBytes) {
