@@ -885,20 +885,54 @@ void CGIA32::IntegerOp(TacLine const& line, IntegerOperation op) {
   StoreResult(a, line);
 }
 
-void CGIA32::FloatOp(TacLine const& line, void (IA32OpWriter::*op)()) {
+// ST0 := ST0 op m for a Single or Double operand in memory: the same operation on the same
+// values as pushing m and combining the two registers.
+void CGIA32::FloatMemoryOperation(int op, TacAddr const* m) {
+  bool dbl = IsDouble(m);
+  switch (m->GetStorageClass()) {
+    case LocalStorage: {
+      int d = LocalDisplacement(m);
+      ia32_farith(op, dbl, ModDisp(d), kEBP, d);
+      break;
+    }
+    case StaticStorage: {
+      LoadGlobal(m, 1);
+      int t = AllocateRegister(kGeneralMask);
+      ia32_mov_imm32(t, 0);
+      ia32_farith(op, dbl, kModeIndirect, t);
+      break;
+    }
+    case ObjectStorage: {
+      int base, disp;
+      ObjectAddress(m, 0, base, disp);
+      ia32_farith(op, dbl, ModDisp(disp), base, disp);
+      break;
+    }
+  }
+}
+
+void CGIA32::FloatOp(TacLine const& line, void (IA32OpWriter::*op)(), int memoryOp) {
   PushFloatTacAddr(line.a);
-  PushFloatTacAddr(line.b);
-  (this->*op)();  // ST1 := ST1 op ST0, pop: a op b
+  if (line.b->IsConstant()) {
+    PushFloatTacAddr(line.b);
+    (this->*op)();  // ST1 := ST1 op ST0, pop: a op b
+  } else {
+    FloatMemoryOperation(memoryOp, line.b);
+  }
   PopFloatTacAddr(ResultTarget(line));
 }
 
 void CGIA32::tac_AddI(TacLine const& line) { IntegerOp(line, kAdd); }
 void CGIA32::tac_SubI(TacLine const& line) { IntegerOp(line, kSubtract); }
 void CGIA32::tac_MulI(TacLine const& line) { IntegerOp(line, kMultiply); }
-void CGIA32::tac_AddD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_faddp); }
-void CGIA32::tac_SubD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fsubp); }
-void CGIA32::tac_MulD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fmulp); }
-void CGIA32::tac_DivD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fdivp); }
+void CGIA32::tac_AddD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_faddp, kX87Add); }
+void CGIA32::tac_SubD(TacLine const& line) {
+  FloatOp(line, &IA32OpWriter::ia32_fsubp, kX87Subtract);
+}
+void CGIA32::tac_MulD(TacLine const& line) {
+  FloatOp(line, &IA32OpWriter::ia32_fmulp, kX87Multiply);
+}
+void CGIA32::tac_DivD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fdivp, kX87Divide); }
 
 // Signed division in EDX:EAX. A divisor of 0 gives quotient 0 and the dividend as remainder; a
 // divisor of -1 is answered without idiv, which faults for -2147483648 / -1: the quotient is the
@@ -958,13 +992,18 @@ void CGIA32::tac_NegD(TacLine const& line) {
   PopFloatTacAddr(ResultTarget(line));
 }
 
-// Both operands go onto the x87 stack, first then second, so ST0 is second and ST1 first.
+// ST0 is second and first is ST1 (fcompp) or, when not a constant, the memory operand of fcomp.
 // The comparison holds when the masked status word compares to value as cc (equal or not equal).
 void CGIA32::FloatCompare(TacLine const& line, TacAddr const* first, TacAddr const* second,
                           int mask, int value, int cc) {
-  PushFloatTacAddr(first);
-  PushFloatTacAddr(second);
-  ia32_fcompp();
+  if (first->IsConstant()) {
+    PushFloatTacAddr(first);
+    PushFloatTacAddr(second);
+    ia32_fcompp();
+  } else {
+    PushFloatTacAddr(second);
+    FloatMemoryOperation(kX87ComparePop, first);
+  }
   ia32_fnstsw();
   Touch(kEAX);
   ia32_and_imm32(kModeRegister, kEAX, mask);

@@ -129,7 +129,8 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   TacLine const* FusedJump(TacLine const& line, bool& whenTrue);
   int CompareOperands(TacAddr const* a, TacAddr const* b, int cc, int& used);
   void CompareWithImmediate(int reg, int32_t value);
-  void FloatOp(TacLine const& line, void (IA32OpWriter::*op)());
+  void FloatOp(TacLine const& line, void (IA32OpWriter::*op)(), int memoryOp);
+  void FloatMemoryOperation(int op, TacAddr const* m);
   void IntegerOp(TacLine const& line, IntegerOperation op);
   void IntegerCompare(TacLine const& line, int cc);
   void FloatCompare(TacLine const& line, TacAddr const* first, TacAddr const* second, int mask,

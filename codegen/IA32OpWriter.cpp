@@ -259,3 +259,10 @@ void IA32OpWriter::ia32_fld1() { ia32_WriteOpcode(0xD9, 0xE8); }
 void IA32OpWriter::ia32_fcompp() { ia32_WriteOpcode(0xDE, 0xD9); }
 void IA32OpWriter::ia32_fnstsw() { ia32_WriteOpcode(0xDF, 0xE0); }
 void IA32OpWriter::ia32_ffree(int sti) { ia32_WriteOpcode(0xDD, 0xC0 | (sti & 7)); }
+
+void IA32OpWriter::ia32_farith(int op, bool isDouble, int mode, int rm) {
+  X87Form(isDouble ? 0xDC : 0xD8, op, mode, rm);
+}
+void IA32OpWriter::ia32_farith(int op, bool isDouble, int mode, int rm, int disp) {
+  MemForm(isDouble ? 0xDC : 0xD8, mode, op, rm, disp);
+}

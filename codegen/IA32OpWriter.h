@@ -19,6 +19,9 @@ enum Mode {
   kModeRegister = 3,
 };
 
+// The x87 operations with a memory operand: ST0 := ST0 op m (fcomp compares ST0 with m, then pops).
+enum X87Operation { kX87Add = 0, kX87Multiply = 1, kX87ComparePop = 3, kX87Subtract = 4, kX87Divide = 6 };
+
 // Condition codes of jcc and setcc (0F 80+cc, 0F 90+cc). Flipping the low bit negates a condition.
 enum Condition {
   kCondEqual = 0x4,
@@ -137,6 +140,9 @@ class IA32OpWriter {
   void ia32_fcompp();
   void ia32_fnstsw();  // fnstsw AX
   void ia32_ffree(int sti);
+  // An X87Operation on a Single (D8) or Double (DC) in memory, in both memory shapes.
+  void ia32_farith(int op, bool isDouble, int mode, int rm);
+  void ia32_farith(int op, bool isDouble, int mode, int rm, int disp);
 
  protected:
   ~IA32OpWriter() {}

@@ -354,30 +354,55 @@ const FloatRow kFloatRows[] = {
     {LED, 1.0, kNaN, 1},
 };
 
+// Where the operands of a Double row live: locals, b a Single, a global, a constant.
+enum FloatOperands { kLocals, kSingleSecond, kGlobalFirst, kGlobalSecond, kConstantFirstD, kConstantSecondD };
+
 TEST(CGIA32Run, DoubleOperatorsAndCompares) {
   for (const FloatRow& row : kFloatRows) {
-    SCOPED_TRACE(std::string(kOpMnemonics[row.op]) + " " + std::to_string(row.a) + ", " +
-                 std::to_string(row.b));
-    Program p;
-    TacBuilder& t = p.t;
-    t.BeginMethod("f");
-    TacAddr const* a = t.Local(DoubleType);
-    TacAddr const* b = t.Local(DoubleType);
-    bool compare = row.op >= EQD;
-    TacAddr const* r = t.Local(compare ? BooleanType : DoubleType);
-    t.Line(GetParam, nullptr, nullptr, b);
-    t.Line(GetParam, nullptr, nullptr, a);
-    t.Line(row.op, a, b, r);
-    if (compare) {
-      TacAddr const* d = t.Local(DoubleType);
-      t.Line(ItoD, r, nullptr, d);
-      r = d;
+    for (FloatOperands kind : {kLocals, kSingleSecond, kGlobalFirst, kGlobalSecond, kConstantFirstD,
+                               kConstantSecondD}) {
+      SCOPED_TRACE(std::string(kOpMnemonics[row.op]) + " " + std::to_string(row.a) + ", " +
+                   std::to_string(row.b) + " operands " + std::to_string(kind));
+      Program p;
+      TacBuilder& t = p.t;
+      t.BeginMethod("f");
+      TacAddr const* a = t.Local(DoubleType);
+      TacAddr const* b = t.Local(DoubleType);
+      bool compare = row.op >= EQD;
+      TacAddr const* r = t.Local(compare ? BooleanType : DoubleType);
+      t.Line(GetParam, nullptr, nullptr, b);
+      t.Line(GetParam, nullptr, nullptr, a);
+      TacAddr const* first = a;
+      TacAddr const* second = b;
+      switch (kind) {
+        case kLocals: break;
+        case kSingleSecond:  // every value of the table is a Single's too
+          second = t.Local(SingleType);
+          t.Line(Store, b, nullptr, second);
+          break;
+        case kGlobalFirst:
+          first = t.Global(DoubleType, "first");
+          t.Line(Store, a, nullptr, first);
+          break;
+        case kGlobalSecond:
+          second = t.Global(DoubleType, "second");
+          t.Line(Store, b, nullptr, second);
+          break;
+        case kConstantFirstD: first = t.D(row.a); break;
+        case kConstantSecondD: second = t.D(row.b); break;
+      }
+      t.Line(row.op, first, second, r);
+      if (compare) {
+        TacAddr const* d = t.Local(DoubleType);
+        t.Line(ItoD, r, nullptr, d);
+        r = d;
+      }
+      t.Line(PutRetval, r);
+      t.Line(Return);
+      auto f = p.Link<double (*)(double, double)>();
+      ASSERT_TRUE(f);
+      EXPECT_EQ(row.expected, f(row.a, row.b));
     }
-    t.Line(PutRetval, r);
-    t.Line(Return);
-    auto f = p.Link<double (*)(double, double)>();
-    ASSERT_TRUE(f);
-    EXPECT_EQ(row.expected, f(row.a, row.b));
   }
 }
 

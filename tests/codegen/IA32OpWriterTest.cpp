@@ -150,6 +150,12 @@ const Row kRows[] = {
     ROW(ia32_fcompp(), "DE D9"),
     ROW(ia32_fnstsw(), "DF E0"),
     ROW(ia32_ffree(7), "DD C7"),
+    ROW(ia32_farith(ia32::kX87Add, true, 1, 5, -8), "DC 45 F8"),
+    ROW(ia32_farith(ia32::kX87Multiply, false, 1, 5, -4), "D8 4D FC"),
+    ROW(ia32_farith(ia32::kX87ComparePop, true, 2, 5, -204), "DC 9D 34 FF FF FF"),
+    ROW(ia32_farith(ia32::kX87Subtract, true, 0, 1), "DC 21"),
+    ROW(ia32_farith(ia32::kX87Divide, false, 1, 0, 8), "D8 70 08"),
+    ROW(ia32_farith(ia32::kX87Divide, true, 0, 4), "DC 34 24"),
 };
 
 TEST(IA32OpWriter, EveryFormGivesItsBytes) {
