@@ -120,11 +120,13 @@ bool TemporaryReads::Reset(unsigned long count) {
   return true;
 }
 
-// Linear probing from a multiplicative hash of the address; at most half the slots are taken,
-// so a free slot ends every search.
+// Linear probing from a mixed hash of the address (operands lie a few words apart, so the low bits
+// alone would crowd); at most half the slots are taken, so a free slot ends every search.
 TemporaryReads::Slot* TemporaryReads::Find(TacAddr const* a) const {
   if (!mSlots) return nullptr;
-  uint32_t i = (uint32_t(reinterpret_cast<uintptr_t>(a)) * 2654435761u) >> 4;
+  uint32_t i = uint32_t(reinterpret_cast<uintptr_t>(a));
+  i = (i ^ (i >> 16)) * 0x45D9F3Bu;
+  i ^= i >> 16;
   for (;; ++i) {
     Slot* slot = &mSlots[i & mMask];
     if (slot->key == a || !slot->key) return slot;
