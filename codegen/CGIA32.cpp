@@ -267,6 +267,9 @@ void CGIA32::PrepareBlock(TacBlock const* block) {
     mTemporaryReads.CountRead(l->a);
     mTemporaryReads.CountRead(l->b);
     if (!WritesOnlyResult(l->opcode)) mTemporaryReads.CountRead(l->c);
+    // The frame walk writes a handler's variable behind the code's back and releases what it
+    // held: every store into it, the prologue's clearing first, must stay, and none may be fused.
+    if (l->opcode == HandleException) mTemporaryReads.CountRead(l->a);
   }
   // Of a temporary read once, the line right before the read, when that line writes it: no other
   // store into it is ever read.
