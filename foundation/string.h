@@ -47,6 +47,9 @@ struct stringStorage {
   static long LengthOf(const stringStorage* s) { return s ? s->length : 0; }
   static char* CStringOf(const stringStorage* s);
   static unsigned char* PStringOf(const stringStorage* s);
+  // Storages this copy of the code made, less those it freed. The host and each plug-in have a
+  // copy and free each other's strings, so only the sum over all copies says what is alive.
+  static long LiveCount();
 };
 
 static_assert(sizeof(stringStorage) == 5 * 4, "stringStorage is five 32-bit words");
