@@ -78,6 +78,16 @@ stringStorage* NewStorage(long n, int extra) {
   return s;
 }
 
+// Scripts join short texts: a few bytes are copied here rather than through a library call.
+constexpr long kShortCopy = 16;
+void CopyText(char* to, const char* from, long n) {
+  if (n > kShortCopy) {
+    memcpy(to, from, n);
+    return;
+  }
+  for (long i = 0; i < n; i++) to[i] = from[i];
+}
+
 // Allocates a storage holding n bytes from p (n at least 1), NUL-terminated.
 stringStorage* NewStorageWith(const char* p, long n) {
   stringStorage* s = NewStorage(n, 2);
@@ -125,8 +135,8 @@ stringStorage* NewJoinedStorage(const char* a, long la, const char* b, long lb,
   EnterStringCriticalSection();
   stringStorage* s = NewStorage(la + lb, 2);
   if (s) {
-    memcpy(s->buffer + 1, a, la);
-    memcpy(s->buffer + 1 + la, b, lb);
+    CopyText(s->buffer + 1, a, la);
+    CopyText(s->buffer + 1 + la, b, lb);
     s->buffer[la + lb + 1] = 0;
     s->encoding = static_cast<uint32_t>(encoding);
   }
@@ -393,13 +403,25 @@ __attribute__((noinline)) int OrderThroughMap(unsigned char c, unsigned char d) 
 // ASCII letters are the only bytes below 0x80 that upperMap changes.
 inline unsigned AsciiUpper(unsigned c) { return c - 'a' < 26u ? c - ('a' - 'A') : c; }
 
+// The index of the first byte from i on where the two texts differ, or k when none before k
+// does; four bytes at a time while they agree.
+inline long FirstDifference(Bytes p, Bytes q, long i, long k) {
+  for (; i + 4 <= k; i += 4) {
+    uint32_t x, y;
+    memcpy(&x, p + i, 4);
+    memcpy(&y, q + i, 4);
+    if (x != y) break;
+  }
+  while (i < k && p[i] == q[i]) i++;
+  return i;
+}
+
 // ustrcmpi over (pointer, length) pairs: every byte through upperMap, bytes unsigned, the longer
 // text greater after a common prefix. Equal bytes fold alike, so only a differing pair is folded.
 int CompareThroughMap(Bytes p, long n, Bytes q, long m) {
   long const k = n < m ? n : m;
-  for (long i = 0; i < k; i++) {
+  for (long i = FirstDifference(p, q, 0, k); i < k; i = FirstDifference(p, q, i + 1, k)) {
     unsigned c = p[i], d = q[i];
-    if (c == d) continue;
     int order;
     if ((c | d) < 0x80) {
       c = AsciiUpper(c);
@@ -417,11 +439,8 @@ int CompareThroughMap(Bytes p, long n, Bytes q, long m) {
 // by one into those of another letter.
 int CompareFoldingAscii(Bytes p, long n, Bytes q, long m) {
   long const k = n < m ? n : m;
-  for (long i = 0; i < k; i++) {
-    unsigned c = p[i], d = q[i];
-    if (c == d) continue;
-    c = AsciiUpper(c);
-    d = AsciiUpper(d);
+  for (long i = FirstDifference(p, q, 0, k); i < k; i = FirstDifference(p, q, i + 1, k)) {
+    unsigned const c = AsciiUpper(p[i]), d = AsciiUpper(q[i]);
     if (c != d) return c < d ? -1 : 1;
   }
   return Order(n, m);

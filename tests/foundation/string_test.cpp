@@ -375,6 +375,11 @@ TEST(StringCompare, ScriptText) {
       {"UTF-8 Ê and À differ", Bytes("\xC3\x8A", 2, U8), Bytes("\xC3\x80", 2, U8), 1},
       {"UTF-8 letter after ASCII case", Bytes("z\xC3\xA9", 3, U8), Bytes("Z\xC3\xA9", 3, U8), 0},
       {"bytes unsigned", Bytes("\xFF", 1, U8), Bytes("a", 1, U8), 1},
+      {"long texts, case in every word", Bytes("abcdefghij", 10, U8), Bytes("ABCDefghIJ", 10, U8), 0},
+      {"long texts, a difference after equal words", Bytes("abcdefgX", 8, U8),
+       Bytes("abcdefgY", 8, U8), -1},
+      {"long texts, case then a difference", Bytes("abcdEfgh1", 9, U8), Bytes("ABCDeFGH2", 9, U8), -1},
+      {"long texts, one a prefix", Bytes("abcdefgh", 8, U8), Bytes("ABCDEFGHI", 9, U8), -1},
       {"nil and nil", string(), string(), 0},
       {"nil first", string(), Bytes("a", 1, U8), -1},
       {"nil and ASCII text", string(), string("a"), -1},
@@ -391,6 +396,8 @@ TEST(StringCompare, ScriptText) {
       {"dotless i sorts as I", Bytes("\xF5", 1, Roman), Bytes("j", 1, Roman), -1},
       {"Latin-1 é and Mac OS Roman é meet", Bytes("\xE9", 1, Latin1), Bytes("\x8E", 1, Roman), 0},
       {"ASCII case without UTF-8", string("Hello"), string("hELLO"), 0},
+      {"long ASCII texts without UTF-8", string("Hello, World!"), string("hello, world!"), 0},
+      {"long Mac OS Roman texts", Bytes("abcd\x8E\x87fgh", 9, Roman), Bytes("ABCD\x83\xE7FGi", 9, Roman), -1},
       {"ASCII folded before ordering without UTF-8", string("["), string("a"), 1},
   };
   for (const Case& c : cases) {
