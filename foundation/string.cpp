@@ -479,6 +479,17 @@ int string::CompareWithCase(const string& b) const {
   return CompareStrings<CompareExactly>(*this, b);
 }
 
+bool EqualText(const string& a, const string& b) {
+  if (a.Storage() == b.Storage()) return true;
+  unsigned long const ea = a.Encoding(), eb = b.Encoding();
+  bool const converts = ea != eb && ea != kEncodingUnknown && eb != kEncodingUnknown;
+  if (!converts) {
+    long const n = a.Length();
+    return n == b.Length() && CompareThroughMap(BytesOf(a), n, BytesOf(b), n) == 0;
+  }
+  return a.Compare(b) == 0;
+}
+
 int CompareScriptText(const string& a, const string& b) {
   if (a.Storage() == b.Storage()) return 0;
   unsigned long const ea = a.Encoding(), eb = b.Encoding();

@@ -156,8 +156,11 @@ string operator+(const string& s, char c);
 // UTF-8 with only ASCII letters folded; other text compares as Compare does.
 int CompareScriptText(const string& a, const string& b);
 
-inline bool operator==(const string& a, const string& b) { return a.Compare(b) == 0; }
-inline bool operator!=(const string& a, const string& b) { return a.Compare(b) != 0; }
+// Compare(b) == 0, answered from the lengths alone when no conversion comes first: the folded
+// byte-by-byte comparison never finds texts of two lengths equal.
+bool EqualText(const string& a, const string& b);
+inline bool operator==(const string& a, const string& b) { return EqualText(a, b); }
+inline bool operator!=(const string& a, const string& b) { return !EqualText(a, b); }
 inline bool operator<(const string& a, const string& b) { return a.Compare(b) < 0; }
 inline bool operator<=(const string& a, const string& b) { return a.Compare(b) <= 0; }
 inline bool operator>(const string& a, const string& b) { return a.Compare(b) > 0; }

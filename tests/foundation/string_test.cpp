@@ -317,6 +317,8 @@ TEST(StringCompare, Table) {
     EXPECT_EQ(c.a.Compare(c.b), c.compare) << Text(c.a) << " vs " << Text(c.b);
     EXPECT_EQ(c.a.CompareWithCase(c.b), c.withCase) << Text(c.a) << " vs " << Text(c.b);
     EXPECT_EQ(c.b.Compare(c.a), -c.compare);
+    EXPECT_EQ(c.a == c.b, c.compare == 0) << Text(c.a) << " vs " << Text(c.b);
+    EXPECT_EQ(c.a != c.b, c.compare != 0) << Text(c.a) << " vs " << Text(c.b);
   }
 }
 
@@ -351,6 +353,10 @@ TEST(StringCompare, EncodingsMeetBeforeComparing) {
   // An unknown label is compared byte for byte.
   EXPECT_NE(Bytes("\xE9", 1, 0xFFFF).Compare(Bytes("\x8E", 1, 0)), 0);
   EXPECT_EQ(Bytes("\x8E", 1, 0xFFFF).Compare(Bytes("\x8E", 1, 0x201)), 0);
+  // Equality converts first too: texts of two byte lengths can be equal.
+  EXPECT_TRUE(Bytes("\xE9", 1, 0x201) == Bytes("\xC3\xA9", 2, 0x08000100));
+  EXPECT_FALSE(Bytes("\xE9", 1, 0x201) != Bytes("\xC3\xA9", 2, 0x08000100));
+  EXPECT_FALSE(Bytes("\xE9", 1, 0xFFFF) == Bytes("\xC3\xA9", 2, 0x08000100));
 }
 
 // Script comparison: UTF-8 folds only ASCII letters; other text folds through upperMap. Each row
