@@ -193,6 +193,28 @@ TEST(StringConcat, SameEncodingJoinsBytes) {
   EXPECT_EQ((string() + a).Storage(), a.Storage());
 }
 
+TEST(StringConcat, JoinedStorageIsLaidOutAsAnyOther) {
+  std::string const longText(300, 'x');   // past the length byte's 255 and the in-line copy
+  struct Case {
+    std::string a, b;
+  } const cases[] = {{"ab", "c"}, {"", "xyz"}, {"abc", ""}, {longText, "yz"}, {"q", longText}};
+  for (const Case& c : cases) {
+    stringStorage* s = NewJoinedStorage(c.a.data(), long(c.a.size()), c.b.data(), long(c.b.size()),
+                                        kEncodingUTF8);
+    ASSERT_NE(s, nullptr);
+    long const n = long(c.a.size() + c.b.size());
+    EXPECT_EQ(s->refCount, 1u);
+    EXPECT_EQ(s->length, n);
+    EXPECT_EQ(s->bufferSize, n + 2);
+    EXPECT_EQ(s->encoding, kEncodingUTF8);
+    EXPECT_EQ(static_cast<unsigned char>(s->buffer[0]), n > 255 ? 255 : n);
+    EXPECT_EQ(std::string(s->CString(), n), c.a + c.b);
+    EXPECT_EQ(s->buffer[n + 1], 0);
+    s->RemoveReference();
+  }
+  EXPECT_EQ(NewJoinedStorage("", 0, "", 0, kEncodingUTF8), nullptr);
+}
+
 TEST(StringConcat, AsciiJoinsLatin1WithoutConverting) {
   string r = string("ab") + Bytes("\xE9", 1, 0x201);
   EXPECT_EQ(Text(r), "ab\xE9");
