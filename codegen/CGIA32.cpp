@@ -1,5 +1,8 @@
 #include "codegen/CGIA32.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <new>
 
 #include "compiler/model/Intrinsics.h"
@@ -47,12 +50,113 @@ int LocalDisplacement(TacAddr const* a) {
   return -int(a->StorageOffset() + uint32_t(a->type.StorageSize()));
 }
 int32_t IntValue(TacAddr const* a) { return a->GetValue().GetSInt32(); }
+// A constant that fits an instruction's immediate field: not a String (a literal the linker
+// places) and not a Single or Double.
+bool IsImmediate(TacAddr const* a) {
+  return a->IsConstant() && a != nilTacAddr && a->type.GetMainType() != StringType && !IsFloat(a);
+}
+bool FitsInByte(int32_t v) { return v >= -128 && v <= 127; }
+// The condition that holds for "b cc' a" exactly when cc holds for "a cc b".
+int SwappedCondition(int cc) {
+  switch (cc) {
+    case kCondLess: return kCondGreater;
+    case kCondLessOrEqual: return kCondGreaterOrEqual;
+    case kCondGreater: return kCondLess;
+    case kCondGreaterOrEqual: return kCondLessOrEqual;
+    default: return cc;  // equal and not equal
+  }
+}
+
+// The opcodes whose c operand is only written: every other operand position is a read.
+bool WritesOnlyResult(TacOpcode op) {
+  switch (op) {
+    case Store: case Varptr:
+    case PeekI: case PeekB: case PeekF: case PeekD: case PeekS: case PeekO:
+    case AddI: case AddD: case SubI: case SubD: case MulI: case MulD: case DivI: case DivD:
+    case ModI: case PowD: case NegI: case NegD:
+    case EQD: case EQI: case NED: case NEI: case LTD: case LTI: case LED: case LEI:
+    case ItoD: case DtoI:
+    case Intrinsic: case Call: case CallPtr: case CallPtrVarargs: case FuncPtr: case GetParam:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The consumers that load each operand at most once, before any register is set aside for them
+// (Division, for one, takes EAX whatever it holds), and so find a temporary in the register that
+// was made most recently hit: with six registers, nothing they load before it can evict it.
+bool LoadsOperandsFromCache(TacOpcode op) {
+  switch (op) {
+    case AddI: case SubI: case MulI:
+    case EQI: case NEI: case LTI: case LEI:
+    case IfEQI: case IfNEI: case IfLTI:
+    case PutRetval:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The constant's bytes hold a Double low word first.
 int32_t LittleEndianWord(const unsigned char* b) {
   return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
 }  // namespace
+
+// ---- temporary reads
+
+bool TemporaryReads::Reset(unsigned long count) {
+  delete[] mSlots;
+  mSlots = nullptr;
+  mMask = 0;
+  unsigned long size = 16;
+  while (size < 2 * count) size *= 2;
+  mSlots = new (std::nothrow) Slot[size];
+  if (!mSlots) return false;
+  for (unsigned long i = 0; i < size; ++i) mSlots[i] = Slot{nullptr, 0, nullptr};
+  mMask = unsigned(size - 1);
+  return true;
+}
+
+// Linear probing from a mixed hash of the address (operands lie a few words apart, so the low bits
+// alone would crowd); at most half the slots are taken, so a free slot ends every search.
+TemporaryReads::Slot* TemporaryReads::Find(TacAddr const* a) const {
+  if (!mSlots) return nullptr;
+  uint32_t i = uint32_t(reinterpret_cast<uintptr_t>(a));
+  i = (i ^ (i >> 16)) * 0x45D9F3Bu;
+  i ^= i >> 16;
+  for (;; ++i) {
+    Slot* slot = &mSlots[i & mMask];
+    if (slot->key == a || !slot->key) return slot;
+  }
+}
+
+void TemporaryReads::AddTemporary(TacAddr const* t) {
+  Slot* slot = Find(t);
+  if (slot) slot->key = t;
+}
+
+void TemporaryReads::CountRead(TacAddr const* a) {
+  Slot* slot = Find(a);
+  if (slot && slot->key) ++slot->reads;
+}
+
+int TemporaryReads::Reads(TacAddr const* a) const {
+  Slot* slot = Find(a);
+  return slot && slot->key ? slot->reads : -1;
+}
+
+void TemporaryReads::SetDefinition(TacAddr const* t, TacLine const* line) {
+  Slot* slot = Find(t);
+  if (slot && slot->key) slot->definition = line;
+}
+
+TacLine const* TemporaryReads::Definition(TacAddr const* t) const {
+  Slot* slot = Find(t);
+  return slot && slot->key ? slot->definition : nullptr;
+}
 
 CGIA32::CGIA32()
     : mPlacedIndex(nullptr),
@@ -138,6 +242,96 @@ void CGIA32::EndFunction() {
 
 void CGIA32::CompileLineBefore(TacLine const& line) {
   if (mLineIndex && mFunction) mLineIndex->AddEntry(CodeBufferLength(), line.line);
+}
+
+// ---- fusion with the next line
+
+void CGIA32::PrepareBlock(TacBlock const* block) {
+  mTemporaryReads.Reset(0);
+  if (!mTables || !block) return;
+  unsigned long count = 0;
+  for (unsigned long n = 0; n < mTables->GetTableCount(); ++n) {
+    Ref<SymbolTable> table = mTables->GetTable(n);
+    for (uint32_t i = 0; table && i < table->CountEntries(); ++i)
+      if (!table->GetEntry(i).UserVisible()) ++count;
+  }
+  if (!mTemporaryReads.Reset(count)) return;
+  for (unsigned long n = 0; n < mTables->GetTableCount(); ++n) {
+    Ref<SymbolTable> table = mTables->GetTable(n);
+    for (uint32_t i = 0; table && i < table->CountEntries(); ++i) {
+      SymbolID id = table->GetEntry(i);
+      if (!id.UserVisible()) mTemporaryReads.AddTemporary(id.GetAddr());
+    }
+  }
+  for (TacLine const* l = block->first; l; l = l->next) {
+    mTemporaryReads.CountRead(l->a);
+    mTemporaryReads.CountRead(l->b);
+    if (!WritesOnlyResult(l->opcode)) mTemporaryReads.CountRead(l->c);
+  }
+  // Of a temporary read once, the line right before the read, when that line writes it: no other
+  // store into it is ever read.
+  for (TacLine const* l = block->first; l; l = l->next) {
+    TacLine const* n = l->next;
+    TacAddr const* c = l->c;
+    if (!n || !WritesOnlyResult(l->opcode) || mTemporaryReads.Reads(c) != 1) continue;
+    if (n->a == c || n->b == c || (n->c == c && !WritesOnlyResult(n->opcode)))
+      mTemporaryReads.SetDefinition(c, l);
+  }
+}
+
+// A store into c on this line that no read of c can see.
+bool CGIA32::StoreIsDead(TacLine const& line, TacAddr const* c) const {
+  int reads = mTemporaryReads.Reads(c);
+  if (reads == 0) return true;
+  TacLine const* definition = mTemporaryReads.Definition(c);
+  return reads == 1 && definition && definition != &line;
+}
+
+// A temporary read once in the whole compile: by the next line, which the caller has checked.
+bool CGIA32::ReadOnlyByNextLine(TacAddr const* a) const { return mTemporaryReads.Reads(a) == 1; }
+
+// Where a line's result goes: its c, or the variable of the next line when that line only copies c
+// there, with the same type (a Single copied to a Double would skip a rounding), and nothing else
+// reads c. The copy is then absorbed; call this once, where the result is stored.
+TacAddr const* CGIA32::ResultTarget(TacLine const& line) {
+  TacLine const* next = line.next;
+  if (next && next->opcode == Store && next->a == line.c && !IsNil(line.c) &&
+      next->c->type.GetMainType() == line.c->type.GetMainType() && ReadOnlyByNextLine(line.c)) {
+    AbsorbNextLine(line);
+    return next->c;
+  }
+  return line.c;
+}
+
+// Stores a line's Integer-sized result held in reg: into the variable of an absorbed copy, or
+// nowhere when only the next line reads it and that line takes it from the register.
+void CGIA32::StoreResult(int reg, TacLine const& line) {
+  TacAddr const* c = ResultTarget(line);
+  // A copy absorbed into this line is the store that writes its variable.
+  if (StoreIsDead(c == line.c ? line : *line.next, c)) return;
+  TacLine const* next = line.next;
+  if (c == line.c && next && LoadsOperandsFromCache(next->opcode) &&
+      (next->a == c || next->b == c) && ReadOnlyByNextLine(c)) {
+    for (int r = 0; r < 8; ++r)
+      if (mRegisters[r].Contains(c)) mRegisters[r].Clear(c);
+    mRegisters[reg].Record(c);
+    mRegisters[reg].clock = HitClock();
+    return;
+  }
+  StoreTacAddr(reg, c);
+}
+
+// The next line when it is IfEQi or IfNEi of this comparison's result against 0 or 1 and nothing
+// else reads the result: the comparison jumps itself, to the line's target when the comparison's
+// outcome is whenTrue. The jump is then absorbed.
+TacLine const* CGIA32::FusedJump(TacLine const& line, bool& whenTrue) {
+  TacLine const* next = line.next;
+  if (!next || (next->opcode != IfEQI && next->opcode != IfNEI) || next->a != line.c) return nullptr;
+  if (!IsImmediate(next->b) || (IntValue(next->b) != 0 && IntValue(next->b) != 1)) return nullptr;
+  if (!ReadOnlyByNextLine(line.c)) return nullptr;
+  whenTrue = (next->opcode == IfNEI) == (IntValue(next->b) == 0);
+  AbsorbNextLine(line);
+  return next;
 }
 
 int CGIA32::StoredESPOffset() const {
@@ -325,6 +519,26 @@ void CGIA32::PushFloatTacAddr(TacAddr const* a) {
   bool dbl = IsDouble(a);
   if (a->IsConstant()) {
     const IRValue& v = a->GetValue();
+    double x = dbl ? v.GetDouble() : double(v.GetSingle());
+    if (x == 0.0 && !std::signbit(x)) {
+      ia32_fldz();
+      return;
+    }
+    if (x == 1.0) {
+      ia32_fld1();
+      return;
+    }
+    // A Double that a normal Single (or zero) holds exactly loads from one pushed word: a quadword
+    // read of two pushed words cannot be forwarded from the stores and stalls for many cycles.
+    float f = std::fabs(x) <= FLT_MAX ? float(x) : 0.0f;
+    if (dbl && double(f) == x && (f == 0.0f || std::isnormal(f))) {
+      uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      ia32_push_imm32(int32_t(bits));
+      ia32_fld32(kModeIndirect, kESP);
+      ia32_add_imm32(kModeRegister, kESP, 4);
+      return;
+    }
     if (dbl) {
       // high word first, so the low word ends at [ESP]
       ia32_push_imm32(LittleEndianWord(v.bytes + 4));
@@ -415,29 +629,34 @@ void CGIA32::PushCallParameters() {
 }
 
 void CGIA32::ClearCallParameters() {
+  bool pushed = mCallParameters.size() > 0;
   mCallParameters.deleteAll();
   // The caller never pops arguments one by one: it reloads the stack pointer the prologue saved.
+  // Without arguments ESP is that value already: every callee returns with ESP as it found it,
+  // and a raise never returns here (it resumes at a handler block, which reloads ESP itself).
+  if (!pushed) return;
   int d = -StoredESPOffset();
   ia32_mov(ModDisp(d), kESP, kEBP, d);
 }
 
-void CGIA32::GetReturnedResult(TacAddr const* c) {
+void CGIA32::GetReturnedResult(TacLine const& line) {
+  TacAddr const* c = line.c;
   if (IsNil(c)) return;
   if (IsFloat(c)) {
-    PopFloatTacAddr(c);
+    PopFloatTacAddr(ResultTarget(line));
     return;
   }
   if (c->type.GetMainType() == BooleanType) ia32_and_imm8_se(kModeRegister, kEAX, 1);
-  StoreTacAddr(kEAX, c);
+  StoreResult(kEAX, line);
 }
 
-void CGIA32::CallByName(string name, string name2, TacAddr const* result) {
+void CGIA32::CallByName(string name, string name2, TacLine const& line) {
   PushCallParameters();
   MarkImport(Import::kImportCall, name, name2, 1);
   ia32_call_disp32(0);
   ClearCallParameters();
   InvalidateRegisters();
-  GetReturnedResult(result);
+  GetReturnedResult(line);
 }
 
 string CGIA32::IntrinsicLinkName(long n) const {
@@ -484,6 +703,7 @@ void CGIA32::tac_Noop(TacLine const&) { ia32_nop(); }
 void CGIA32::tac_Debugout(TacLine const&) {}
 
 void CGIA32::tac_Store(TacLine const& line) {
+  if (StoreIsDead(line, line.c)) return;
   if (IsFloat(line.a)) {
     PushFloatTacAddr(line.a);
     PopFloatTacAddr(line.c);
@@ -514,7 +734,7 @@ void CGIA32::tac_Varptr(TacLine const& line) {
       ia32_add_imm32(kModeRegister, r, mBaseOffset + int(a->StorageOffset()));
       break;
   }
-  StoreTacAddr(r, line.c);
+  StoreResult(r, line);
 }
 
 // Peek: c = the value at a + b, b a constant, an operand or nil.
@@ -535,7 +755,7 @@ void CGIA32::Peek(TacLine const& line, bool isByte) {
     if (isByte) ia32_mov8(kModeIndirect, d, kESP, 0, i, p);
     else ia32_mov(kModeIndirect, d, kESP, 0, i, p);
   }
-  StoreTacAddr(d, line.c);
+  StoreResult(d, line);
 }
 
 void CGIA32::PeekFloat(TacLine const& line, bool isDouble) {
@@ -558,7 +778,7 @@ void CGIA32::PeekFloat(TacLine const& line, bool isDouble) {
     if (isDouble) ia32_fld64(mode, p, k);
     else ia32_fld32(mode, p, k);
   }
-  PopFloatTacAddr(line.c);
+  PopFloatTacAddr(ResultTarget(line));
 }
 
 // A Poke writes memory that a cached object field or global may stand for (a field of self
@@ -631,28 +851,90 @@ void CGIA32::tac_PokeD(TacLine const& line) { PokeFloat(line, true); }
 void CGIA32::tac_PokeS(TacLine const& line) { Poke(line, false); }
 void CGIA32::tac_PokeO(TacLine const& line) { Poke(line, false); }
 
-void CGIA32::IntegerOp(TacLine const& line, void (IA32OpWriter::*op)(int, int, int)) {
-  int a = LoadTacAddr(line.a, kGeneralMask);
-  int b = LoadTacAddr(line.b, SchemeExclude(a, kGeneralMask));
-  Touch(a);
-  (this->*op)(kModeRegister, a, b);
-  StoreTacAddr(a, line.c);
+void CGIA32::IntegerOp(TacLine const& line, IntegerOperation op) {
+  TacAddr const* first = line.a;
+  TacAddr const* second = line.b;
+  // Addition and multiplication commute: a constant first operand can be the immediate.
+  if (op != kSubtract && IsImmediate(first) && !IsImmediate(second)) {
+    first = line.b;
+    second = line.a;
+  }
+  int a = LoadTacAddr(first, kGeneralMask);
+  if (IsImmediate(second)) {
+    int32_t v = IntValue(second);
+    Touch(a);
+    switch (op) {
+      case kAdd:
+        if (FitsInByte(v)) ia32_add_imm8_se(kModeRegister, a, v);
+        else ia32_add_imm32(kModeRegister, a, v);
+        break;
+      case kSubtract:
+        if (FitsInByte(v)) ia32_sub_imm8_se(kModeRegister, a, v);
+        else ia32_sub_imm32(kModeRegister, a, v);
+        break;
+      case kMultiply:
+        if (FitsInByte(v)) ia32_imul_imm8_se(kModeRegister, a, a, v);
+        else ia32_imul_imm32(kModeRegister, a, a, v);
+        break;
+    }
+  } else {
+    int b = LoadTacAddr(second, SchemeExclude(a, kGeneralMask));
+    Touch(a);
+    if (op == kAdd) ia32_add(kModeRegister, a, b);
+    else if (op == kSubtract) ia32_sub(kModeRegister, a, b);
+    else ia32_imul(kModeRegister, a, b);
+  }
+  StoreResult(a, line);
 }
 
-void CGIA32::FloatOp(TacLine const& line, void (IA32OpWriter::*op)()) {
+// ST0 := ST0 op m for a Single or Double operand in memory: the same operation on the same
+// values as pushing m and combining the two registers.
+void CGIA32::FloatMemoryOperation(int op, TacAddr const* m) {
+  bool dbl = IsDouble(m);
+  switch (m->GetStorageClass()) {
+    case LocalStorage: {
+      int d = LocalDisplacement(m);
+      ia32_farith(op, dbl, ModDisp(d), kEBP, d);
+      break;
+    }
+    case StaticStorage: {
+      LoadGlobal(m, 1);
+      int t = AllocateRegister(kGeneralMask);
+      ia32_mov_imm32(t, 0);
+      ia32_farith(op, dbl, kModeIndirect, t);
+      break;
+    }
+    case ObjectStorage: {
+      int base, disp;
+      ObjectAddress(m, 0, base, disp);
+      ia32_farith(op, dbl, ModDisp(disp), base, disp);
+      break;
+    }
+  }
+}
+
+void CGIA32::FloatOp(TacLine const& line, void (IA32OpWriter::*op)(), int memoryOp) {
   PushFloatTacAddr(line.a);
-  PushFloatTacAddr(line.b);
-  (this->*op)();  // ST1 := ST1 op ST0, pop: a op b
-  PopFloatTacAddr(line.c);
+  if (line.b->IsConstant()) {
+    PushFloatTacAddr(line.b);
+    (this->*op)();  // ST1 := ST1 op ST0, pop: a op b
+  } else {
+    FloatMemoryOperation(memoryOp, line.b);
+  }
+  PopFloatTacAddr(ResultTarget(line));
 }
 
-void CGIA32::tac_AddI(TacLine const& line) { IntegerOp(line, &IA32OpWriter::ia32_add); }
-void CGIA32::tac_SubI(TacLine const& line) { IntegerOp(line, &IA32OpWriter::ia32_sub); }
-void CGIA32::tac_MulI(TacLine const& line) { IntegerOp(line, &IA32OpWriter::ia32_imul); }
-void CGIA32::tac_AddD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_faddp); }
-void CGIA32::tac_SubD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fsubp); }
-void CGIA32::tac_MulD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fmulp); }
-void CGIA32::tac_DivD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fdivp); }
+void CGIA32::tac_AddI(TacLine const& line) { IntegerOp(line, kAdd); }
+void CGIA32::tac_SubI(TacLine const& line) { IntegerOp(line, kSubtract); }
+void CGIA32::tac_MulI(TacLine const& line) { IntegerOp(line, kMultiply); }
+void CGIA32::tac_AddD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_faddp, kX87Add); }
+void CGIA32::tac_SubD(TacLine const& line) {
+  FloatOp(line, &IA32OpWriter::ia32_fsubp, kX87Subtract);
+}
+void CGIA32::tac_MulD(TacLine const& line) {
+  FloatOp(line, &IA32OpWriter::ia32_fmulp, kX87Multiply);
+}
+void CGIA32::tac_DivD(TacLine const& line) { FloatOp(line, &IA32OpWriter::ia32_fdivp, kX87Divide); }
 
 // Signed division in EDX:EAX. A divisor of 0 gives quotient 0 and the dividend as remainder; a
 // divisor of -1 is answered without idiv, which faults for -2147483648 / -1: the quotient is the
@@ -687,7 +969,7 @@ void CGIA32::Division(TacLine const& line, bool remainder) {
   if (remainder) ia32_mov(kModeRegister, kEDX, kEAX);
   else ia32_mov_imm32(kEAX, 0);
 
-  StoreTacAddr(remainder ? kEDX : kEAX, line.c);
+  StoreResult(remainder ? kEDX : kEAX, line);
 }
 
 void CGIA32::tac_DivI(TacLine const& line) { Division(line, false); }
@@ -696,74 +978,113 @@ void CGIA32::tac_ModI(TacLine const& line) { Division(line, true); }
 void CGIA32::tac_PowD(TacLine const& line) {
   mCallParameters.push_back(line.a);
   mCallParameters.push_back(line.b);
-  CallByName(IntrinsicLinkName(kIntrinsic_RuntimePow), string(), line.c);
+  CallByName(IntrinsicLinkName(kIntrinsic_RuntimePow), string(), line);
 }
 
 void CGIA32::tac_NegI(TacLine const& line) {
   int a = LoadTacAddr(line.a, kGeneralMask);
   Touch(a);
   ia32_negi(kModeRegister, a);
-  StoreTacAddr(a, line.c);
+  StoreResult(a, line);
 }
 
 void CGIA32::tac_NegD(TacLine const& line) {
   PushFloatTacAddr(line.a);
   ia32_fchs();
-  PopFloatTacAddr(line.c);
+  PopFloatTacAddr(ResultTarget(line));
 }
 
-// Both operands go onto the x87 stack, first then second, so ST0 is second and ST1 first.
-void CGIA32::FloatCompare(TacAddr const* first, TacAddr const* second, int mask, int value,
-                          void (IA32OpWriter::*set)(int, int), TacAddr const* c) {
-  PushFloatTacAddr(first);
-  PushFloatTacAddr(second);
-  ia32_fcompp();
+// ST0 is second and first is ST1 (fcompp) or, when not a constant, the memory operand of fcomp.
+// The comparison holds when the masked status word compares to value as cc (equal or not equal).
+void CGIA32::FloatCompare(TacLine const& line, TacAddr const* first, TacAddr const* second,
+                          int mask, int value, int cc) {
+  if (first->IsConstant()) {
+    PushFloatTacAddr(first);
+    PushFloatTacAddr(second);
+    ia32_fcompp();
+  } else {
+    PushFloatTacAddr(second);
+    FloatMemoryOperation(kX87ComparePop, first);
+  }
   ia32_fnstsw();
   Touch(kEAX);
   ia32_and_imm32(kModeRegister, kEAX, mask);
   ia32_cmp_imm32(kModeRegister, kEAX, value);
+  bool whenTrue;
+  if (TacLine const* jump = FusedJump(line, whenTrue)) {
+    ia32_jcc(whenTrue ? cc : NegatedCondition(cc), FindLabel(IntValue(jump->c), 2));
+    return;
+  }
   int d = AllocateRegister(kByteMask);
-  (this->*set)(kModeRegister, d);
+  ia32_setcc(cc, kModeRegister, d);
   ia32_and_imm8_se(kModeRegister, d, 1);
-  StoreTacAddr(d, c);
+  StoreResult(d, line);
 }
 
 // An unordered comparison (a NaN operand) sets C3, C2 and C0: EQD and LTD are false for it, NED
 // and LED true.
 void CGIA32::tac_EQD(TacLine const& line) {
-  FloatCompare(line.a, line.b, kEqualMask, kEqualValue, &IA32OpWriter::ia32_sete, line.c);
+  FloatCompare(line, line.a, line.b, kEqualMask, kEqualValue, kCondEqual);
 }
 void CGIA32::tac_NED(TacLine const& line) {
-  FloatCompare(line.a, line.b, kEqualMask, kEqualValue, &IA32OpWriter::ia32_setne, line.c);
+  FloatCompare(line, line.a, line.b, kEqualMask, kEqualValue, kCondNotEqual);
 }
 void CGIA32::tac_LTD(TacLine const& line) {
-  FloatCompare(line.b, line.a, kLessMask, kLessValue, &IA32OpWriter::ia32_sete, line.c);
+  FloatCompare(line, line.b, line.a, kLessMask, kLessValue, kCondEqual);
 }
 void CGIA32::tac_LED(TacLine const& line) {
-  FloatCompare(line.a, line.b, kLessMask, kLessValue, &IA32OpWriter::ia32_setne, line.c);
+  FloatCompare(line, line.a, line.b, kLessMask, kLessValue, kCondNotEqual);
 }
 
-void CGIA32::IntegerCompare(TacLine const& line, void (IA32OpWriter::*set)(int, int)) {
-  int a = LoadTacAddr(line.a, kGeneralMask);
-  int b = LoadTacAddr(line.b, SchemeExclude(a, kGeneralMask));
-  int d = AllocateRegister(SchemeExclude(b, SchemeExclude(a, kByteMask)));
-  ia32_cmp(kModeRegister, a, b);
-  (this->*set)(kModeRegister, d);
+// With a reg of 0, test gives the flags cmp with 0 would give (OF and CF clear, ZF and SF alike).
+void CGIA32::CompareWithImmediate(int reg, int32_t value) {
+  if (value == 0) ia32_test(kModeRegister, reg, reg);
+  else if (FitsInByte(value)) ia32_cmp_imm8_se(kModeRegister, reg, value);
+  else ia32_cmp_imm32(kModeRegister, reg, value);
+}
+
+// Compares a with b, a constant as the immediate; answers the condition to test for "a cc b"
+// (swapped when a was the constant). used receives the registers the comparison read.
+int CGIA32::CompareOperands(TacAddr const* a, TacAddr const* b, int cc, int& used) {
+  if (IsImmediate(b) || IsImmediate(a)) {
+    bool swapped = !IsImmediate(b);
+    int r = LoadTacAddr(swapped ? b : a, kGeneralMask);
+    CompareWithImmediate(r, IntValue(swapped ? a : b));
+    used = 1 << r;
+    return swapped ? SwappedCondition(cc) : cc;
+  }
+  int ra = LoadTacAddr(a, kGeneralMask);
+  int rb = LoadTacAddr(b, SchemeExclude(ra, kGeneralMask));
+  ia32_cmp(kModeRegister, ra, rb);
+  used = (1 << ra) | (1 << rb);
+  return cc;
+}
+
+void CGIA32::IntegerCompare(TacLine const& line, int cc) {
+  int used = 0;
+  cc = CompareOperands(line.a, line.b, cc, used);
+  bool whenTrue;
+  if (TacLine const* jump = FusedJump(line, whenTrue)) {
+    ia32_jcc(whenTrue ? cc : NegatedCondition(cc), FindLabel(IntValue(jump->c), 2));
+    return;
+  }
+  int d = AllocateRegister(kByteMask & ~used);
+  ia32_setcc(cc, kModeRegister, d);
   ia32_and_imm8_se(kModeRegister, d, 1);
-  StoreTacAddr(d, line.c);
+  StoreResult(d, line);
 }
 
-void CGIA32::tac_EQI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_sete); }
-void CGIA32::tac_NEI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_setne); }
-void CGIA32::tac_LTI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_setl); }
-void CGIA32::tac_LEI(TacLine const& line) { IntegerCompare(line, &IA32OpWriter::ia32_setle); }
+void CGIA32::tac_EQI(TacLine const& line) { IntegerCompare(line, kCondEqual); }
+void CGIA32::tac_NEI(TacLine const& line) { IntegerCompare(line, kCondNotEqual); }
+void CGIA32::tac_LTI(TacLine const& line) { IntegerCompare(line, kCondLess); }
+void CGIA32::tac_LEI(TacLine const& line) { IntegerCompare(line, kCondLessOrEqual); }
 
 void CGIA32::tac_ItoD(TacLine const& line) {
   int r = LoadTacAddr(line.a, kGeneralMask);
   ia32_push(r);
   ia32_fild(kModeIndirect, kESP);
   ia32_pop(r);
-  PopFloatTacAddr(line.c);
+  PopFloatTacAddr(ResultTarget(line));
 }
 
 // Truncation toward zero whatever the rounding mode: the control word is saved in CX, set to
@@ -789,7 +1110,7 @@ void CGIA32::tac_DtoI(TacLine const& line) {
   ia32_mov_backwards(kModeIndirect, kECX, kESP, 0, kESP, kESP);
   ia32_fldcw(kModeIndirect, kESP);
 
-  StoreTacAddr(d, line.c);
+  StoreResult(d, line);
   ia32_pop(kECX);
   Touch(kECX);
 }
@@ -804,16 +1125,15 @@ void CGIA32::tac_Label(TacLine const& line) {
 
 void CGIA32::tac_Jump(TacLine const& line) { ia32_jmp(FindLabel(IntValue(line.c), 1)); }
 
-void CGIA32::ConditionalJump(TacLine const& line, void (IA32OpWriter::*jcc)(int)) {
-  int a = LoadTacAddr(line.a, kGeneralMask);
-  int b = LoadTacAddr(line.b, SchemeExclude(a, kGeneralMask));
-  ia32_cmp(kModeRegister, a, b);
-  (this->*jcc)(FindLabel(IntValue(line.c), 2));
+void CGIA32::ConditionalJump(TacLine const& line, int cc) {
+  int used;
+  cc = CompareOperands(line.a, line.b, cc, used);
+  ia32_jcc(cc, FindLabel(IntValue(line.c), 2));
 }
 
-void CGIA32::tac_IfEQI(TacLine const& line) { ConditionalJump(line, &IA32OpWriter::ia32_je); }
-void CGIA32::tac_IfNEI(TacLine const& line) { ConditionalJump(line, &IA32OpWriter::ia32_jne); }
-void CGIA32::tac_IfLTI(TacLine const& line) { ConditionalJump(line, &IA32OpWriter::ia32_jl); }
+void CGIA32::tac_IfEQI(TacLine const& line) { ConditionalJump(line, kCondEqual); }
+void CGIA32::tac_IfNEI(TacLine const& line) { ConditionalJump(line, kCondNotEqual); }
+void CGIA32::tac_IfLTI(TacLine const& line) { ConditionalJump(line, kCondLess); }
 
 bool CGIA32::LockRoutine(TacAddr const* a, LockKind kind, string& name) const {
   long n;
@@ -884,11 +1204,11 @@ void CGIA32::tac_PutParam(TacLine const& line) { mCallParameters.push_back(line.
 void CGIA32::tac_GetParam(TacLine const& line) { mIncomingParameters.push_back(line.c); }
 
 void CGIA32::tac_Intrinsic(TacLine const& line) {
-  CallByName(IntrinsicLinkName(IntValue(line.a)), string(), line.c);
+  CallByName(IntrinsicLinkName(IntValue(line.a)), string(), line);
 }
 
 void CGIA32::tac_Call(TacLine const& line) {
-  CallByName(line.a->GetValue().text, line.b->GetValue().text, line.c);
+  CallByName(line.a->GetValue().text, line.b->GetValue().text, line);
 }
 
 void CGIA32::tac_CallPtr(TacLine const& line) {
@@ -897,7 +1217,7 @@ void CGIA32::tac_CallPtr(TacLine const& line) {
   ia32_call(kModeRegister, r);
   ClearCallParameters();
   InvalidateRegisters();
-  GetReturnedResult(line.c);
+  GetReturnedResult(line);
 }
 
 void CGIA32::tac_CallPtrVarargs(TacLine const& line) { tac_CallPtr(line); }
@@ -906,7 +1226,7 @@ void CGIA32::tac_FuncPtr(TacLine const& line) {
   int r = AllocateRegister(kGeneralMask);
   MarkImport(Import::kImportFunctionAddress, line.a->GetValue().text, line.b->GetValue().text, 1);
   ia32_mov_imm32(r, 0);
-  StoreTacAddr(r, line.c);
+  StoreResult(r, line);
 }
 
 void CGIA32::tac_Symbols(TacLine const& line) {

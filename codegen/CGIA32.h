@@ -7,8 +7,10 @@
 // an Integer-sized result, S + 8 with a Single or Double one):
 //   EBP + 8 ...     incoming arguments, the first at EBP + 8
 //   EBP - T .. - 1  locals, each at EBP - (offset + size)
-//   EBP - S         ESP after the prologue's pushes; every call reloads ESP from here, and the
-//                   runtime's handler search resumes a handler through it
+//   EBP - S         ESP after the prologue's pushes, and ESP between any two lines; every call
+//                   that pushed arguments reloads ESP from here (a call that pushed none returns
+//                   with ESP unchanged), and the runtime's handler search resumes a handler
+//                   through it
 //   EBP - F         the return value (a Single is held as a Double)
 //   below           EBX, ESI, EDI as far as the function uses them
 //
@@ -16,10 +18,46 @@
 // only says which operands currently have its value. It is dropped at every numeric label, after
 // every call and after every handler block; a Poke drops the object fields and globals it may
 // alias.
+//
+// A compiler temporary that only the next line reads is not written at all when that line is a
+// copy into a variable of the same type (the result goes to the variable) or a conditional jump
+// on it (the comparison jumps itself); the next line is then absorbed. Reads are counted over the
+// whole compile before its first line, so a temporary read anywhere else keeps its store. A store
+// that no read can see is left out: into a temporary never read, or into one whose only read
+// follows the line that writes it (the prologue's zeroing of such a temporary, for one).
 
 #include "codegen/IA32OpWriter.h"
 #include "codegen/codegenerator.h"
 #include "foundation/IntMap.h"
+
+// Reads of each compiler temporary of a compile: an open-addressing table keyed by operand.
+class TemporaryReads {
+ public:
+  TemporaryReads() : mSlots(nullptr), mMask(0) {}
+  ~TemporaryReads() { delete[] mSlots; }
+  TemporaryReads(const TemporaryReads&) = delete;
+  TemporaryReads& operator=(const TemporaryReads&) = delete;
+
+  // Room for count temporaries, all forgotten; false when memory is exhausted (then every
+  // operand answers -1).
+  bool Reset(unsigned long count);
+  void AddTemporary(TacAddr const* t);
+  void CountRead(TacAddr const* a);  // ignores operands that are not temporaries
+  int Reads(TacAddr const* a) const;  // -1 for an operand that is not a temporary
+  // The line that writes a temporary read once, right before the line that reads it.
+  void SetDefinition(TacAddr const* t, TacLine const* line);
+  TacLine const* Definition(TacAddr const* t) const;
+
+ private:
+  struct Slot {
+    TacAddr const* key;
+    int reads;
+    TacLine const* definition;
+  };
+  Slot* Find(TacAddr const* a) const;
+  Slot* mSlots;
+  unsigned mMask;  // slot count - 1; the count is a power of two at least twice the temporaries
+};
 
 struct CGIA32Options {
   CGIA32Options() : word(0) {}
@@ -42,6 +80,7 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   CodeModule::Family TargetProcessorFamily() override { return CodeModule::kIA32Family; }
   int CodeBufferLength() override;
   void CompileLineBefore(TacLine const& line) override;
+  void PrepareBlock(TacBlock const* block) override;
 
 #define TAC_OP(name, mnemonic, meaning) void tac_##name(TacLine const& line) override;
 #include "compiler/model/tacops.def"
@@ -68,8 +107,8 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   // Call services.
   void PushCallParameters();
   void ClearCallParameters();
-  void GetReturnedResult(TacAddr const* c);
-  void CallByName(string name, string name2, TacAddr const* result);
+  void GetReturnedResult(TacLine const& line);
+  void CallByName(string name, string name2, TacLine const& line);
 
   int FindLabel(int label, int k);
   void PlaceLabel(int label);
@@ -78,16 +117,25 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
 
  private:
   enum LockKind { kLock, kUnlock, kSwapLocks };
+  enum IntegerOperation { kAdd, kSubtract, kMultiply };
 
   string IntrinsicLinkName(long n) const;
   bool LockRoutine(TacAddr const* a, LockKind kind, string& name) const;
   void SetToNil(TacAddr const* a);
-  void FloatOp(TacLine const& line, void (IA32OpWriter::*op)());
-  void IntegerOp(TacLine const& line, void (IA32OpWriter::*op)(int, int, int));
-  void IntegerCompare(TacLine const& line, void (IA32OpWriter::*set)(int, int));
-  void FloatCompare(TacAddr const* first, TacAddr const* second, int mask, int value,
-                    void (IA32OpWriter::*set)(int, int), TacAddr const* c);
-  void ConditionalJump(TacLine const& line, void (IA32OpWriter::*jcc)(int));
+  bool ReadOnlyByNextLine(TacAddr const* a) const;
+  bool StoreIsDead(TacLine const& line, TacAddr const* c) const;
+  TacAddr const* ResultTarget(TacLine const& line);
+  void StoreResult(int reg, TacLine const& line);
+  TacLine const* FusedJump(TacLine const& line, bool& whenTrue);
+  int CompareOperands(TacAddr const* a, TacAddr const* b, int cc, int& used);
+  void CompareWithImmediate(int reg, int32_t value);
+  void FloatOp(TacLine const& line, void (IA32OpWriter::*op)(), int memoryOp);
+  void FloatMemoryOperation(int op, TacAddr const* m);
+  void IntegerOp(TacLine const& line, IntegerOperation op);
+  void IntegerCompare(TacLine const& line, int cc);
+  void FloatCompare(TacLine const& line, TacAddr const* first, TacAddr const* second, int mask,
+                    int value, int cc);
+  void ConditionalJump(TacLine const& line, int cc);
   void Division(TacLine const& line, bool remainder);
   void Peek(TacLine const& line, bool isByte);
   void PeekFloat(TacLine const& line, bool isDouble);
@@ -116,4 +164,5 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   bool mReturnIsFloat;
   SimpleVector<TacAddr const*> mCallParameters;
   SimpleVector<TacAddr const*> mIncomingParameters;
+  TemporaryReads mTemporaryReads;
 };

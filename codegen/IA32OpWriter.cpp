@@ -53,6 +53,7 @@ void IA32OpWriter::ia32_add(int mode, int reg, int rm) { GroupForm(0x03, reg, mo
 void IA32OpWriter::ia32_sub(int mode, int reg, int rm) { GroupForm(0x2B, reg, mode, rm); }
 void IA32OpWriter::ia32_xor(int mode, int reg, int rm) { GroupForm(0x33, reg, mode, rm); }
 void IA32OpWriter::ia32_cmp(int mode, int reg, int rm) { GroupForm(0x3B, reg, mode, rm); }
+void IA32OpWriter::ia32_test(int mode, int reg, int rm) { GroupForm(0x85, reg, mode, rm); }
 
 void IA32OpWriter::ia32_imul(int mode, int reg, int rm) {
   ia32_WriteOpcode(0x0F, 0xAF);
@@ -99,6 +100,26 @@ void IA32OpWriter::ia32_or_imm16(int mode, int rm, int scale, int index, int bas
   ia32_WriteModRM(mode, 1, rm);
   ia32_WriteSIB(scale, index, base);
   ia32_Write16(imm);
+}
+
+void IA32OpWriter::ia32_add_imm8_se(int mode, int rm, int imm) {
+  GroupForm(0x83, 0, mode, rm);
+  ia32_Write8(char(imm));
+}
+
+void IA32OpWriter::ia32_sub_imm8_se(int mode, int rm, int imm) {
+  GroupForm(0x83, 5, mode, rm);
+  ia32_Write8(char(imm));
+}
+
+void IA32OpWriter::ia32_imul_imm32(int mode, int reg, int rm, int imm) {
+  GroupForm(0x69, reg, mode, rm);
+  ia32_Write32(imm);
+}
+
+void IA32OpWriter::ia32_imul_imm8_se(int mode, int reg, int rm, int imm) {
+  GroupForm(0x6B, reg, mode, rm);
+  ia32_Write8(char(imm));
 }
 
 void IA32OpWriter::ia32_negi(int mode, int rm) { GroupForm(0xF7, 3, mode, rm); }
@@ -182,6 +203,16 @@ void IA32OpWriter::ia32_jle(int rel) {
   ia32_Write32(rel);
 }
 
+void IA32OpWriter::ia32_jcc(int cc, int rel) {
+  ia32_WriteOpcode(0x0F, 0x80 | (cc & 0xF));
+  ia32_Write32(rel);
+}
+
+void IA32OpWriter::ia32_setcc(int cc, int mode, int rm) {
+  ia32_WriteOpcode(0x0F, 0x90 | (cc & 0xF));
+  ia32_WriteModRM(mode, 0, rm);
+}
+
 void IA32OpWriter::ia32_sete(int mode, int rm) {
   ia32_WriteOpcode(0x0F, 0x94);
   ia32_WriteModRM(mode, 0, rm);
@@ -223,6 +254,15 @@ void IA32OpWriter::ia32_fsubp() { ia32_WriteOpcode(0xDE, 0xE9); }
 void IA32OpWriter::ia32_fmulp() { ia32_WriteOpcode(0xDE, 0xC9); }
 void IA32OpWriter::ia32_fdivp() { ia32_WriteOpcode(0xDE, 0xF9); }
 void IA32OpWriter::ia32_fchs() { ia32_WriteOpcode(0xD9, 0xE0); }
+void IA32OpWriter::ia32_fldz() { ia32_WriteOpcode(0xD9, 0xEE); }
+void IA32OpWriter::ia32_fld1() { ia32_WriteOpcode(0xD9, 0xE8); }
 void IA32OpWriter::ia32_fcompp() { ia32_WriteOpcode(0xDE, 0xD9); }
 void IA32OpWriter::ia32_fnstsw() { ia32_WriteOpcode(0xDF, 0xE0); }
 void IA32OpWriter::ia32_ffree(int sti) { ia32_WriteOpcode(0xDD, 0xC0 | (sti & 7)); }
+
+void IA32OpWriter::ia32_farith(int op, bool isDouble, int mode, int rm) {
+  X87Form(isDouble ? 0xDC : 0xD8, op, mode, rm);
+}
+void IA32OpWriter::ia32_farith(int op, bool isDouble, int mode, int rm, int disp) {
+  MemForm(isDouble ? 0xDC : 0xD8, mode, op, rm, disp);
+}

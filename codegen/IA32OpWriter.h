@@ -19,6 +19,21 @@ enum Mode {
   kModeRegister = 3,
 };
 
+// The x87 operations with a memory operand: ST0 := ST0 op m (fcomp compares ST0 with m, then pops).
+enum X87Operation { kX87Add = 0, kX87Multiply = 1, kX87ComparePop = 3, kX87Subtract = 4, kX87Divide = 6 };
+
+// Condition codes of jcc and setcc (0F 80+cc, 0F 90+cc). Flipping the low bit negates a condition.
+enum Condition {
+  kCondEqual = 0x4,
+  kCondNotEqual = 0x5,
+  kCondLess = 0xC,
+  kCondGreaterOrEqual = 0xD,
+  kCondLessOrEqual = 0xE,
+  kCondGreater = 0xF,
+};
+
+inline int NegatedCondition(int cc) { return cc ^ 1; }
+
 }  // namespace ia32
 
 class IA32OpWriter {
@@ -42,6 +57,7 @@ class IA32OpWriter {
   void ia32_xor(int mode, int reg, int rm);
   void ia32_cmp(int mode, int reg, int rm);
   void ia32_imul(int mode, int reg, int rm);
+  void ia32_test(int mode, int reg, int rm);  // flags of reg AND r/m, nothing written
 
   // r/m op immediate
   void ia32_add_imm32(int mode, int rm, int imm);
@@ -52,6 +68,11 @@ class IA32OpWriter {
   void ia32_cmp_imm8_se(int mode, int rm, int imm);
   void ia32_cmp_imm8(int mode, int rm, int imm);
   void ia32_or_imm16(int mode, int rm, int scale, int index, int base, int imm);
+  void ia32_add_imm8_se(int mode, int rm, int imm);
+  void ia32_sub_imm8_se(int mode, int rm, int imm);
+  // reg := r/m * immediate
+  void ia32_imul_imm32(int mode, int reg, int rm, int imm);
+  void ia32_imul_imm8_se(int mode, int reg, int rm, int imm);
 
   void ia32_negi(int mode, int rm);
   void ia32_idiv(int mode, int rm);  // EDX:EAX by r/m
@@ -85,10 +106,12 @@ class IA32OpWriter {
   void ia32_jne(int rel);
   void ia32_jl(int rel);
   void ia32_jle(int rel);
+  void ia32_jcc(int cc, int rel);
   void ia32_sete(int mode, int rm);
   void ia32_setne(int mode, int rm);
   void ia32_setl(int mode, int rm);
   void ia32_setle(int mode, int rm);
+  void ia32_setcc(int cc, int mode, int rm);
   void ia32_ret_near();
   void ia32_nop();
 
@@ -112,9 +135,14 @@ class IA32OpWriter {
   void ia32_fmulp();
   void ia32_fdivp();
   void ia32_fchs();
+  void ia32_fldz();  // push +0.0
+  void ia32_fld1();  // push 1.0
   void ia32_fcompp();
   void ia32_fnstsw();  // fnstsw AX
   void ia32_ffree(int sti);
+  // An X87Operation on a Single (D8) or Double (DC) in memory, in both memory shapes.
+  void ia32_farith(int op, bool isDouble, int mode, int rm);
+  void ia32_farith(int op, bool isDouble, int mode, int rm, int disp);
 
  protected:
   ~IA32OpWriter() {}

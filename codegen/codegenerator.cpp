@@ -55,6 +55,7 @@ CodeGenerator::CodeGenerator()
       mPendingImports(new (std::nothrow) Import[kMaxPendingImports]),
       mPendingCount(0),
       mDelegate(nullptr),
+      mAbsorbedLine(nullptr),
       mError(false) {}
 
 CodeGenerator::~CodeGenerator() {
@@ -84,7 +85,9 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
   delete mIterator;
   mIterator = new (std::nothrow) TacBlockIterator(block);
   mError = false;
+  mAbsorbedLine = nullptr;
   if (!mIterator) Error(kErrCodeBufferFull);
+  PrepareBlock(block);
   // Everything up to the first String label is the main program, which therefore is filed first
   // and is the entry of the linked code.
   BeginFunction("% main");
@@ -112,7 +115,10 @@ void CodeGenerator::CompileOneLine(TacLine const& line) {
   mLocation = SourceLocation(line.line, -1, line.line, -1);
   CompileLineBefore(line);
   int op = int(line.opcode);
-  if (op >= 0 && op < kOpcodeCount) (this->*kHandlers[op])(line);
+  if (&line == mAbsorbedLine)
+    mAbsorbedLine = nullptr;
+  else if (op >= 0 && op < kOpcodeCount)
+    (this->*kHandlers[op])(line);
   CompileLineAfter(line);
 }
 

@@ -67,6 +67,8 @@ class CodeGenerator {
   virtual int CodeBufferLength() = 0;
   virtual void CompileLineBefore(TacLine const&) {}
   virtual void CompileLineAfter(TacLine const&) {}
+  // Sees the whole compile's code once before its first line is compiled.
+  virtual void PrepareBlock(TacBlock const*) {}
 
   // One handler per opcode, in opcode order.
 #define TAC_OP(name, mnemonic, meaning) virtual void tac_##name(TacLine const& line) = 0;
@@ -97,6 +99,9 @@ class CodeGenerator {
   // A prologue of distance bytes now stands in front of the body the pending records point into.
   void AdjustImportListOffsets(int distance);
   int PendingImportCount() const { return mPendingCount; }
+  // The handler of a line has also done the work of the next one (the next line of the block);
+  // that line is then not dispatched.
+  void AbsorbNextLine(TacLine const& line) { mAbsorbedLine = line.next; }
 
   TacBlockIterator* mIterator;
   TacBlock* mBlock;
@@ -111,5 +116,6 @@ class CodeGenerator {
   Import* mPendingImports;
   int mPendingCount;
   CompilerDelegate* mDelegate;
+  TacLine const* mAbsorbedLine;
   bool mError;
 };

@@ -7,6 +7,7 @@
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/lexer.h"
 #include "compiler/model/SrcContext.h"
+#include "compiler/statements/Exceptions.h"
 
 Compiler::Compiler()
     : linkNames(kIntrinsicLinkNameCount), target(kTargetIA32), mDelegate(nullptr), mPrefix(nullptr) {}
@@ -90,6 +91,8 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
 
   // The last token's value and the lexer's text pointer outlive the compile otherwise.
   yylval = Ref<SemBase>();
+  ResetHandlerVariables();  // Catch clauses a syntax error left open
+  ReleaseMainHandlerTable();
   InitLexer("");
   delete context;  // with its root module; unbinds gContext
   return result;

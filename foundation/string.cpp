@@ -53,6 +53,7 @@ const char sZeroByteInt = 0;           // operator[] on the empty string
 char sScratchByte;                     // MutableChar on the empty string: contents not kept
 
 constexpr int kStorageHeaderSize = sizeof(stringStorage);
+long sLiveStorages = 0;
 // Text longer than this cannot have its buffer size (length + 3 at most) stored in an int.
 constexpr long kMaxTextLength = INT_MAX - 8;
 
@@ -75,6 +76,7 @@ stringStorage* NewStorage(long n, int extra) {
   s->length = static_cast<int32_t>(n);
   s->encoding = kEncodingUnknown;
   buffer[0] = static_cast<char>(n > 255 ? 255 : n);
+  sLiveStorages++;
   return s;
 }
 
@@ -120,8 +122,11 @@ __attribute__((noinline)) void stringStorage::Free() {
   EnterStringCriticalSection();
   OSfreelen(buffer, bufferSize);
   OSfreelen(reinterpret_cast<char*>(this), kStorageHeaderSize);
+  sLiveStorages--;
   LeaveStringCriticalSection();
 }
+
+long stringStorage::LiveCount() { return sLiveStorages; }
 
 char* stringStorage::CStringOf(const stringStorage* s) { return s ? s->CString() : sEmptyText; }
 

@@ -6,7 +6,11 @@
 // as "FILE: runtime error: CLASS". Exit status: 0 success, 1 compile errors, 2 a run-time error,
 // 64 bad arguments, 66 an unreadable script, 70 an engine that does not load.
 // VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
+// VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine
+// before the VqScript object is made and after it is gone; a difference is reported on standard
+// error ("vqrun: the run left ...") with exit status 3.
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +26,7 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitCompileError = 1;
 constexpr int kExitRuntimeError = 2;
+constexpr int kExitLeak = 3;
 constexpr int kExitUsage = 64;     // the sysexits values: wrong arguments,
 constexpr int kExitNoInput = 66;   // a script that cannot be read,
 constexpr int kExitSoftware = 70;  // an engine that cannot run it
@@ -100,6 +105,33 @@ void OnRuntimeError(QUAVobjectStruct*, long, QUAVobjectStruct* exception) {
   sRunFailed = true;
 }
 
+// What is alive on both sides of the plug-in boundary. An engine without the counters adds nothing.
+struct LiveCounts {
+  long objects;
+  long strings;
+};
+
+LiveCounts CountLive() {
+  typedef int32_t (*Counter)();
+  auto engineObjects = reinterpret_cast<Counter>(vqhost::FindPluginSymbol("CountAllocatedObjects"));
+  auto engineStrings = reinterpret_cast<Counter>(vqhost::FindPluginSymbol("CountLiveStringStorages"));
+  LiveCounts counts;
+  counts.objects = vqhost::LiveObjectCount() + (engineObjects ? engineObjects() : 0);
+  counts.strings = stringStorage::LiveCount() + (engineStrings ? engineStrings() : 0);
+  return counts;
+}
+
+// The engine makes some tables once, on first use; compiling the script once first makes them
+// before the counts are taken, so only what the script's own compile and run leave is counted.
+void WarmUp(const string& source) {
+  QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
+  typedef void (*Method)(QUAVobjectStruct*);
+  Method precompile =
+      script ? reinterpret_cast<Method>(vqhost::FindMethod(script, "Precompile")) : nullptr;
+  if (precompile && vqhost::SetString(script, "Source", source)) precompile(script);
+  if (script) vqhost::UnlockObject(script);
+}
+
 int Usage() {
   fprintf(stderr, "usage: vqrun FILE\n       vqrun -    (the script from standard input)\n");
   return kExitUsage;
@@ -128,6 +160,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "vqrun: %s\n", error.CString());
     return kExitSoftware;
   }
+  const char* checkLeaks = getenv("VQRUN_CHECK_LEAKS");
+  bool countLive = checkLeaks && strcmp(checkLeaks, "1") == 0;
+  if (countLive) WarmUp(source);
+  LiveCounts before = countLive ? CountLive() : LiveCounts{0, 0};
+
   QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
   typedef void (*RunMethod)(QUAVobjectStruct*);
   RunMethod run = script ? reinterpret_cast<RunMethod>(vqhost::FindMethod(script, "Run")) : nullptr;
@@ -156,5 +193,13 @@ int main(int argc, char** argv) {
   }
   fflush(stdout);
   vqhost::UnlockObject(script);
+  if (countLive) {
+    LiveCounts after = CountLive();
+    if (after.objects != before.objects || after.strings != before.strings) {
+      fprintf(stderr, "vqrun: the run left %ld objects and %ld string storages alive\n",
+              after.objects - before.objects, after.strings - before.strings);
+      if (status == kExitSuccess) status = kExitLeak;
+    }
+  }
   return status;
 }

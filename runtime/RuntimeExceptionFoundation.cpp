@@ -106,14 +106,21 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
       if (block) {
         int16_t const offset =
             int16_t(block[kHandlerVariableOffset] | block[kHandlerVariableOffset + 1] << 8);
+        RuntimeObject* held = nullptr;
         if (offset != 0) {
-          // The variable lives in the frame of the function that holds the block. What it held
-          // is overwritten, not released: the handler's code owns that.
-          *reinterpret_cast<RuntimeObject* volatile*>(next + uintptr_t(intptr_t(offset))) = e;
+          // The variable lives in the frame of the function that holds the block. It is nil or
+          // an exception an earlier pass through the same handler caught (a Catch in a loop),
+          // which nothing else releases.
+          RuntimeObject* volatile* variable =
+              reinterpret_cast<RuntimeObject* volatile*>(next + uintptr_t(intptr_t(offset)));
           RuntimeLockObject(e);
+          held = *variable;
+          *variable = e;
         }
         *reinterpret_cast<uintptr_t volatile*>(frame + 4) =
             reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
+        // Last, as its destructor may run script code.
+        RuntimeUnlockObject(held);
         return;
       }
     }

@@ -401,6 +401,9 @@ MethodCandidates LookupConversionOperator(IRDataType target, IRDataType source) 
   MethodCandidates list = SearchConversionOperator(target, source);
   sPairsUnderTest.pop_back();
   sPairsUnderTest.pop_back();
+  // Popped slots keep their values; the outermost question drops them, so no class name outlives
+  // the compile.
+  if (sPairsUnderTest.size() == 0) SimpleVector<IRDataType>().swap(sPairsUnderTest);
   return list;
 }
 

@@ -60,6 +60,11 @@ unsigned long MainHandlerTableIndex() {
   return sMainHandlerTableIndex;
 }
 
+void ReleaseMainHandlerTable() {
+  sMainHandlerTable = Ref<SymbolTable>();
+  sMainHandlerTableIndex = 0;
+}
+
 Ref<SemBase> NewMainHandlerTemp(Ref<SemBase> code, IRDataType const& type) {
   Ref<SymbolTable> current = gContext->currentSymbolTable;
   gContext->currentSymbolTable = MainHandlerTable();

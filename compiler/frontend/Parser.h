@@ -43,6 +43,8 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code);
 // under the global table, without becoming current; main names it with a Symbols line.
 Ref<SymbolTable> MainHandlerTable();
 unsigned long MainHandlerTableIndex();
+// At the end of a compile: the table, its catch variables and temporaries go with the compile.
+void ReleaseMainHandlerTable();
 // A new temporary of the type in that table, recorded among the code value's temporaries.
 Ref<SemBase> NewMainHandlerTemp(Ref<SemBase> code, IRDataType const& type);
 

@@ -61,6 +61,9 @@ class SrcContext : public TacLiteralPool {
   SimpleVector<TacAddr*> labelOperands;  // beside their names; owned by the context
   StringMap<TacAddr*> objectSymbols;     // by name, ignoring case
   StringMap<TacAddr*> staticSymbols;     // by link name, ignoring case
+  // The module-level variables declared so far, keyed by their module and name: the pre-scan
+  // records every Dim as a property, so a second Dim of a name is only seen here.
+  StringMap<bool> moduleVariables;
 };
 
 extern SrcContext* gContext;

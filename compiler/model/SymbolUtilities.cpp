@@ -10,6 +10,7 @@
 #include "compiler/model/SemBase.h"
 #include "compiler/model/SrcContext.h"
 #include "foundation/IntMap.h"
+#include "foundation/utility.h"
 
 // A new table's index; it doubles whenever more than half of its slots are in use, so a free slot
 // always ends a probe.
@@ -65,8 +66,21 @@ uint32_t SymbolTable::hashString(string const& name) const {
   return h;
 }
 
+namespace {
+
+// The name hash of names made in sequence (T1, T2 ... or 00000001, 00000002 ...) runs in sequence
+// too, and taken straight as a slot it would fill one run of neighbouring slots that every missed
+// lookup landing in it walks to its end. Scattered first, the runs stay short.
+uint32_t SlotOf(uint32_t hash, int indexSize) {
+  uint32_t h = hash * 0x9E3779B1u;
+  h ^= h >> 15;
+  return h % static_cast<uint32_t>(indexSize);
+}
+
+}  // namespace
+
 void SymbolTable::AddToIndex(SymbolID const& id) {
-  int slot = static_cast<int>(hashString(EntryOf(id)->name) % static_cast<uint32_t>(indexSize));
+  int slot = static_cast<int>(SlotOf(hashString(EntryOf(id)->name), indexSize));
   while (!index[slot].IsNull()) slot = (slot + 1) % indexSize;
   index[slot] = id;
 }
@@ -142,11 +156,12 @@ void SymbolTable::PlaceFirst(SimpleVector<TacAddr const*> const& first) {
 }
 
 bool SymbolTable::Lookup(string name, Ref<SymbolTable>* table, SymbolID* id) {
+  uint32_t const hash = hashString(name);
   SymbolTable* t = this;
   while (t) {
     // A table without entries, or a closed one, asks its parent without probing.
     if (t->entries.size() > 0 && t->indexSize > 0) {
-      int slot = static_cast<int>(t->hashString(name) % static_cast<uint32_t>(t->indexSize));
+      int slot = static_cast<int>(SlotOf(hash, t->indexSize));
       while (!t->index[slot].IsNull()) {
         if (EntryOf(t->index[slot])->name == name) {
           if (id) *id = t->index[slot];
@@ -238,7 +253,20 @@ SymbolID AddSymbol(Ref<SemBase> identifier) {
 
 Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier) {
   VerifyUniqueName(identifier);
-  if (gContext->currentSymbolTable->GetStorageClass() == LocalStorage) AddSymbol(identifier);
+  StorageClass scope = gContext->currentSymbolTable->GetStorageClass();
+  if (scope == LocalStorage) {
+    AddSymbol(identifier);
+  } else if (scope == StaticStorage && !gContext->currentMethod && !gContext->inClass) {
+    string key = ultohexa(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(gContext->CurrentModule())));
+    key += string(":");
+    key += identifier->toString();
+    bool seen = false;
+    if (gContext->moduleVariables.GetEntry(key, seen)) {
+      Error(kErrDuplicateName, identifier->Location());
+    } else {
+      gContext->moduleVariables.AddEntry(key, true);
+    }
+  }
   return identifier;
 }
 

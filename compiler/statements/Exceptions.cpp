@@ -159,8 +159,12 @@ Ref<SemBase> CompileRaiseException(Ref<SemBase> value) {
 }
 
 Ref<SemBase> MakeDefaultExceptionHandler(Ref<SemBase> cleanup) {
+  Ref<SemBase> holder = SemCode::New(IRDataType(), nullptr);
+  return MakeDefaultExceptionHandler(cleanup, holder->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr());
+}
+
+Ref<SemBase> MakeDefaultExceptionHandler(Ref<SemBase> cleanup, TacAddr const* exception) {
   Ref<SemBase> handler = SemCode::New(IRDataType(), nullptr);
-  TacAddr const* exception = handler->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
   // Nil in normal flow; the frame walk stores an exception that reaches this level into it.
   handler->AddLine(Store, gTacZero, nilTacAddr, exception);
   handler->AddLine(HandleException, exception, nilTacAddr, nilTacAddr);

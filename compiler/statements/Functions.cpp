@@ -388,6 +388,16 @@ Ref<SemBase> CompileEndFunction(Ref<SemBase>, Ref<SemBase> table, Ref<SemBase> p
     if (table) symbols = gContext->symbolTables->GetTable(static_cast<unsigned long>(table->GetValue().GetSInt32()));
     if (symbols) symbols->SetScopeName(declaration->GetName());
 
+    // Options as they stand at the method's end: a pragma in the body acts on its own method.
+    Ref<SemBase> cleanup = SemCode::New(IRDataType(), nullptr);
+    FinalizeSymbols(symbols, cleanup);
+    if (gContext->languageOptions.autoWaitCursorDisabled) {
+      cleanup->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_EnableAutoWaitCursor), nilTacAddr, nilTacAddr);
+    }
+    // The walk releases what a handler variable held when it stores an exception there, so the
+    // catch-all's variable is cleared on entry like the locals: made before the prologue, it is
+    // among the variables the prologue clears, and after the cleanup, which must not release it.
+    TacAddr const* caught = method->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
     method->Append(CompileFunctionProlog(table, parameters));
     if (self) method->AddLine(Baseref, self->GetAddr(), gContext->GetLiteral(kRuntimeObjectHeaderSize), nilTacAddr);
     if (body) method->Append(body);
@@ -399,13 +409,7 @@ Ref<SemBase> CompileEndFunction(Ref<SemBase>, Ref<SemBase> table, Ref<SemBase> p
     method->AddLine(Label, returnLabel, nilTacAddr, nilTacAddr);
     PatchReturnLabels(*method->Code(), returnLabel);
 
-    // Options as they stand at the method's end: a pragma in the body acts on its own method.
-    Ref<SemBase> cleanup = SemCode::New(IRDataType(), nullptr);
-    FinalizeSymbols(symbols, cleanup);
-    if (gContext->languageOptions.autoWaitCursorDisabled) {
-      cleanup->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_EnableAutoWaitCursor), nilTacAddr, nilTacAddr);
-    }
-    method->Append(CompileDebugEntry(MakeDefaultExceptionHandler(cleanup)));
+    method->Append(CompileDebugEntry(MakeDefaultExceptionHandler(cleanup, caught)));
     method->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
     if (symbols) PlaceHandlerVariablesFirst(*method->Code(), symbols);
   }

@@ -105,6 +105,195 @@ TEST(CGIA32Run, IntegerOperators) {
   }
 }
 
+// ---- Comparisons that jump themselves: f(a, b) = 1 when the jump on the comparison is taken
+
+// The four jumps the front end puts on a Boolean: taken when the comparison is whenTrue.
+struct JumpForm {
+  TacOpcode op;
+  bool k;
+  bool whenTrue;
+};
+const JumpForm kJumpForms[] = {
+    {IfNEI, false, true}, {IfEQI, false, false}, {IfEQI, true, true}, {IfNEI, true, false}};
+
+// Operands: both parameters, or one of them the constant of the row.
+enum Operands { kBothVariables, kConstantSecond, kConstantFirst };
+
+struct FusedIntRow {
+  TacOpcode op;
+  int a, b;
+  bool holds;
+};
+
+const FusedIntRow kFusedIntRows[] = {
+    {EQI, 4, 4, true},        {EQI, 4, 5, false},        {NEI, 4, 5, true},
+    {NEI, -4, -4, false},     {LTI, -1, 1, true},        {LTI, 1, -1, false},
+    {LTI, 2, 2, false},       {LTI, INT_MIN, 0, true},   {LEI, 2, 2, true},
+    {LEI, 3, 2, false},       {LEI, INT_MIN, INT_MAX, true}, {LTI, 127, 128, true},
+    {LTI, -129, -128, true},  {LEI, 100000, 99999, false}, {EQI, 0, 0, true},
+    {NEI, 0, 7, true},        {LTI, 0, -7, false},       {LEI, -7, 0, true},
+};
+
+TEST(CGIA32Run, IntegerComparisonsJumpThemselves) {
+  for (const FusedIntRow& row : kFusedIntRows) {
+    for (const JumpForm& form : kJumpForms) {
+      for (Operands operands : {kBothVariables, kConstantSecond, kConstantFirst}) {
+        SCOPED_TRACE(std::string(kOpMnemonics[row.op]) + " " + std::to_string(row.a) + ", " +
+                     std::to_string(row.b) + " by " + kOpMnemonics[form.op] + " " +
+                     std::to_string(form.k) + ", operands " + std::to_string(operands));
+        Program p;
+        TacBuilder& t = p.t;
+        t.BeginMethod("f");
+        TacAddr const* a = t.Local(IntegerType);
+        TacAddr const* b = t.Local(IntegerType);
+        TacAddr const* c = t.Temp(BooleanType);
+        t.Line(GetParam, nullptr, nullptr, b);
+        t.Line(GetParam, nullptr, nullptr, a);
+        TacAddr const* first = operands == kConstantFirst ? t.I(row.a) : a;
+        TacAddr const* second = operands == kConstantSecond ? t.I(row.b) : b;
+        t.Line(row.op, first, second, c);
+        t.Line(form.op, c, t.B(form.k), t.I(1));
+        t.Line(PutRetval, t.I(0));
+        t.Line(Jump, nullptr, nullptr, t.I(2));
+        t.Line(Label, t.I(1));
+        t.Line(PutRetval, t.I(1));
+        t.Line(Label, t.I(2));
+        t.Line(Return);
+        auto f = p.Link<int (*)(int, int)>();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(row.holds == form.whenTrue ? 1 : 0, f(row.a, row.b));
+      }
+    }
+  }
+}
+
+struct FusedFloatRow {
+  TacOpcode op;
+  double a, b;
+  bool holds;
+};
+
+// With a NaN, EQd and LTd do not hold, NEd and LEd do.
+const FusedFloatRow kFusedFloatRows[] = {
+    {EQD, 1.5, 1.5, true},   {EQD, 1.5, 2.5, false}, {EQD, kNaN, kNaN, false},
+    {NED, 1.5, 2.5, true},   {NED, 0.0, -0.0, false}, {NED, kNaN, 1.0, true},
+    {LTD, 1.0, 2.0, true},   {LTD, 2.0, 2.0, false}, {LTD, 3.0, 2.0, false},
+    {LTD, kNaN, 1.0, false}, {LTD, 1.0, kNaN, false}, {LED, 2.0, 2.0, true},
+    {LED, 2.5, 2.0, false},  {LED, -1.0, 2.0, true}, {LED, kNaN, 1.0, true},
+};
+
+TEST(CGIA32Run, DoubleComparisonsJumpThemselves) {
+  for (const FusedFloatRow& row : kFusedFloatRows) {
+    for (const JumpForm& form : kJumpForms) {
+      SCOPED_TRACE(std::string(kOpMnemonics[row.op]) + " " + std::to_string(row.a) + ", " +
+                   std::to_string(row.b) + " by " + kOpMnemonics[form.op] + " " +
+                   std::to_string(form.k));
+      Program p;
+      TacBuilder& t = p.t;
+      t.BeginMethod("f");
+      TacAddr const* a = t.Local(DoubleType);
+      TacAddr const* b = t.Local(DoubleType);
+      TacAddr const* c = t.Temp(BooleanType);
+      t.Line(GetParam, nullptr, nullptr, b);
+      t.Line(GetParam, nullptr, nullptr, a);
+      t.Line(row.op, a, b, c);
+      t.Line(form.op, c, t.B(form.k), t.I(1));
+      t.Line(PutRetval, t.I(0));
+      t.Line(Jump, nullptr, nullptr, t.I(2));
+      t.Line(Label, t.I(1));
+      t.Line(PutRetval, t.I(1));
+      t.Line(Label, t.I(2));
+      t.Line(Return);
+      auto f = p.Link<int (*)(double, double)>();
+      ASSERT_TRUE(f);
+      EXPECT_EQ(row.holds == form.whenTrue ? 1 : 0, f(row.a, row.b));
+    }
+  }
+}
+
+TEST(CGIA32Run, ResultsGoStraightToTheirVariables) {
+  // f(x, y) = ((x * y + 300) - x) * -3 with every step a temporary copied into r or read by the
+  // next line only; q is read twice and so keeps its store.
+  Program p;
+  TacBuilder& t = p.t;
+  t.BeginMethod("f");
+  TacAddr const* x = t.Local(IntegerType);
+  TacAddr const* y = t.Local(IntegerType);
+  TacAddr const* r = t.Local(IntegerType);
+  TacAddr const* d = t.Local(DoubleType);
+  TacAddr const* t1 = t.Temp(IntegerType);
+  TacAddr const* t2 = t.Temp(IntegerType);
+  TacAddr const* t3 = t.Temp(IntegerType);
+  TacAddr const* q = t.Temp(IntegerType);
+  TacAddr const* t4 = t.Temp(DoubleType);
+  TacAddr const* t5 = t.Temp(DoubleType);
+  TacAddr const* t6 = t.Temp(IntegerType);
+  t.Line(GetParam, nullptr, nullptr, y);
+  t.Line(GetParam, nullptr, nullptr, x);
+  t.Line(MulI, x, y, t1);
+  t.Line(AddI, t1, t.I(300), t2);
+  t.Line(SubI, t2, x, t3);
+  t.Line(Store, t3, nullptr, r);
+  t.Line(MulI, t.I(-3), r, q);
+  t.Line(AddI, q, q, r);      // r = 2q
+  t.Line(SubI, r, q, r);      // r = q
+  t.Line(ItoD, r, nullptr, t4);
+  t.Line(MulD, t4, t.D(0.5), t5);
+  t.Line(Store, t5, nullptr, d);
+  t.Line(DtoI, d, nullptr, t6);
+  t.Line(AddI, t6, r, r);     // r = q + trunc(q / 2)
+  t.Line(PutRetval, r);
+  t.Line(Return);
+  auto f = p.Link<int (*)(int, int)>();
+  ASSERT_TRUE(f);
+  // x = 4, y = 5: q = (20 + 300 - 4) * -3 = -948; -948 + -474 = -1422
+  EXPECT_EQ(-1422, f(4, 5));
+  // x = -7, y = 3: q = (-21 + 300 + 7) * -3 = -858; -858 + -429 = -1287
+  EXPECT_EQ(-1287, f(-7, 3));
+}
+
+TEST(CGIA32Run, CopyIntoATemporaryIsItsStore) {
+  // t2 is zeroed, then receives t1 by a copy that the product absorbs; that copy is the store the
+  // read of t2 sees, the zeroing is the one left out.
+  Program p;
+  TacBuilder& t = p.t;
+  t.BeginMethod("f");
+  TacAddr const* x = t.Local(IntegerType);
+  TacAddr const* r = t.Local(IntegerType);
+  TacAddr const* t1 = t.Temp(IntegerType);
+  TacAddr const* t2 = t.Temp(IntegerType);
+  t.Line(GetParam, nullptr, nullptr, x);
+  t.Line(Store, t.I(0), nullptr, t2);
+  t.Line(MulI, x, t.I(3), t1);
+  t.Line(Store, t1, nullptr, t2);
+  t.Line(AddI, t2, t.I(1), r);
+  t.Line(PutRetval, r);
+  t.Line(Return);
+  auto f = p.Link<int (*)(int)>();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(16, f(5));
+  EXPECT_EQ(-8, f(-3));
+}
+
+TEST(CGIA32Run, DoubleConstantsLoadExactly) {
+  // Through every load form: fldz, fld1, one Single word, two words (not a Single's value, out of
+  // its range, or a Single denormal).
+  const double values[] = {0.0,  -0.0, 1.0,    2.5,    -7.0,       0.1,
+                           1e300, 3e38, 1.401298464324817e-45, 16777217.0, 16777216.0, -1.0};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    Program p;
+    TacBuilder& t = p.t;
+    t.BeginMethod("f");
+    t.Line(PutRetval, t.D(v));
+    t.Line(Return);
+    auto f = p.Link<double (*)()>();
+    ASSERT_TRUE(f);
+    double r = f();
+    EXPECT_EQ(0, std::memcmp(&v, &r, sizeof r)) << r;
+  }
+}
+
 TEST(CGIA32Run, DivisorCachedInEDXMovesAside) {
   // b is loaded into EDX first (EAX and ECX hold other values); DivI must not divide by it there.
   Program p;
@@ -165,30 +354,55 @@ const FloatRow kFloatRows[] = {
     {LED, 1.0, kNaN, 1},
 };
 
+// Where the operands of a Double row live: locals, b a Single, a global, a constant.
+enum FloatOperands { kLocals, kSingleSecond, kGlobalFirst, kGlobalSecond, kConstantFirstD, kConstantSecondD };
+
 TEST(CGIA32Run, DoubleOperatorsAndCompares) {
   for (const FloatRow& row : kFloatRows) {
-    SCOPED_TRACE(std::string(kOpMnemonics[row.op]) + " " + std::to_string(row.a) + ", " +
-                 std::to_string(row.b));
-    Program p;
-    TacBuilder& t = p.t;
-    t.BeginMethod("f");
-    TacAddr const* a = t.Local(DoubleType);
-    TacAddr const* b = t.Local(DoubleType);
-    bool compare = row.op >= EQD;
-    TacAddr const* r = t.Local(compare ? BooleanType : DoubleType);
-    t.Line(GetParam, nullptr, nullptr, b);
-    t.Line(GetParam, nullptr, nullptr, a);
-    t.Line(row.op, a, b, r);
-    if (compare) {
-      TacAddr const* d = t.Local(DoubleType);
-      t.Line(ItoD, r, nullptr, d);
-      r = d;
+    for (FloatOperands kind : {kLocals, kSingleSecond, kGlobalFirst, kGlobalSecond, kConstantFirstD,
+                               kConstantSecondD}) {
+      SCOPED_TRACE(std::string(kOpMnemonics[row.op]) + " " + std::to_string(row.a) + ", " +
+                   std::to_string(row.b) + " operands " + std::to_string(kind));
+      Program p;
+      TacBuilder& t = p.t;
+      t.BeginMethod("f");
+      TacAddr const* a = t.Local(DoubleType);
+      TacAddr const* b = t.Local(DoubleType);
+      bool compare = row.op >= EQD;
+      TacAddr const* r = t.Local(compare ? BooleanType : DoubleType);
+      t.Line(GetParam, nullptr, nullptr, b);
+      t.Line(GetParam, nullptr, nullptr, a);
+      TacAddr const* first = a;
+      TacAddr const* second = b;
+      switch (kind) {
+        case kLocals: break;
+        case kSingleSecond:  // every value of the table is a Single's too
+          second = t.Local(SingleType);
+          t.Line(Store, b, nullptr, second);
+          break;
+        case kGlobalFirst:
+          first = t.Global(DoubleType, "first");
+          t.Line(Store, a, nullptr, first);
+          break;
+        case kGlobalSecond:
+          second = t.Global(DoubleType, "second");
+          t.Line(Store, b, nullptr, second);
+          break;
+        case kConstantFirstD: first = t.D(row.a); break;
+        case kConstantSecondD: second = t.D(row.b); break;
+      }
+      t.Line(row.op, first, second, r);
+      if (compare) {
+        TacAddr const* d = t.Local(DoubleType);
+        t.Line(ItoD, r, nullptr, d);
+        r = d;
+      }
+      t.Line(PutRetval, r);
+      t.Line(Return);
+      auto f = p.Link<double (*)(double, double)>();
+      ASSERT_TRUE(f);
+      EXPECT_EQ(row.expected, f(row.a, row.b));
     }
-    t.Line(PutRetval, r);
-    t.Line(Return);
-    auto f = p.Link<double (*)(double, double)>();
-    ASSERT_TRUE(f);
-    EXPECT_EQ(row.expected, f(row.a, row.b));
   }
 }
 

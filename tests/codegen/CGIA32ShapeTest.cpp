@@ -116,7 +116,7 @@ const Shape kShapes[] = {
      },
      "55 8B EC 81 EC 04 00 00 00 89 A5 FC FF FF FF "
      "E9 01 00 00 00 90 "
-     "33 C0 33 C9 3B C1 0F 84 F3 FF FF FF "
+     "33 C0 85 C0 0F 84 F5 FF FF FF "
      "81 C4 04 00 00 00 5D C3"},
     {"a call reloads ESP from [EBP - S]; Lock and Unlock pop their argument, Unlock then clears",
      [](TacBuilder& t) {
@@ -171,6 +171,135 @@ const Shape kShapes[] = {
      "81 F9 00 00 00 00 0F 84 1B 00 00 00 81 F9 FF FF FF FF 0F 84 08 00 00 00 "
      "99 F7 F9 E9 0C 00 00 00 F7 D8 E9 05 00 00 00 B8 00 00 00 00 "
      "89 45 FC 81 C4 0C 00 00 00 5D C3"},
+    {"a comparison whose temporary only the next IfNEi reads is cmp + jl: no setcc, no store",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);  // EBP - 4
+       TacAddr const* c = t.Temp(BooleanType);   // EBP - 8
+       t.Line(LTI, x, t.I(5), c);
+       t.Line(IfNEI, c, t.B(false), t.I(1));
+       t.Line(Label, t.I(1));
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 83 F8 05 0F 8C 00 00 00 00 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"IfEQi of the result against False jumps on the negated condition: jge",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);
+       TacAddr const* c = t.Temp(BooleanType);
+       t.Line(LTI, x, t.I(5), c);
+       t.Line(IfEQI, c, t.B(false), t.I(1));
+       t.Line(Label, t.I(1));
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 83 F8 05 0F 8D 00 00 00 00 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"a constant first operand is the immediate, the condition swapped: 500 < x is x > 500, jg",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);
+       TacAddr const* c = t.Temp(BooleanType);
+       t.Line(LTI, t.I(500), x, c);
+       t.Line(IfNEI, c, t.B(false), t.I(1));
+       t.Line(Label, t.I(1));
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 81 F8 F4 01 00 00 0F 8F 00 00 00 00 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"a comparison result read twice keeps setcc and its store; the jump tests it against 0",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);  // EBP - 4
+       TacAddr const* y = t.Local(IntegerType);  // EBP - 8
+       TacAddr const* c = t.Temp(BooleanType);   // EBP - 12
+       t.Line(LTI, x, y, c);
+       t.Line(IfNEI, c, t.B(false), t.I(1));
+       t.Line(Label, t.I(1));
+       t.Line(PutRetval, c);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 14 00 00 00 89 A5 F0 FF FF FF "
+     "8B 45 FC 8B 4D F8 3B C1 0F 9C C2 83 E2 01 89 55 F4 85 D2 0F 85 00 00 00 00 "
+     "8B 45 F4 89 45 EC "
+     "8B 45 EC 81 C4 14 00 00 00 5D C3"},
+    {"a sum only copied into its variable is stored once, with the constant as an 8-bit immediate",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);  // EBP - 4
+       TacAddr const* s = t.Temp(IntegerType);
+       t.Line(AddI, x, t.I(1), s);
+       t.Line(Store, s, nullptr, x);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "8B 45 FC 83 C0 01 89 45 FC "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"a product that only the next AddI reads stays in its register, unwritten",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);  // EBP - 4
+       TacAddr const* y = t.Local(IntegerType);  // EBP - 8
+       TacAddr const* z = t.Local(IntegerType);  // EBP - 12
+       TacAddr const* p = t.Temp(IntegerType);
+       TacAddr const* s = t.Temp(IntegerType);
+       t.Line(MulI, x, y, p);
+       t.Line(AddI, z, p, s);
+       t.Line(Store, s, nullptr, z);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 18 00 00 00 89 A5 E8 FF FF FF "
+     "8B 45 FC 8B 4D F8 0F AF C1 8B 55 F4 03 D0 89 55 F4 "
+     "81 C4 18 00 00 00 5D C3"},
+    {"a call that pushed no argument leaves ESP as it is; one that pushed reloads it",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);  // EBP - 4
+       t.Line(Call, t.Str("g"));
+       t.Line(PutParam, x);
+       t.Line(Call, t.Str("h"));
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 08 00 00 00 89 A5 F8 FF FF FF "
+     "E8 00 00 00 00 FF 75 FC E8 00 00 00 00 8B 65 F8 "
+     "81 C4 08 00 00 00 5D C3"},
+    {"Double constants: +0.0 fldz, 1.0 fld1, one pushed word where a Single holds the value, two "
+     "where none does",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* d = t.Local(DoubleType);  // EBP - 8
+       t.Line(Store, t.D(0.0), nullptr, d);
+       t.Line(Store, t.D(1.0), nullptr, d);
+       t.Line(Store, t.D(2.5), nullptr, d);
+       t.Line(Store, t.D(-0.0), nullptr, d);
+       t.Line(Store, t.D(0.1), nullptr, d);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "D9 EE DD 5D F8 D9 E8 DD 5D F8 "
+     "68 00 00 20 40 D9 04 24 81 C4 04 00 00 00 DD 5D F8 "
+     "68 00 00 00 80 D9 04 24 81 C4 04 00 00 00 DD 5D F8 "
+     "68 99 99 B9 3F 68 9A 99 99 99 DD 04 24 81 C4 08 00 00 00 DD 5D F8 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"no store that no read sees: the zeroing of a temporary read right after its write, a "
+     "temporary never read",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* x = t.Local(IntegerType);  // EBP - 4
+       TacAddr const* s = t.Temp(IntegerType);
+       TacAddr const* u = t.Temp(IntegerType);
+       t.Line(Store, t.I(0), nullptr, s);
+       t.Line(Store, t.I(7), nullptr, u);
+       t.Line(AddI, x, t.I(1), s);
+       t.Line(Store, s, nullptr, x);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 10 00 00 00 89 A5 F0 FF FF FF "
+     "8B 45 FC 83 C0 01 89 45 FC "
+     "81 C4 10 00 00 00 5D C3"},
 };
 
 TEST(CGIA32Shape, PinnedBytes) {

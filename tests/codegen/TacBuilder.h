@@ -67,6 +67,12 @@ class TacBuilder {
     SymbolID id = frame->Store(string(("l" + std::to_string(localCount++)).c_str()), IRDataType(t));
     return id.GetAddr();
   }
+  // A compiler temporary of the frame table: a local the user never sees.
+  TacAddr const* Temp(SimpleDataType t) {
+    SymbolID id = frame->Store(string(("t" + std::to_string(localCount++)).c_str()), IRDataType(t));
+    id.SetUserVisible(false);
+    return id.GetAddr();
+  }
   TacAddr const* Global(SimpleDataType t, const char* linkName) {
     return Keep(new SymbolAddr(StaticStorage, IRDataType(t), string(linkName), 0));
   }

@@ -42,7 +42,9 @@ TEST_F(ParserTest, SubWithoutParametersHasTheBareLayout) {
   ASSERT_EQ(0, Parse("Sub go()\nEnd Sub\n"));
   EXPECT_TRUE(recorder.errors.empty());
   std::vector<std::string> expected = {
-      "Label \"go\"", "Symbl 1", "Intrn RuntimeCheckStack",
+      "Label \"go\"", "Symbl 1",
+      "Store 0, -, T1",  // the catch-all's variable, cleared before anything can raise
+      "Intrn RuntimeCheckStack",
       "Label L1",  // the return point
       "Store 0, -, T1", "Catch T1", "IfEQi T1, 0, L2", "PutP T1", "Intrn RuntimeReraiseException",
       "Unlck T1", "Label L2", "Retrn",
@@ -61,6 +63,7 @@ TEST_F(ParserTest, FunctionTakesItsParametersLastFirstAndReleasesWhatItLocked) {
       "Label \"f%s%s&id\"", "Symbl 1",
       "GetP -, -, l_d", "GetP -, -, l_n", "GetP -, -, l_s",
       "Store 0, -, l_t",  // locals zeroed, parameters left alone
+      "Store 0, -, T1",   // and the catch-all's variable
       "Lock l_s",         // the ByRef n is no counted value
       "Intrn RuntimeCheckStack",
       "Lock l_s", "Rval l_s", "Jump -, -, L1",  // Return s
@@ -115,9 +118,9 @@ TEST_F(ParserTest, ClassMethodsTakeSelfFirst) {
 
   std::string dump = Normalized(DumpTac(*code->Code()));
   std::vector<std::string> lines = Lines(dump);
-  std::vector<std::string> head(lines.begin(), lines.begin() + 8);
+  std::vector<std::string> head(lines.begin(), lines.begin() + 9);
   std::vector<std::string> expected = {
-      "Label \"C.Put%%o<C>s\"", "Symbl 1", "GetP -, -, l_s", "GetP -, -, l_self",
+      "Label \"C.Put%%o<C>s\"", "Symbl 1", "GetP -, -, l_s", "GetP -, -, l_self", "Store 0, -, T1",
       "Lock l_self", "Lock l_s", "Intrn RuntimeCheckStack", "SetMe l_self, 24",
   };
   EXPECT_EQ(expected, head);

@@ -106,6 +106,15 @@ class GeneratedFunction {
     code.Bytes({0x81, 0xEC});         // sub esp,F
     code.Word32(mF);
     if (savesEbx) code.Byte(0x53);
+    // The locals start cleared, as the compiled prologue leaves them: the walk releases what a
+    // handler variable held before it stores the exception there.
+    if (localBytes >= 4) {
+      code.Bytes({0x57, 0x8D, 0xBD});   // push edi; lea edi,[ebp - localBytes]
+      code.Word32(-localBytes);
+      code.Byte(0xB9);                  // mov ecx,localBytes / 4
+      code.Word32(localBytes / 4);
+      code.Bytes({0x33, 0xC0, 0xF3, 0xAB, 0x5F});   // xor eax,eax; rep stosd; pop edi
+    }
     code.Bytes({0x89, 0xA5});         // mov [ebp - S],esp, always disp32
     code.Word32(-mS);
   }

@@ -282,6 +282,27 @@ TEST_F(Walk, HandlerVariableTakesAReferenceOfItsOwn) {
   RuntimeUnlockObject(e);
 }
 
+// A Catch in a loop meets its variable still holding the previous pass's exception.
+TEST_F(Walk, HandlerVariableReleasesWhatItHeld) {
+  RuntimeObject* earlier = NewException(mNilObject);
+  RuntimeLockObject(earlier);   // the variable's reference
+  RuntimeObject* e = NewException(mOutOfBounds);
+  MachineCode code;
+  GeneratedFunction f(code, 12, true);
+  ProtectedCallWithHandler(f, [&] {
+    f.StoreLocal(-8, int32_t(reinterpret_cast<intptr_t>(earlier)));
+    f.Call(Fn(RuntimeRaiseException), {Imm(e)});
+  });
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  ASSERT_EQ(gCaught.size(), 1u);
+  EXPECT_EQ(gCaught[0].exception, e);
+  EXPECT_EQ(earlier->referenceCount, 1);
+  RuntimeUnlockObject(earlier);
+  RuntimeUnlockObject(e);
+}
+
 TEST_F(Walk, TryNestedAfterTheRaisePointIsSkipped) {
   MachineCode code;
   GeneratedFunction f(code, 12);

@@ -4,6 +4,7 @@
 //   input          the Input event, then Print of "read: " and the answer
 //   error N        a compile error N on this line; a text with any runs nothing
 //   raise CLASS    the RuntimeError event with a new CLASS object; the run stops
+//   leak           builds a string and an object and keeps them (the runner's leak check)
 // Other lines (comments) are skipped.
 #include <stdio.h>
 #include <stdlib.h>
@@ -83,6 +84,12 @@ bool Execute(QUAVobjectStruct* self, const char* text, int n, bool compileOnly) 
       string line = string("read: ") + string(reinterpret_cast<stringStorage*>(answer));
       QUAVUnlockString(answer);
       Print(self, line.CString(), static_cast<int>(line.Length()));
+    } else if (length == 4 && memcmp(p, "leak", 4) == 0) {
+      // Reachable, so LeakSanitizer leaves the report to the runner.
+      static QUAVstringStruct* sKeptString = QUAVBuildString("kept", 4);
+      static QUAVobjectStruct* sKeptObject = QUAVnewInstance("RuntimeException");
+      (void)sKeptString;
+      (void)sKeptObject;
     } else if (length > 6 && memcmp(p, "raise ", 6) == 0) {
       char name[64];
       snprintf(name, sizeof name, "%.*s", length - 6, p + 6);
