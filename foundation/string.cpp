@@ -80,6 +80,16 @@ stringStorage* NewStorage(long n, int extra) {
   return s;
 }
 
+// Scripts join short texts: a few bytes are copied here rather than through a library call.
+constexpr long kShortCopy = 16;
+void CopyText(char* to, const char* from, long n) {
+  if (n > kShortCopy) {
+    memcpy(to, from, n);
+    return;
+  }
+  for (long i = 0; i < n; i++) to[i] = from[i];
+}
+
 // Allocates a storage holding n bytes from p (n at least 1), NUL-terminated.
 stringStorage* NewStorageWith(const char* p, long n) {
   stringStorage* s = NewStorage(n, 2);
@@ -92,13 +102,7 @@ stringStorage* NewStorageWith(const char* p, long n) {
 // A string holding the bytes of a then b, labelled encoding.
 string Join(const char* a, long la, const char* b, long lb, unsigned long encoding) {
   string r;
-  if (la + lb > kMaxTextLength) return r;
-  r.ConstructFromBuffer(nullptr, static_cast<int>(la + lb));
-  stringStorage* s = r.Storage();
-  if (!s) return r;
-  memcpy(s->buffer + 1, a, la);
-  memcpy(s->buffer + 1 + la, b, lb);
-  s->encoding = static_cast<uint32_t>(encoding);
+  r.AdoptReference(NewJoinedStorage(a, la, b, lb, encoding));
   return r;
 }
 
@@ -114,13 +118,11 @@ string Slice(const string& s, long p, long n) {
 
 // ---- stringStorage -----------------------------------------------------------------------------
 
-void stringStorage::RemoveReference() {
+__attribute__((noinline)) void stringStorage::Free() {
   EnterStringCriticalSection();
-  if (--refCount == 0) {
-    OSfreelen(buffer, bufferSize);
-    OSfreelen(reinterpret_cast<char*>(this), kStorageHeaderSize);
-    sLiveStorages--;
-  }
+  OSfreelen(buffer, bufferSize);
+  OSfreelen(reinterpret_cast<char*>(this), kStorageHeaderSize);
+  sLiveStorages--;
   LeaveStringCriticalSection();
 }
 
@@ -130,6 +132,21 @@ char* stringStorage::CStringOf(const stringStorage* s) { return s ? s->CString()
 
 unsigned char* stringStorage::PStringOf(const stringStorage* s) {
   return s ? s->PString() : sEmptyPString;
+}
+
+stringStorage* NewJoinedStorage(const char* a, long la, const char* b, long lb,
+                                unsigned long encoding) {
+  if (la < 0 || lb < 0 || la > kMaxTextLength - lb) return nullptr;
+  EnterStringCriticalSection();
+  stringStorage* s = NewStorage(la + lb, 2);
+  if (s) {
+    CopyText(s->buffer + 1, a, la);
+    CopyText(s->buffer + 1 + la, b, lb);
+    s->buffer[la + lb + 1] = 0;
+    s->encoding = static_cast<uint32_t>(encoding);
+  }
+  LeaveStringCriticalSection();
+  return s;
 }
 
 // ---- string: construction and ownership --------------------------------------------------------
@@ -371,44 +388,125 @@ string rtrim(string s) {
 
 string trim(string s) { return ltrim(rtrim(s)); }
 
-// ---- Comparison --------------------------------------------------------------------------------
+// ---- Comparison ----------------------------------------------------------------------------
 
 namespace {
 
+using Bytes = const unsigned char*;
+
+Bytes BytesOf(const string& s) { return reinterpret_cast<Bytes>(s.CString()); }
+
+int Order(long n, long m) { return n == m ? 0 : (n < m ? -1 : 1); }
+
+// The map's capitals of two differing bytes at least one of which lies above ASCII; apart so that
+// the loops below, which almost always meet ASCII, never touch static data.
+__attribute__((noinline)) int OrderThroughMap(unsigned char c, unsigned char d) {
+  unsigned x = upperMap[c], y = upperMap[d];
+  return x == y ? 0 : (x > y ? 1 : -1);
+}
+
+// ASCII letters are the only bytes below 0x80 that upperMap changes.
+inline unsigned AsciiUpper(unsigned c) { return c - 'a' < 26u ? c - ('a' - 'A') : c; }
+
+// The index of the first byte from i on where the two texts differ, or k when none before k
+// does; four bytes at a time while they agree.
+inline long FirstDifference(Bytes p, Bytes q, long i, long k) {
+  for (; i + 4 <= k; i += 4) {
+    uint32_t x, y;
+    memcpy(&x, p + i, 4);
+    memcpy(&y, q + i, 4);
+    if (x != y) break;
+  }
+  while (i < k && p[i] == q[i]) i++;
+  return i;
+}
+
+// ustrcmpi over (pointer, length) pairs: every byte through upperMap, bytes unsigned, the longer
+// text greater after a common prefix. Equal bytes fold alike, so only a differing pair is folded.
+int CompareThroughMap(Bytes p, long n, Bytes q, long m) {
+  long const k = n < m ? n : m;
+  for (long i = FirstDifference(p, q, 0, k); i < k; i = FirstDifference(p, q, i + 1, k)) {
+    unsigned c = p[i], d = q[i];
+    int order;
+    if ((c | d) < 0x80) {
+      c = AsciiUpper(c);
+      d = AsciiUpper(d);
+      order = c == d ? 0 : (c > d ? 1 : -1);
+    } else {
+      order = OrderThroughMap(static_cast<unsigned char>(c), static_cast<unsigned char>(d));
+    }
+    if (order != 0) return order;
+  }
+  return Order(n, m);
+}
+
+// UTF-8 order: only ASCII letters ignore case, since the bytes of a letter beyond ASCII fold one
+// by one into those of another letter.
+int CompareFoldingAscii(Bytes p, long n, Bytes q, long m) {
+  long const k = n < m ? n : m;
+  for (long i = FirstDifference(p, q, 0, k); i < k; i = FirstDifference(p, q, i + 1, k)) {
+    unsigned const c = AsciiUpper(p[i]), d = AsciiUpper(q[i]);
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return Order(n, m);
+}
+
 // Both sides in one encoding when they differ and both are known; else the texts as they are.
-template <int (*Cmp)(const char*, int, const char*, int)>
+template <int (*Cmp)(Bytes, long, Bytes, long)>
 int CompareStrings(const string& a, const string& b) {
   if (a.Storage() == b.Storage()) return 0;
   unsigned long ea = a.Encoding(), eb = b.Encoding();
   if (ea != eb && ea != kEncodingUnknown && eb != kEncodingUnknown) {
     string ca = a, cb = b;
     ConvertToSameEncoding(&ca, &cb);
-    return Cmp(ca.CString(), static_cast<int>(ca.Length()), cb.CString(),
-               static_cast<int>(cb.Length()));
+    return Cmp(BytesOf(ca), ca.Length(), BytesOf(cb), cb.Length());
   }
-  return Cmp(a.CString(), static_cast<int>(a.Length()), b.CString(), static_cast<int>(b.Length()));
+  return Cmp(BytesOf(a), a.Length(), BytesOf(b), b.Length());
+}
+
+int CompareExactly(Bytes p, long n, Bytes q, long m) {
+  return ustrcmp(reinterpret_cast<const char*>(p), static_cast<int>(n),
+                 reinterpret_cast<const char*>(q), static_cast<int>(m));
+}
+
+// The bytes that ConvertEncoding(s, kEncodingUTF8) would give, without making them when they
+// are the text's own: empty text, and text it relabels (ASCII-labelled or only ASCII bytes).
+string AsUTF8(const string& s) {
+  if (s.Length() <= 0 || s.Encoding() == kEncodingASCII || s.ContainsOnlyASCII()) return s;
+  return ConvertEncoding(s, kEncodingUTF8);
 }
 
 }  // namespace
 
-int string::Compare(const string& b) const { return CompareStrings<ustrcmpi>(*this, b); }
+int string::Compare(const string& b) const { return CompareStrings<CompareThroughMap>(*this, b); }
 
-int string::CompareWithCase(const string& b) const { return CompareStrings<ustrcmp>(*this, b); }
+int string::CompareWithCase(const string& b) const {
+  return CompareStrings<CompareExactly>(*this, b);
+}
+
+bool EqualText(const string& a, const string& b) {
+  if (a.Storage() == b.Storage()) return true;
+  unsigned long const ea = a.Encoding(), eb = b.Encoding();
+  bool const converts = ea != eb && ea != kEncodingUnknown && eb != kEncodingUnknown;
+  if (!converts) {
+    long const n = a.Length();
+    return n == b.Length() && CompareThroughMap(BytesOf(a), n, BytesOf(b), n) == 0;
+  }
+  return a.Compare(b) == 0;
+}
 
 int CompareScriptText(const string& a, const string& b) {
-  if (a.Encoding() != kEncodingUTF8 && b.Encoding() != kEncodingUTF8) return a.Compare(b);
-  string x = a.Encoding() == kEncodingUTF8 ? a : ConvertEncoding(a, kEncodingUTF8);
-  string y = b.Encoding() == kEncodingUTF8 ? b : ConvertEncoding(b, kEncodingUTF8);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(x.CString());
-  const unsigned char* q = reinterpret_cast<const unsigned char*>(y.CString());
-  unsigned long n = x.Length(), m = y.Length();
-  for (unsigned long i = 0; i < n && i < m; i++) {
-    unsigned char c = p[i], d = q[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    if (d >= 'a' && d <= 'z') d = static_cast<unsigned char>(d - 'a' + 'A');
-    if (c != d) return c < d ? -1 : 1;
+  if (a.Storage() == b.Storage()) return 0;
+  unsigned long const ea = a.Encoding(), eb = b.Encoding();
+  // One encoding on both sides (a script's literals and what it builds from them): no conversion.
+  if (ea == eb) {
+    return ea == kEncodingUTF8 ? CompareFoldingAscii(BytesOf(a), a.Length(), BytesOf(b), b.Length())
+                               : CompareThroughMap(BytesOf(a), a.Length(), BytesOf(b), b.Length());
   }
-  return n == m ? 0 : (n < m ? -1 : 1);
+  if (ea != kEncodingUTF8 && eb != kEncodingUTF8) return a.Compare(b);
+  string x = ea == kEncodingUTF8 ? a : AsUTF8(a);
+  string y = eb == kEncodingUTF8 ? b : AsUTF8(b);
+  return CompareFoldingAscii(BytesOf(x), x.Length(), BytesOf(y), y.Length());
 }
 
 int string::CompareWithCase(const char* p) const { return ustrcmp(CString(), p); }

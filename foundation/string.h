@@ -16,6 +16,14 @@
 extern "C" int UTF8Encode(unsigned long codePoint, char* buffer);
 constexpr int kUTF8EncodeBufferSize = 16;
 
+// Everything below binds inside the library that links the foundation. Saying so at the
+// declaration lets a caller reach it with a direct call: without it, position-independent IA-32
+// code loads the GOT pointer (a call to a PC thunk) before every call through the PLT, which costs
+// more than a string lock itself. The two classes say it themselves, since other headers declare
+// them first, outside this region.
+#define VQ_FOUNDATION_LOCAL __attribute__((visibility("hidden")))
+#pragma GCC visibility push(hidden)
+
 // 256 bytes: a-z and the Mac OS Roman lower-case accented letters to their capitals, every other
 // byte to itself; applied to the bytes whatever the encoding.
 extern const unsigned char upperMap[256];
@@ -27,7 +35,7 @@ extern const wchar_t kNullWString[1];           // the wide empty string: one 32
 // Header and buffer are separate small blocks (OSalloclen); bufferSize is stored because the
 // allocator needs it back: length + 2 for a storage made for its text, length + 3 from wide text,
 // larger after a conversion.
-struct stringStorage {
+struct VQ_FOUNDATION_LOCAL stringStorage {
   uint32_t refCount;     // holders; a new storage starts at 1
   char* buffer;
   int32_t bufferSize;    // bytes allocated for buffer
@@ -36,7 +44,11 @@ struct stringStorage {
 
   // These need a non-null storage; the static forms below accept null (the empty string).
   void AddReference() { ++refCount; }
-  void RemoveReference();   // frees buffer and header when the last holder lets go
+  // Frees buffer and header when the last holder lets go. Inline: compiled scripts unlock a
+  // String at every assignment and call, and the count seldom reaches 0 there.
+  void RemoveReference() {
+    if (--refCount == 0) Free();
+  }
   long Length() const { return length; }
   char* CString() const { return buffer + 1; }
   unsigned char* PString() const { return reinterpret_cast<unsigned char*>(buffer); }
@@ -50,6 +62,9 @@ struct stringStorage {
   // Storages this copy of the code made, less those it freed. The host and each plug-in have a
   // copy and free each other's strings, so only the sum over all copies says what is alive.
   static long LiveCount();
+
+ private:
+  void Free();   // out of line, so the inline unlock stays a decrement and a test
 };
 
 static_assert(sizeof(stringStorage) == 5 * 4, "stringStorage is five 32-bit words");
@@ -59,7 +74,7 @@ static_assert(offsetof(stringStorage, bufferSize) == 8, "buffer size third");
 static_assert(offsetof(stringStorage, length) == 12, "length fourth");
 static_assert(offsetof(stringStorage, encoding) == 16, "encoding fifth");
 
-class string {
+class VQ_FOUNDATION_LOCAL string {
  public:
   string() : mStorage(nullptr) {}
   string(const char* p);                 // bytes up to the NUL, labelled ASCII
@@ -130,6 +145,12 @@ class string {
 
 static_assert(sizeof(string) == 4, "a string is one 32-bit pointer");
 
+// A new storage holding the la bytes at a followed by the lb bytes at b, labelled encoding, with
+// one reference for the caller; null when la + lb is below 1 or memory runs out. The one road by
+// which concatenations build their result: the text is written once, straight into its buffer.
+stringStorage* NewJoinedStorage(const char* a, long la, const char* b, long lb,
+                                unsigned long encoding);
+
 string operator+(const string& a, const string& b);
 string operator+(const string& s, char c);
 
@@ -138,8 +159,11 @@ string operator+(const string& s, char c);
 // UTF-8 with only ASCII letters folded; other text compares as Compare does.
 int CompareScriptText(const string& a, const string& b);
 
-inline bool operator==(const string& a, const string& b) { return a.Compare(b) == 0; }
-inline bool operator!=(const string& a, const string& b) { return a.Compare(b) != 0; }
+// Compare(b) == 0, answered from the lengths alone when no conversion comes first: the folded
+// byte-by-byte comparison never finds texts of two lengths equal.
+bool EqualText(const string& a, const string& b);
+inline bool operator==(const string& a, const string& b) { return EqualText(a, b); }
+inline bool operator!=(const string& a, const string& b) { return !EqualText(a, b); }
 inline bool operator<(const string& a, const string& b) { return a.Compare(b) < 0; }
 inline bool operator<=(const string& a, const string& b) { return a.Compare(b) <= 0; }
 inline bool operator>(const string& a, const string& b) { return a.Compare(b) > 0; }
@@ -168,5 +192,7 @@ void InitializeStringCriticalSection();
 void deleteStringCriticalSection();
 void EnterStringCriticalSection();
 void LeaveStringCriticalSection();
+
+#pragma GCC visibility pop
 
 #endif

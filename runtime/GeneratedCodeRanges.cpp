@@ -3,19 +3,44 @@
 #include <new>
 #include <string.h>
 
+#include "runtime/RuntimeExceptionFoundation.h"
+
 namespace {
 
 struct CodeBlock {
   uint8_t const* base;
   uint32_t* ends;
   uint32_t count;
+  uint32_t* sites;   // every handler site of the block, ascending
+  uint32_t siteCount;
 };
 
 // Sorted by base. Blocks come and go with compiled scripts, few at a time; the functions within a
-// block are found by a binary search of its ends.
+// block, and the sites within a function, are found by binary searches.
 CodeBlock* sBlocks;
 uint32_t sBlockCount;
 uint32_t sBlockCapacity;
+
+// The last lookups by address, since a raise walks the same few return addresses again and again
+// (each catch-all on the way re-raises from the same call). Registering or forgetting a block
+// empties it; an empty entry, at address nil, reads as "not registered", which nil never is.
+struct Lookup {
+  uint8_t const* address;
+  bool found;
+  GeneratedSites sites;
+};
+constexpr uint32_t kLookupCacheSize = 64;   // a power of two
+Lookup sLookups[kLookupCacheSize];
+
+void ForgetLookups() { memset(sLookups, 0, sizeof sLookups); }
+
+Lookup& LookupSlot(uint8_t const* address) {
+  uintptr_t const a = reinterpret_cast<uintptr_t>(address);
+  return sLookups[(a ^ a >> 7) & (kLookupCacheSize - 1)];
+}
+
+// A site packs its offset with the kind: offsets from here on would not fit.
+constexpr uint32_t kMaxBlockSize = UINT32_MAX >> kSiteKindBits;
 
 // The index of the first block whose base lies above the address.
 uint32_t BlocksAbove(uint8_t const* address) {
@@ -30,12 +55,59 @@ uint32_t BlocksAbove(uint8_t const* address) {
 
 uint8_t const* BlockEnd(CodeBlock const& b) { return b.base + b.ends[b.count - 1]; }
 
+// The index of the first value above v in an ascending list.
+uint32_t FirstAbove(uint32_t const* values, uint32_t count, uint32_t v) {
+  uint32_t low = 0, high = count;
+  while (low < high) {
+    uint32_t const mid = low + (high - low) / 2;
+    if (values[mid] <= v) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+// The block holding the address in one of its functions, or nil.
+CodeBlock const* BlockHolding(uint8_t const* address) {
+  uint32_t const above = BlocksAbove(address);
+  if (above == 0) return nullptr;
+  CodeBlock const& b = sBlocks[above - 1];
+  return address < BlockEnd(b) ? &b : nullptr;
+}
+
+uint32_t CodeWord(uint8_t const* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The sites of the block, each the site's offset and kind, written to out when it is not nil;
+// returns their count. The same byte-by-byte reading as the handler search makes inside a
+// generated function, done once for every start it could have.
+uint32_t CollectSites(uint8_t const* base, uint32_t const* ends, uint32_t count, uint32_t* out) {
+  uint32_t found = 0, start = 0;
+  for (uint32_t f = 0; f < count; start = ends[f++]) {
+    if (ends[f] - start < uint32_t(kTryMarkerSize)) continue;
+    uint32_t const lastStart = ends[f] - kTryMarkerSize;
+    for (uint32_t q = start; q <= lastStart; ++q) {
+      if (base[q] != kJumpRel32Opcode && base[q] != kJumpRel8Opcode) continue;
+      uint32_t const word = CodeWord(base + q + kHandlerMarkerOffset);
+      uint32_t kind;
+      if (word == kHandlerBlockMarker) kind = kSiteHandlerBlock;
+      else if (word == kTryBeginMarker) kind = kSiteTryBegin;
+      else if (word == kTryEndMarker) kind = kSiteTryEnd;
+      else continue;
+      if (out) out[found] = q << kSiteKindBits | kind;
+      ++found;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t count) {
   if (!base || !ends || count == 0 || ends[0] == 0) return false;
   for (uint32_t i = 1; i < count; ++i)
     if (ends[i] <= ends[i - 1]) return false;
+  if (ends[count - 1] > kMaxBlockSize) return false;
   uint8_t const* const end = base + ends[count - 1];
   uint32_t const at = BlocksAbove(base);
   if (at > 0 && BlockEnd(sBlocks[at - 1]) > base) return false;
@@ -50,12 +122,20 @@ bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t c
     sBlocks = grown;
     sBlockCapacity = capacity;
   }
+  uint32_t const siteCount = CollectSites(base, ends, count, nullptr);
   uint32_t* copy = new (std::nothrow) uint32_t[count];
-  if (!copy) return false;
+  uint32_t* sites = siteCount ? new (std::nothrow) uint32_t[siteCount] : nullptr;
+  if (!copy || (siteCount && !sites)) {
+    delete[] copy;
+    delete[] sites;
+    return false;
+  }
   memcpy(copy, ends, count * sizeof(uint32_t));
+  CollectSites(base, ends, count, sites);
   memmove(sBlocks + at + 1, sBlocks + at, (sBlockCount - at) * sizeof(CodeBlock));
-  sBlocks[at] = CodeBlock{base, copy, count};
+  sBlocks[at] = CodeBlock{base, copy, count, sites, siteCount};
   ++sBlockCount;
+  ForgetLookups();
   return true;
 }
 
@@ -63,7 +143,9 @@ void UnregisterGeneratedCode(uint8_t const* base) {
   uint32_t const above = BlocksAbove(base);
   if (above == 0 || sBlocks[above - 1].base != base) return;
   uint32_t const at = above - 1;
+  ForgetLookups();
   delete[] sBlocks[at].ends;
+  delete[] sBlocks[at].sites;
   memmove(sBlocks + at, sBlocks + at + 1, (sBlockCount - at - 1) * sizeof(CodeBlock));
   if (--sBlockCount == 0) {
     // The last block gone leaves nothing allocated behind, as the leak check expects.
@@ -74,17 +156,29 @@ void UnregisterGeneratedCode(uint8_t const* base) {
 }
 
 uint8_t const* GeneratedFunctionEnd(uint8_t const* address) {
-  uint32_t const above = BlocksAbove(address);
-  if (above == 0) return nullptr;
-  CodeBlock const& b = sBlocks[above - 1];
-  if (address >= BlockEnd(b)) return nullptr;
-  uint32_t const offset = uint32_t(address - b.base);
-  // The first function end above the offset.
-  uint32_t low = 0, high = b.count;
-  while (low < high) {
-    uint32_t const mid = low + (high - low) / 2;
-    if (b.ends[mid] <= offset) low = mid + 1;
-    else high = mid;
+  CodeBlock const* b = BlockHolding(address);
+  if (!b) return nullptr;
+  return b->base + b->ends[FirstAbove(b->ends, b->count, uint32_t(address - b->base))];
+}
+
+bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites) {
+  Lookup& slot = LookupSlot(address);
+  if (slot.address != address) {
+    slot.address = address;
+    slot.found = false;
+    CodeBlock const* b = BlockHolding(address);
+    if (b) {
+      uint32_t const offset = uint32_t(address - b->base);
+      uint32_t const functionEnd = b->ends[FirstAbove(b->ends, b->count, offset)];
+      // Sites order as their offsets do, whatever their kinds.
+      uint32_t const first =
+          offset == 0 ? 0 : FirstAbove(b->sites, b->siteCount, (offset << kSiteKindBits) - 1);
+      uint32_t const last =
+          FirstAbove(b->sites, b->siteCount, (functionEnd << kSiteKindBits) - 1);
+      slot.found = true;
+      slot.sites = GeneratedSites{b->base, b->sites + first, b->sites + last};
+    }
   }
-  return b.base + b.ends[low];
+  if (slot.found) *sites = slot.sites;
+  return slot.found;
 }

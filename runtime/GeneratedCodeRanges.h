@@ -8,14 +8,42 @@
 
 #include <stdint.h>
 
+// Internal to the runtime's library; said at the declarations so that the handler search calls
+// them directly, without loading the GOT pointer first.
+#pragma GCC visibility push(hidden)
+
 // One linked block of code at base: function i spans [ends[i - 1], ends[i]) from base (the first
-// from 0), ends ascending. The list is copied. False (nothing registered) when memory runs out,
-// the list is empty or not ascending, or the block overlaps one already registered.
+// from 0), ends ascending. The list is copied, and the block's handler sites (below) are found
+// once here: the code must be final, and stay unchanged while it is registered. False (nothing
+// registered) when memory runs out, the list is empty or not ascending, the block is too large
+// for a site to hold its offset, or it overlaps one already registered.
 bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t count);
 // Forgets the block registered at base; nothing when there is none.
 void UnregisterGeneratedCode(uint8_t const* base);
 
 // The end of the registered function holding the address, or nil when no registered function does.
 uint8_t const* GeneratedFunctionEnd(uint8_t const* address);
+
+// A handler site: a place where the handler search, scanning a generated function byte by byte,
+// meets a jump opcode (E9 or EB) whose word 5 bytes on is a marker, with the marker's 9 bytes
+// inside the function. Stored as offset from the block's base * 4 + kind.
+enum GeneratedSiteKind : uint32_t {
+  kSiteHandlerBlock = 0,   // kHandlerBlockMarker
+  kSiteTryBegin = 1,       // kTryBeginMarker
+  kSiteTryEnd = 2,         // kTryEndMarker
+};
+constexpr uint32_t kSiteKindBits = 2;
+constexpr uint32_t kSiteKindMask = (1u << kSiteKindBits) - 1;
+
+// The sites of the registered function holding an address, from the address to the function's
+// end, in code order; false when no registered function holds it.
+struct GeneratedSites {
+  uint8_t const* base;   // the block's base, which the offsets count from
+  uint32_t const* begin;
+  uint32_t const* end;
+};
+bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites);
+
+#pragma GCC visibility pop
 
 #endif

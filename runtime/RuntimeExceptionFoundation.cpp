@@ -41,20 +41,13 @@ constexpr ScanStops kScanStops;
 
 }  // namespace
 
-uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
-  // Inside a linked generated function the scan ends at the function's known end and looks at
-  // every jump opcode: an address in its code can hold an epilogue pair or a jump opcode, and
-  // skipping from one of those could pass over a real block. Elsewhere the epilogue pair ends it.
-  uint8_t const* const end = GeneratedFunctionEnd(p);
+// The scan of code that is not generated: its epilogue pair ends it. Apart, because it reads the
+// static table of stops and the search of a generated function reads none.
+__attribute__((noinline)) static uint8_t const* ScanToEpilogue(uint8_t const* p) {
   int depth = 0;
   for (;;) {
-    if (end) {
-      while (end - p >= kTryMarkerSize && p[0] != kJumpRel32Opcode && p[0] != kJumpRel8Opcode) ++p;
-      if (end - p < kTryMarkerSize) return nullptr;  // no marker fits before the end
-    } else {
-      while (!kScanStops.at[p[0]]) ++p;
-      if ((p[0] == kLeave || p[0] == kPopEbp) && p[1] == kReturn) return nullptr;
-    }
+    while (!kScanStops.at[p[0]]) ++p;
+    if ((p[0] == kLeave || p[0] == kPopEbp) && p[1] == kReturn) return nullptr;
     if (p[0] == kJumpRel32Opcode || p[0] == kJumpRel8Opcode) {
       uint32_t word = CodeWord(p + kHandlerMarkerOffset);
       if (word == kHandlerBlockMarker) {
@@ -66,8 +59,6 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
       } else if (word == kTryEndMarker) {
         if (depth > 0) depth--;
         p += 1;
-      } else if (end) {
-        p += 1;
       } else {
         p += p[0] == kJumpRel32Opcode ? 5 : 2;
       }
@@ -75,6 +66,27 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
     }
     p += 1;
   }
+}
+
+uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
+  // Inside a linked generated function the scan ends at the function's known end and looks at
+  // every jump opcode: an address in its code can hold an epilogue pair or a jump opcode, and
+  // skipping from one of those could pass over a real block. That reading was done once, at
+  // registration, for every byte of the code: what is left is the depth count over its sites.
+  GeneratedSites sites;
+  if (!FindGeneratedSites(p, &sites)) return ScanToEpilogue(p);
+  int depth = 0;
+  for (uint32_t const* s = sites.begin; s != sites.end; ++s) {
+    uint32_t const kind = *s & kSiteKindMask;
+    if (kind == kSiteHandlerBlock) {
+      if (depth == 0) return sites.base + (*s >> kSiteKindBits);
+    } else if (kind == kSiteTryBegin) {
+      depth++;
+    } else if (depth > 0) {
+      depth--;
+    }
+  }
+  return nullptr;
 }
 
 // Reads and writes raw stack words of other frames, which the sanitizer must not judge.

@@ -77,6 +77,6 @@ constexpr uintptr_t kMaxFrameDistance = 4096;
 // when the function's epilogue (C9 C3 or 5D C3) comes first; in a registered generated function
 // (GeneratedCodeRanges.h), when its end comes first. Blocks of Try statements that begin
 // after the address are skipped.
-uint8_t const* FindHandlerSwitchBlock(uint8_t const* code);
+__attribute__((visibility("hidden"))) uint8_t const* FindHandlerSwitchBlock(uint8_t const* code);
 
 #endif

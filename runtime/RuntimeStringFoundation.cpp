@@ -1,6 +1,7 @@
 #include "runtime/RuntimeStringFoundation.h"
 
-#include <string.h>
+// Compiled code calls the lock routines around every String assignment, parameter and
+// temporary: each is a nil test and a count, and only the last unlock leaves for the free.
 
 void RuntimeLockString(stringStorage* s) {
   if (s) s->AddReference();
@@ -13,20 +14,12 @@ void RuntimeUnlockString(stringStorage* s) {
 void RuntimeLockUnlockStrings(stringStorage* newValue, stringStorage* oldValue) {
   // Unlocking first could free the storage that is being stored again.
   if (newValue == oldValue) return;
-  RuntimeLockString(newValue);
-  RuntimeUnlockString(oldValue);
+  if (newValue) newValue->AddReference();
+  if (oldValue) oldValue->RemoveReference();
 }
 
-namespace {
-
-// Below it two lengths add up without overflow and far under the string's own limit, which the
-// general road checks for longer texts.
-constexpr long kDirectJoinLength = 1L << 29;
-
-}  // namespace
-
 stringStorage* RuntimeAddString(stringStorage* left, stringStorage* right) {
-  long la = stringStorage::LengthOf(left), lb = stringStorage::LengthOf(right);
+  long const la = stringStorage::LengthOf(left), lb = stringStorage::LengthOf(right);
   // Scripts build text by appending to an empty string: the other side is the sum.
   if (la == 0 || lb == 0) {
     stringStorage* sum = la == 0 ? right : left;
@@ -34,17 +27,9 @@ stringStorage* RuntimeAddString(stringStorage* left, stringStorage* right) {
     sum->AddReference();
     return sum;
   }
-  if (left->encoding == right->encoding && la < kDirectJoinLength && lb < kDirectJoinLength) {
-    // One new storage and no holders of the operands: this runs once per "+" of every loop.
-    string sum;
-    sum.ConstructFromBuffer(nullptr, static_cast<int>(la + lb));
-    stringStorage* s = sum.Storage();
-    if (!s) return nullptr;
-    memcpy(s->CString(), left->CString(), la);
-    memcpy(s->CString() + la, right->CString(), lb);
-    s->encoding = left->encoding;
-    return sum.ExtractStringStorage();
-  }
+  // One new storage, the two texts copied straight into it: this runs once per "+" of a loop.
+  if (left->encoding == right->encoding)
+    return NewJoinedStorage(left->CString(), la, right->CString(), lb, left->encoding);
   string a(left), b(right);
   string sum = a + b;
   return sum.Length() > 0 ? sum.ExtractStringStorage() : nullptr;

@@ -193,6 +193,28 @@ TEST(StringConcat, SameEncodingJoinsBytes) {
   EXPECT_EQ((string() + a).Storage(), a.Storage());
 }
 
+TEST(StringConcat, JoinedStorageIsLaidOutAsAnyOther) {
+  std::string const longText(300, 'x');   // past the length byte's 255 and the in-line copy
+  struct Case {
+    std::string a, b;
+  } const cases[] = {{"ab", "c"}, {"", "xyz"}, {"abc", ""}, {longText, "yz"}, {"q", longText}};
+  for (const Case& c : cases) {
+    stringStorage* s = NewJoinedStorage(c.a.data(), long(c.a.size()), c.b.data(), long(c.b.size()),
+                                        kEncodingUTF8);
+    ASSERT_NE(s, nullptr);
+    long const n = long(c.a.size() + c.b.size());
+    EXPECT_EQ(s->refCount, 1u);
+    EXPECT_EQ(s->length, n);
+    EXPECT_EQ(s->bufferSize, n + 2);
+    EXPECT_EQ(s->encoding, kEncodingUTF8);
+    EXPECT_EQ(static_cast<unsigned char>(s->buffer[0]), n > 255 ? 255 : n);
+    EXPECT_EQ(std::string(s->CString(), n), c.a + c.b);
+    EXPECT_EQ(s->buffer[n + 1], 0);
+    s->RemoveReference();
+  }
+  EXPECT_EQ(NewJoinedStorage("", 0, "", 0, kEncodingUTF8), nullptr);
+}
+
 TEST(StringConcat, AsciiJoinsLatin1WithoutConverting) {
   string r = string("ab") + Bytes("\xE9", 1, 0x201);
   EXPECT_EQ(Text(r), "ab\xE9");
@@ -317,6 +339,8 @@ TEST(StringCompare, Table) {
     EXPECT_EQ(c.a.Compare(c.b), c.compare) << Text(c.a) << " vs " << Text(c.b);
     EXPECT_EQ(c.a.CompareWithCase(c.b), c.withCase) << Text(c.a) << " vs " << Text(c.b);
     EXPECT_EQ(c.b.Compare(c.a), -c.compare);
+    EXPECT_EQ(c.a == c.b, c.compare == 0) << Text(c.a) << " vs " << Text(c.b);
+    EXPECT_EQ(c.a != c.b, c.compare != 0) << Text(c.a) << " vs " << Text(c.b);
   }
 }
 
@@ -351,6 +375,63 @@ TEST(StringCompare, EncodingsMeetBeforeComparing) {
   // An unknown label is compared byte for byte.
   EXPECT_NE(Bytes("\xE9", 1, 0xFFFF).Compare(Bytes("\x8E", 1, 0)), 0);
   EXPECT_EQ(Bytes("\x8E", 1, 0xFFFF).Compare(Bytes("\x8E", 1, 0x201)), 0);
+  // Equality converts first too: texts of two byte lengths can be equal.
+  EXPECT_TRUE(Bytes("\xE9", 1, 0x201) == Bytes("\xC3\xA9", 2, 0x08000100));
+  EXPECT_FALSE(Bytes("\xE9", 1, 0x201) != Bytes("\xC3\xA9", 2, 0x08000100));
+  EXPECT_FALSE(Bytes("\xE9", 1, 0xFFFF) == Bytes("\xC3\xA9", 2, 0x08000100));
+}
+
+// Script comparison: UTF-8 folds only ASCII letters; other text folds through upperMap. Each row
+// is checked both ways round, since the fast roads (one encoding, bytes as they are) are taken
+// for either side.
+TEST(StringCompare, ScriptText) {
+  constexpr unsigned long U8 = kEncodingUTF8, ASCII = kEncodingASCII, Roman = kEncodingMacRoman,
+                          Latin1 = kEncodingISOLatin1, Unknown = kEncodingUnknown;
+  struct Case {
+    const char* what;
+    string a, b;
+    int sign;
+  } const cases[] = {
+      {"ASCII case", Bytes("abc", 3, U8), Bytes("ABC", 3, U8), 0},
+      {"case of the last byte", Bytes("abcX", 4, U8), Bytes("ABCx", 4, U8), 0},
+      {"last byte differs", Bytes("abc", 3, U8), Bytes("abd", 3, U8), -1},
+      {"a prefix sorts first", Bytes("abc", 3, U8), Bytes("abcd", 4, U8), -1},
+      {"first difference before the length", Bytes("b", 1, U8), Bytes("ab", 2, U8), 1},
+      {"folded before ordering", Bytes("[", 1, U8), Bytes("a", 1, U8), 1},   // 5B above 41
+      {"capital against lower", Bytes("b", 1, U8), Bytes("A", 1, U8), 1},
+      {"UTF-8 é and É differ", Bytes("\xC3\xA9", 2, U8), Bytes("\xC3\x89", 2, U8), 1},
+      {"UTF-8 Ê and À differ", Bytes("\xC3\x8A", 2, U8), Bytes("\xC3\x80", 2, U8), 1},
+      {"UTF-8 letter after ASCII case", Bytes("z\xC3\xA9", 3, U8), Bytes("Z\xC3\xA9", 3, U8), 0},
+      {"bytes unsigned", Bytes("\xFF", 1, U8), Bytes("a", 1, U8), 1},
+      {"long texts, case in every word", Bytes("abcdefghij", 10, U8), Bytes("ABCDefghIJ", 10, U8), 0},
+      {"long texts, a difference after equal words", Bytes("abcdefgX", 8, U8),
+       Bytes("abcdefgY", 8, U8), -1},
+      {"long texts, case then a difference", Bytes("abcdEfgh1", 9, U8), Bytes("ABCDeFGH2", 9, U8), -1},
+      {"long texts, one a prefix", Bytes("abcdefgh", 8, U8), Bytes("ABCDEFGHI", 9, U8), -1},
+      {"nil and nil", string(), string(), 0},
+      {"nil first", string(), Bytes("a", 1, U8), -1},
+      {"nil and ASCII text", string(), string("a"), -1},
+      {"ASCII label beside UTF-8", string("ABC"), Bytes("abc", 3, U8), 0},
+      {"ASCII label folded before ordering", string("["), Bytes("a", 1, U8), 1},
+      {"Mac OS Roman é converted to UTF-8 é", Bytes("\x8E", 1, Roman), Bytes("\xC3\xA9", 2, U8), 0},
+      {"Mac OS Roman é against UTF-8 É", Bytes("\x8E", 1, Roman), Bytes("\xC3\x89", 2, U8), 1},
+      // Unknown text converts as the system's Latin-1: C3 A9 becomes C3 83 C2 A9.
+      {"unknown label read as Latin-1", Bytes("\xC3\xA9", 2, Unknown), Bytes("\xC3\xA9", 2, U8), -1},
+      {"unknown label, ASCII bytes", Bytes("ABC", 3, Unknown), Bytes("abc", 3, U8), 0},
+      {"Mac OS Roman é and É fold", Bytes("\x8E", 1, Roman), Bytes("\x83", 1, Roman), 0},
+      {"Mac OS Roman á and Á fold", Bytes("\x87", 1, Roman), Bytes("\xE7", 1, Roman), 0},
+      {"dotless i folds to I", Bytes("\xF5", 1, Roman), Bytes("i", 1, Roman), 0},
+      {"dotless i sorts as I", Bytes("\xF5", 1, Roman), Bytes("j", 1, Roman), -1},
+      {"Latin-1 é and Mac OS Roman é meet", Bytes("\xE9", 1, Latin1), Bytes("\x8E", 1, Roman), 0},
+      {"ASCII case without UTF-8", string("Hello"), string("hELLO"), 0},
+      {"long ASCII texts without UTF-8", string("Hello, World!"), string("hello, world!"), 0},
+      {"long Mac OS Roman texts", Bytes("abcd\x8E\x87fgh", 9, Roman), Bytes("ABCD\x83\xE7FGi", 9, Roman), -1},
+      {"ASCII folded before ordering without UTF-8", string("["), string("a"), 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareScriptText(c.a, c.b), c.sign) << c.what;
+    EXPECT_EQ(CompareScriptText(c.b, c.a), -c.sign) << c.what << ", reversed";
+  }
 }
 
 // ---- Characters -------------------------------------------------------------------------------

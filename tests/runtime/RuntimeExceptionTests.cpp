@@ -114,6 +114,45 @@ TEST(HandlerScan, InAGeneratedFunctionOnlyItsEndEndsTheScan) {
   }
 }
 
+TEST(HandlerScan, InAGeneratedFunctionTheScanStartsAtTheAddress) {
+  // f1: a Try around a handler, then the handler of the enclosing code; f2: one handler.
+  Code const f1 = Join({kTryBegin, kBlock, kTryEnd, kBlock, kPopEbpReturn});   // blocks at 9, 37
+  Code const code = Join({f1, kBlock, kPopEbpReturn});                          // f2's block at 58
+  RegisteredCode registered(code.data(), {uint32_t(f1.size()), uint32_t(code.size())});
+  ASSERT_TRUE(registered.Registered());
+  struct Case {
+    int start;
+    int block;   // -1 for none
+  } const cases[] = {
+      {0, 37},    // the Try begun at the start is skipped
+      {1, 9},     // past the Try's begin marker: its handler is the first
+      {9, 9},     // the block at the address
+      {10, 37},   // an end marker at depth 0 changes nothing
+      {38, -1},   // past the last block: the next function's is never reached
+      {56, -1},
+      {58, 58},   // the next function's own block
+      {59, -1},
+  };
+  for (Case const& k : cases) {
+    uint8_t const* found = FindHandlerSwitchBlock(code.data() + k.start);
+    EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.start;
+  }
+}
+
+TEST(HandlerScan, AMarkerCountsOnlyWhenItsNineBytesLieInTheFunction) {
+  // f1 ends with a jump opcode whose marker word lies in f2; f3 is one 9-byte marker, which fits.
+  Code const f1 = {0x90, 0xE9, 0x00, 0x00, 0x00, 0x00};
+  Code const f2 = Join({{0x11, 0x04, 0x00, 0x00}, kPopEbpReturn});
+  Code const f3(kBlock.begin(), kBlock.begin() + 9);
+  Code const code = Join({f1, f2, f3, kPopEbpReturn});
+  uint32_t const e1 = uint32_t(f1.size()), e2 = e1 + uint32_t(f2.size()), e3 = e2 + 9;
+  RegisteredCode registered(code.data(), {e1, e2, e3, uint32_t(code.size())});
+  ASSERT_TRUE(registered.Registered());
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data()), nullptr);
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + e1), nullptr);
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + e2), code.data() + e2);
+}
+
 TEST(HandlerScan, FunctionEndsOfRegisteredCode) {
   uint8_t block[80] = {};
   uint8_t const* base = block + 8;   // room for a block in front
