@@ -3,7 +3,6 @@
 #include "compiler/frontend/lexer.h"
 
 #include "compiler/model/SrcContext.h"
-#include "foundation/stringmap.h"
 
 #include <math.h>
 #include <new>
@@ -30,7 +29,6 @@ constexpr int kColorDigits = 6;
 const char* line = "";  // the text being scanned; the lexer never owns or changes it
 char tokenbuf[kTokenBufferSize];
 int sTotalLinesInBuffer;
-StringMap<unsigned long>* tokenMap;
 TacLiteralPool* globalPool;
 
 const char* const tokentable[] = {
@@ -148,16 +146,57 @@ void NoteKeyword(int code) {
 
 // ---- tokens ----
 
-void BuildTokenMap() {
-  tokenMap = new (std::nothrow) StringMap<unsigned long>;
-  if (!tokenMap) return;
-  for (int k = 0; tokentable[k]; ++k) {
-    // Keys carry the names' encoding, so a lookup compares without converting.
-    string key(tokentable[k]);
-    key.SetEncoding(kEncodingUTF8);
-    tokenMap->AddEntry(key, static_cast<unsigned long>(Token::kBeforeKeywords + 1 + k));
+// The keywords by their bytes folded through upperMap, as names compare: open addressing over a
+// table a few times larger than the keyword count, so a name is looked up in place, without making a
+// string of it first (most names of a program are keywords).
+class KeywordTable {
+ public:
+  KeywordTable() : mLongest(0) {
+    for (unsigned i = 0; i < kSlots; ++i) mSlots[i] = -1;
+    for (int k = 0; tokentable[k]; ++k) {
+      const char* text = tokentable[k];
+      uint32_t length = 0;
+      while (text[length]) ++length;
+      if (length > mLongest) mLongest = length;
+      unsigned slot = Hash(text, length);
+      while (mSlots[slot] >= 0) slot = (slot + 1) & (kSlots - 1);
+      mSlots[slot] = k;
+    }
   }
-}
+
+  // The keyword's code, or 0 when the bytes are no keyword.
+  int Find(const char* bytes, uint32_t length) const {
+    if (length > mLongest) return 0;
+    for (unsigned slot = Hash(bytes, length); mSlots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
+      if (Matches(tokentable[mSlots[slot]], bytes, length)) return Token::kBeforeKeywords + 1 + mSlots[slot];
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr unsigned kSlots = 512;
+
+  static unsigned Hash(const char* bytes, uint32_t length) {
+    uint32_t h = length;
+    for (uint32_t i = 0; i < length; ++i) h = h * 31u + upperMap[static_cast<unsigned char>(bytes[i])];
+    return h & (kSlots - 1);
+  }
+
+  static bool Matches(const char* keyword, const char* bytes, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+      if (keyword[i] == 0) return false;
+      if (upperMap[static_cast<unsigned char>(keyword[i])] != upperMap[static_cast<unsigned char>(bytes[i])])
+        return false;
+    }
+    return keyword[length] == 0;
+  }
+
+  int16_t mSlots[kSlots];  // keyword index, -1 for a free slot
+  uint32_t mLongest;
+};
+
+// Built before any compile runs: the keyword texts are constants.
+const KeywordTable sKeywords;
 
 int ScanName(int startColumn) {
   uint32_t start = sState.readOffset - 1;
@@ -167,21 +206,18 @@ int ScanName(int startColumn) {
   putback(c);
   uint32_t length = sState.readOffset - start;
   MirrorToken(start, length);
-  string name = TextOf(start, length);
 
-  if (!tokenMap) BuildTokenMap();
-  unsigned long code = 0;
-  if (tokenMap && tokenMap->GetEntry(name, code)) {
+  if (int code = sKeywords.Find(line + start, length)) {
     if (code == Token::REM) return comment();
     if (code == Token::TRUE_KW || code == Token::FALSE_KW) {
       IRValue value = IRValue::SInt32(code == Token::TRUE_KW ? 1 : 0);
       SetLiteral(CurrentTLP()->GetLiteral(value, IRDataType(BooleanType)), startColumn);
     }
-    NoteKeyword(static_cast<int>(code));
-    return static_cast<int>(code);
+    NoteKeyword(code);
+    return code;
   }
   if (length == 1 && line[start] == '_') return Token::CONTINUE;
-  yylval = SemIdentifier::New(name, TokenLocation(startColumn));
+  yylval = SemIdentifier::New(TextOf(start, length), TokenLocation(startColumn));
   CountName();
   return Token::IDENT;
 }
