@@ -11,8 +11,10 @@
 
 #include <new>
 
+#include "foundation/SmallBlock.h"
+
 template <class T>
-struct IntMapEntry {
+struct IntMapEntry : SmallBlockObject {
   IntMapEntry* nextInBin;
   IntMapEntry* nextInOrder;
   int32_t key;

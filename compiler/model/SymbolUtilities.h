@@ -9,11 +9,12 @@
 #include "compiler/model/datatypes.h"
 #include "foundation/Ref.h"
 #include "foundation/SimpleVector.h"
+#include "foundation/SmallBlock.h"
 #include "foundation/string.h"
 
 class SemBase;
 
-struct SymbolTableEntry {
+struct SymbolTableEntry : SmallBlockObject {
   SymbolTableEntry() : initializationAllowed(false), finalizationAllowed(false), userVisible(false) {}
 
   string name;  // as declared
