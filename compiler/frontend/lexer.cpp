@@ -29,6 +29,7 @@ constexpr int kColorDigits = 6;
 const char* line = "";  // the text being scanned; the lexer never owns or changes it
 char tokenbuf[kTokenBufferSize];
 int sTotalLinesInBuffer;
+bool sValuesWanted = true;
 TacLiteralPool* globalPool;
 
 const char* const tokentable[] = {
@@ -103,6 +104,7 @@ SourceLocation TokenLocation(int startColumn) {
 
 // yylval for a literal: the operand at the token's location.
 void SetLiteral(TacAddr const* operand, int startColumn) {
+  if (!sValuesWanted) return;
   SourceLocation where = TokenLocation(startColumn);
   yylval = SemValue::New(operand, &where);
 }
@@ -209,7 +211,7 @@ int ScanName(int startColumn) {
 
   if (int code = sKeywords.Find(line + start, length)) {
     if (code == Token::REM) return comment();
-    if (code == Token::TRUE_KW || code == Token::FALSE_KW) {
+    if (sValuesWanted && (code == Token::TRUE_KW || code == Token::FALSE_KW)) {
       IRValue value = IRValue::SInt32(code == Token::TRUE_KW ? 1 : 0);
       SetLiteral(CurrentTLP()->GetLiteral(value, IRDataType(BooleanType)), startColumn);
     }
@@ -217,7 +219,7 @@ int ScanName(int startColumn) {
     return code;
   }
   if (length == 1 && line[start] == '_') return Token::CONTINUE;
-  yylval = SemIdentifier::New(TextOf(start, length), TokenLocation(startColumn));
+  if (sValuesWanted) yylval = SemIdentifier::New(TextOf(start, length), TokenLocation(startColumn));
   CountName();
   return Token::IDENT;
 }
@@ -258,6 +260,7 @@ int ScanNumber(int c, int startColumn) {
   MirrorToken(start, sState.readOffset - start);
   EndAssignmentStart();
   if (value > kMaxIntegerLiteral) isFloat = true;
+  if (!sValuesWanted) return isFloat ? Token::FLOATLIT : Token::INTLIT;
   if (isFloat) {
     SetLiteral(CurrentTLP()->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), startColumn);
     return Token::FLOATLIT;
@@ -278,7 +281,8 @@ int ScanFraction(int c, int startColumn) {
   }
   putback(c);
   MirrorToken(start, sState.readOffset - start);
-  SetLiteral(CurrentTLP()->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), startColumn);
+  if (sValuesWanted)
+    SetLiteral(CurrentTLP()->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), startColumn);
   return Token::FLOATLIT;
 }
 
@@ -302,6 +306,7 @@ int ScanPrefixed(int startColumn) {
     for (int i = 0; i < kColorDigits && HexDigitValue(c) >= 0; ++i, c = nextchar())
       value |= static_cast<uint32_t>(HexDigitValue(c)) << (20 - 4 * i);
     putback(c);
+    if (!sValuesWanted) return Token::COLORLIT;
     IRValue color = IRValue::SInt32(static_cast<int32_t>(value));
     SetLiteral(CurrentTLP()->GetLiteral(color, IRDataType(ColorType)), startColumn);
     return Token::COLORLIT;
@@ -312,6 +317,7 @@ int ScanPrefixed(int startColumn) {
     value = (value << shift) | static_cast<uint32_t>(digit);  // digits past 32 bits push the first out
   }
   putback(c);
+  if (!sValuesWanted) return Token::INTLIT;
   long literal = static_cast<int32_t>(value);
   SetLiteral(CurrentTLP()->GetLiteral(literal), startColumn);
   return Token::INTLIT;
@@ -345,6 +351,7 @@ int ScanQuotedString(int startColumn) {
     }
     ++length;
   }
+  if (!sValuesWanted) return result;
   string text;
   if (!doubled) {
     text = TextOf(start, length);
@@ -386,6 +393,7 @@ int ScanBackslashString(int startColumn) {
       endline();
     }
   }
+  if (!sValuesWanted) return Token::STRLIT;
   string text = DecodeBackslashEscape(TextOf(start, end - start));
   text.SetEncoding(kEncodingUTF8);
   SetLiteral(CurrentTLP()->GetLiteral(text), startColumn);
@@ -523,6 +531,7 @@ void InitLexer(const char* text) {
   sState.atStatementStart = true;
   sState.parenDepth = 0;
   sState.statementNameCount = 0;
+  sValuesWanted = true;
   kNullSemBase = SemBase::New();
   int lineFeeds = 0;
   for (const char* p = line; *p; ++p)
@@ -542,6 +551,8 @@ int GetToken() {
   }
   return t;
 }
+
+void SetTokenValuesWanted(bool wanted) { sValuesWanted = wanted; }
 
 int current_line() { return sState.tokenLine; }
 
