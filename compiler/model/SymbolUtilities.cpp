@@ -65,8 +65,8 @@ uint32_t SymbolTable::hashString(string const& name) const {
   return h;
 }
 
-void SymbolTable::AddToIndex(SymbolID const& id) {
-  int slot = static_cast<int>(hashString(EntryOf(id)->name) % static_cast<uint32_t>(indexSize));
+void SymbolTable::AddToIndex(SymbolID const& id, uint32_t hash) {
+  int slot = static_cast<int>(hash % static_cast<uint32_t>(indexSize));
   while (!index[slot].IsNull()) slot = (slot + 1) % indexSize;
   index[slot] = id;
 }
@@ -75,7 +75,9 @@ void SymbolTable::ResizeIndex(int n) {
   delete[] index;
   indexSize = n;
   index = new (std::nothrow) SymbolID[n];
-  for (uint32_t i = 0; i < entries.size(); ++i) AddToIndex(entries[i]);
+  // In the order of storing, so that of two equal names the first stored is still met first.
+  for (uint32_t i = 0; i < entries.size(); ++i)
+    AddToIndex(entries[i], i < hashes.size() ? hashes[i] : hashString(EntryOf(entries[i])->name));
 }
 
 SymbolID SymbolTable::Store(string name, IRDataType const& type) {
@@ -111,10 +113,12 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, boo
   entries.push_back(id);
   // A closed table has no index to keep: it only collects the record.
   if (indexSize > 0) {
+    uint32_t hash = hashString(name);
+    if (hashes.size() + 1 == entries.size()) hashes.push_back(hash);
     if (entries.size() > static_cast<uint32_t>(indexSize / 2)) {
       ResizeIndex(indexSize * 2);
     } else {
-      AddToIndex(id);
+      AddToIndex(id, hash);
     }
   }
   return id;
