@@ -116,7 +116,10 @@ class TacBlockIterator {
   explicit TacBlockIterator(TacBlock const* block) : block(block), current(nullptr) {}
   // The first call steps to the first line. Past the end, a further call starts over: callers
   // stop at the first false answer.
-  bool Next();
+  bool Next() {
+    current = current ? current->next : block->first;
+    return current != nullptr;
+  }
   TacLine* Value() const { return current; }
 
  private:
