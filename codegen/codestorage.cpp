@@ -77,19 +77,9 @@ void DataBlock::SetLength(unsigned n) {
   if (mCapacity == n) mLength = n;
 }
 
-void DataBlock::Append8(uint32_t v) {
+void DataBlock::AppendGrowing(uint32_t v, int size) {
   uint32_t at = mLength;
-  if (growby(1)) Set8(at, v);
-}
-
-void DataBlock::Append16(uint32_t v) {
-  uint32_t at = mLength;
-  if (growby(2)) Set16(at, v);
-}
-
-void DataBlock::Append32(uint32_t v) {
-  uint32_t at = mLength;
-  if (growby(4)) Set32(at, v);
+  if (growby(uint32_t(size))) SetN(at, v, size);
 }
 
 void DataBlock::Append(char const* bytes, unsigned long count) {
