@@ -16,8 +16,8 @@ __attribute__((weak)) Ref<SemBase> yylval;
 
 namespace {
 
-// A name, number or directive word of up to 2047 bytes fits with its NUL. A longer one is cut in the
-// buffer only: the token still ends where its bytes end, and a name keeps all of its bytes.
+// The buffer a directive word is matched in: up to 2047 bytes fit with the NUL. A longer word is cut
+// in the buffer only: the token still ends where its bytes end. Names and numbers are read in place.
 constexpr uint32_t kTokenBufferSize = 2048;
 
 // Decimal literals above this are floats: there is no integer overflow error.
@@ -207,7 +207,6 @@ int ScanName(int startColumn) {
   while (IsNameByte(c));
   putback(c);
   uint32_t length = sState.readOffset - start;
-  MirrorToken(start, length);
 
   if (int code = sKeywords.Find(line + start, length)) {
     if (code == Token::REM) return comment();
@@ -227,7 +226,6 @@ int ScanName(int startColumn) {
 // Decimal digits, an optional fraction and an optional exponent. The integer accumulates unsigned
 // (wrapping, never overflowing); the double decides whether the literal is an integer at all.
 int ScanNumber(int c, int startColumn) {
-  uint32_t start = sState.readOffset - 1;
   uint32_t integer = 0;
   double value = 0;
   bool isFloat = false;
@@ -257,7 +255,6 @@ int ScanNumber(int c, int startColumn) {
     value *= pow(10.0, negative ? -exponent : exponent);
   }
   putback(c);
-  MirrorToken(start, sState.readOffset - start);
   EndAssignmentStart();
   if (value > kMaxIntegerLiteral) isFloat = true;
   if (!sValuesWanted) return isFloat ? Token::FLOATLIT : Token::INTLIT;
@@ -272,7 +269,6 @@ int ScanNumber(int c, int startColumn) {
 
 // ".5": the point is read, c is the first fraction digit. No exponent is read.
 int ScanFraction(int c, int startColumn) {
-  uint32_t start = sState.readOffset - 2;
   double value = 0;
   double f = 0.1;
   for (; IsDigit(c); c = nextchar()) {
@@ -280,7 +276,6 @@ int ScanFraction(int c, int startColumn) {
     f /= 10;
   }
   putback(c);
-  MirrorToken(start, sState.readOffset - start);
   if (sValuesWanted)
     SetLiteral(CurrentTLP()->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), startColumn);
   return Token::FLOATLIT;
