@@ -7,9 +7,12 @@
 namespace {
 
 // Growth adds at least this much beyond the need once a block has grown once, doubling up to the
-// maximum, so appends are amortised without more than a page of slack.
+// maximum, so appends are amortised without more than a page of slack on a small block.
 constexpr uint32_t kMinGrowAmount = 16;
 constexpr uint32_t kMaxGrowAmount = 4096;
+// A large block (a long method's code runs to megabytes) grows by this fraction of what it holds
+// as well, or each 4096-byte step would copy the whole block again and appending turn quadratic.
+constexpr uint32_t kLargeGrowthDivisor = 2;
 
 bool HostIsBigEndian() {
   const uint32_t probe = 1;
@@ -40,6 +43,7 @@ bool DataBlock::growby(unsigned n) {
   if (n > UINT32_MAX - mLength) return false;
   if (mLength + n > mCapacity) {
     uint32_t extra = n > mGrowthStep ? n : mGrowthStep;
+    if (extra < mCapacity / kLargeGrowthDivisor) extra = mCapacity / kLargeGrowthDivisor;
     if (extra > UINT32_MAX - mCapacity) return false;
     resize(mCapacity + extra);
     if (mLength + n > mCapacity) return false;
@@ -73,19 +77,9 @@ void DataBlock::SetLength(unsigned n) {
   if (mCapacity == n) mLength = n;
 }
 
-void DataBlock::Append8(uint32_t v) {
+void DataBlock::AppendGrowing(uint32_t v, int size) {
   uint32_t at = mLength;
-  if (growby(1)) Set8(at, v);
-}
-
-void DataBlock::Append16(uint32_t v) {
-  uint32_t at = mLength;
-  if (growby(2)) Set16(at, v);
-}
-
-void DataBlock::Append32(uint32_t v) {
-  uint32_t at = mLength;
-  if (growby(4)) Set32(at, v);
+  if (growby(uint32_t(size))) SetN(at, v, size);
 }
 
 void DataBlock::Append(char const* bytes, unsigned long count) {

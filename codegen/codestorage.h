@@ -72,9 +72,23 @@ class DataBlock {
   void resize(unsigned capacity);
   void SetLength(unsigned n);
 
-  void Append8(uint32_t v);
-  void Append16(uint32_t v);
-  void Append32(uint32_t v);
+  // The back ends append byte by byte: with room left an append is a store, inline.
+  void Append8(uint32_t v) {
+    if (mLength < mCapacity)
+      mBuffer[mLength++] = char(v);
+    else
+      AppendGrowing(v, 1);
+  }
+  void Append16(uint32_t v) { AppendGrowing(v, 2); }
+  void Append32(uint32_t v) {
+    if (mCapacity - mLength < 4) {
+      AppendGrowing(v, 4);
+      return;
+    }
+    unsigned char* p = reinterpret_cast<unsigned char*>(mBuffer) + mLength;
+    for (int k = 0; k < 4; ++k) p[mBigEndian ? 3 - k : k] = (unsigned char)(v >> (8 * k));
+    mLength += 4;
+  }
 
   // Bounds are tested against the capacity, not the length: a value that does not lie wholly
   // inside the capacity reads 0 and is not written.
@@ -92,6 +106,7 @@ class DataBlock {
 
  private:
   bool Fits(uint32_t i, uint32_t size) const { return size <= mCapacity && i <= mCapacity - size; }
+  void AppendGrowing(uint32_t v, int size);
   uint32_t GetN(uint32_t i, int size) const;
   void SetN(uint32_t i, uint32_t v, int size);
 

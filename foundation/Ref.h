@@ -10,11 +10,13 @@
 
 #include <new>
 
+#include "foundation/SmallBlock.h"
+
 template <class T>
 class Ref;
 
 template <class T>
-class RefRep {
+class RefRep : public SmallBlockObject {
  public:
   explicit RefRep(T* object)
       : object(object), refCount(0), lockCount(0), deleteWhenUnlocked(0), nextToDestroy(nullptr) {}

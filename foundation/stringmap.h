@@ -12,6 +12,7 @@
 #include <new>
 
 #include "foundation/string.h"
+#include "foundation/SmallBlock.h"
 
 template <class T>
 class StringMap;
@@ -19,7 +20,7 @@ template <class T>
 class StringMapIterator;
 
 template <class T>
-struct StringMapEntry {
+struct StringMapEntry : SmallBlockObject {
   StringMapEntry()
       : nextInBin(nullptr), nextInOrder(nullptr), key(), value(), prevInOrder(nullptr) {}
 

@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "foundation/SmallBlock.h"
 #include "foundation/string.h"
 
 // ---- Memory ----------------------------------------------------------------------------------
@@ -97,6 +98,18 @@ void OSfreelen(char* p, int size) {
   leaveMemoryCriticalSection();
 #endif
 }
+
+// The small-block base's allocation (foundation/SmallBlock.h), here beside the pool so that the
+// pool's code is inlined into it.
+void* SmallBlockAllocate(size_t size) { return OSalloclen(static_cast<int>(size), kMemFullDefault); }
+
+void* SmallBlockAllocateOrAbort(size_t size) {
+  void* p = SmallBlockAllocate(size);
+  if (!p) abort();
+  return p;
+}
+
+void SmallBlockRelease(void* p, size_t size) { OSfreelen(static_cast<char*>(p), static_cast<int>(size)); }
 
 void initializeMemoryCriticalSection() { sMemoryCriticalSectionInitialized = true; }
 void deleteMemoryCriticalSection() { sMemoryCriticalSectionInitialized = false; }

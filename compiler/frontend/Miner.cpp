@@ -948,7 +948,11 @@ FunctionDeclaration* ParseSetterDeclaration(bool& errorFlag, PropertyDeclaration
 // grammar's, and a Sub or Function line here is no declaration.
 void ParseMethodBody(bool& errorFlag, int closingToken, FunctionDeclaration* method) {
   for (;;) {
+    // The body's statements are the grammar's: here only the codes count, so the lexer makes no
+    // names or literals for them. The Declare line and the token after End are read in full.
+    SetTokenValuesWanted(false);
     int t = GetToken();
+    SetTokenValuesWanted(true);
     if (t == kEndOfText) {
       errorFlag = true;
       return;

@@ -3,7 +3,6 @@
 #include "compiler/frontend/lexer.h"
 
 #include "compiler/model/SrcContext.h"
-#include "foundation/stringmap.h"
 
 #include <math.h>
 #include <new>
@@ -17,8 +16,8 @@ __attribute__((weak)) Ref<SemBase> yylval;
 
 namespace {
 
-// A name, number or directive word of up to 2047 bytes fits with its NUL. A longer one is cut in the
-// buffer only: the token still ends where its bytes end, and a name keeps all of its bytes.
+// The buffer a directive word is matched in: up to 2047 bytes fit with the NUL. A longer word is cut
+// in the buffer only: the token still ends where its bytes end. Names and numbers are read in place.
 constexpr uint32_t kTokenBufferSize = 2048;
 
 // Decimal literals above this are floats: there is no integer overflow error.
@@ -30,7 +29,7 @@ constexpr int kColorDigits = 6;
 const char* line = "";  // the text being scanned; the lexer never owns or changes it
 char tokenbuf[kTokenBufferSize];
 int sTotalLinesInBuffer;
-StringMap<unsigned long>* tokenMap;
+bool sValuesWanted = true;
 TacLiteralPool* globalPool;
 
 const char* const tokentable[] = {
@@ -105,6 +104,7 @@ SourceLocation TokenLocation(int startColumn) {
 
 // yylval for a literal: the operand at the token's location.
 void SetLiteral(TacAddr const* operand, int startColumn) {
+  if (!sValuesWanted) return;
   SourceLocation where = TokenLocation(startColumn);
   yylval = SemValue::New(operand, &where);
 }
@@ -148,16 +148,57 @@ void NoteKeyword(int code) {
 
 // ---- tokens ----
 
-void BuildTokenMap() {
-  tokenMap = new (std::nothrow) StringMap<unsigned long>;
-  if (!tokenMap) return;
-  for (int k = 0; tokentable[k]; ++k) {
-    // Keys carry the names' encoding, so a lookup compares without converting.
-    string key(tokentable[k]);
-    key.SetEncoding(kEncodingUTF8);
-    tokenMap->AddEntry(key, static_cast<unsigned long>(Token::kBeforeKeywords + 1 + k));
+// The keywords by their bytes folded through upperMap, as names compare: open addressing over a
+// table a few times larger than the keyword count, so a name is looked up in place, without making a
+// string of it first (most names of a program are keywords).
+class KeywordTable {
+ public:
+  KeywordTable() : mLongest(0) {
+    for (unsigned i = 0; i < kSlots; ++i) mSlots[i] = -1;
+    for (int k = 0; tokentable[k]; ++k) {
+      const char* text = tokentable[k];
+      uint32_t length = 0;
+      while (text[length]) ++length;
+      if (length > mLongest) mLongest = length;
+      unsigned slot = Hash(text, length);
+      while (mSlots[slot] >= 0) slot = (slot + 1) & (kSlots - 1);
+      mSlots[slot] = k;
+    }
   }
-}
+
+  // The keyword's code, or 0 when the bytes are no keyword.
+  int Find(const char* bytes, uint32_t length) const {
+    if (length > mLongest) return 0;
+    for (unsigned slot = Hash(bytes, length); mSlots[slot] >= 0; slot = (slot + 1) & (kSlots - 1)) {
+      if (Matches(tokentable[mSlots[slot]], bytes, length)) return Token::kBeforeKeywords + 1 + mSlots[slot];
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr unsigned kSlots = 512;
+
+  static unsigned Hash(const char* bytes, uint32_t length) {
+    uint32_t h = length;
+    for (uint32_t i = 0; i < length; ++i) h = h * 31u + upperMap[static_cast<unsigned char>(bytes[i])];
+    return h & (kSlots - 1);
+  }
+
+  static bool Matches(const char* keyword, const char* bytes, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+      if (keyword[i] == 0) return false;
+      if (upperMap[static_cast<unsigned char>(keyword[i])] != upperMap[static_cast<unsigned char>(bytes[i])])
+        return false;
+    }
+    return keyword[length] == 0;
+  }
+
+  int16_t mSlots[kSlots];  // keyword index, -1 for a free slot
+  uint32_t mLongest;
+};
+
+// Built before any compile runs: the keyword texts are constants.
+const KeywordTable sKeywords;
 
 int ScanName(int startColumn) {
   uint32_t start = sState.readOffset - 1;
@@ -166,22 +207,18 @@ int ScanName(int startColumn) {
   while (IsNameByte(c));
   putback(c);
   uint32_t length = sState.readOffset - start;
-  MirrorToken(start, length);
-  string name = TextOf(start, length);
 
-  if (!tokenMap) BuildTokenMap();
-  unsigned long code = 0;
-  if (tokenMap && tokenMap->GetEntry(name, code)) {
+  if (int code = sKeywords.Find(line + start, length)) {
     if (code == Token::REM) return comment();
-    if (code == Token::TRUE_KW || code == Token::FALSE_KW) {
+    if (sValuesWanted && (code == Token::TRUE_KW || code == Token::FALSE_KW)) {
       IRValue value = IRValue::SInt32(code == Token::TRUE_KW ? 1 : 0);
       SetLiteral(CurrentTLP()->GetLiteral(value, IRDataType(BooleanType)), startColumn);
     }
-    NoteKeyword(static_cast<int>(code));
-    return static_cast<int>(code);
+    NoteKeyword(code);
+    return code;
   }
   if (length == 1 && line[start] == '_') return Token::CONTINUE;
-  yylval = SemIdentifier::New(name, TokenLocation(startColumn));
+  if (sValuesWanted) yylval = SemIdentifier::New(TextOf(start, length), TokenLocation(startColumn));
   CountName();
   return Token::IDENT;
 }
@@ -189,7 +226,6 @@ int ScanName(int startColumn) {
 // Decimal digits, an optional fraction and an optional exponent. The integer accumulates unsigned
 // (wrapping, never overflowing); the double decides whether the literal is an integer at all.
 int ScanNumber(int c, int startColumn) {
-  uint32_t start = sState.readOffset - 1;
   uint32_t integer = 0;
   double value = 0;
   bool isFloat = false;
@@ -219,9 +255,9 @@ int ScanNumber(int c, int startColumn) {
     value *= pow(10.0, negative ? -exponent : exponent);
   }
   putback(c);
-  MirrorToken(start, sState.readOffset - start);
   EndAssignmentStart();
   if (value > kMaxIntegerLiteral) isFloat = true;
+  if (!sValuesWanted) return isFloat ? Token::FLOATLIT : Token::INTLIT;
   if (isFloat) {
     SetLiteral(CurrentTLP()->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), startColumn);
     return Token::FLOATLIT;
@@ -233,7 +269,6 @@ int ScanNumber(int c, int startColumn) {
 
 // ".5": the point is read, c is the first fraction digit. No exponent is read.
 int ScanFraction(int c, int startColumn) {
-  uint32_t start = sState.readOffset - 2;
   double value = 0;
   double f = 0.1;
   for (; IsDigit(c); c = nextchar()) {
@@ -241,8 +276,8 @@ int ScanFraction(int c, int startColumn) {
     f /= 10;
   }
   putback(c);
-  MirrorToken(start, sState.readOffset - start);
-  SetLiteral(CurrentTLP()->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), startColumn);
+  if (sValuesWanted)
+    SetLiteral(CurrentTLP()->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), startColumn);
   return Token::FLOATLIT;
 }
 
@@ -266,6 +301,7 @@ int ScanPrefixed(int startColumn) {
     for (int i = 0; i < kColorDigits && HexDigitValue(c) >= 0; ++i, c = nextchar())
       value |= static_cast<uint32_t>(HexDigitValue(c)) << (20 - 4 * i);
     putback(c);
+    if (!sValuesWanted) return Token::COLORLIT;
     IRValue color = IRValue::SInt32(static_cast<int32_t>(value));
     SetLiteral(CurrentTLP()->GetLiteral(color, IRDataType(ColorType)), startColumn);
     return Token::COLORLIT;
@@ -276,6 +312,7 @@ int ScanPrefixed(int startColumn) {
     value = (value << shift) | static_cast<uint32_t>(digit);  // digits past 32 bits push the first out
   }
   putback(c);
+  if (!sValuesWanted) return Token::INTLIT;
   long literal = static_cast<int32_t>(value);
   SetLiteral(CurrentTLP()->GetLiteral(literal), startColumn);
   return Token::INTLIT;
@@ -309,6 +346,7 @@ int ScanQuotedString(int startColumn) {
     }
     ++length;
   }
+  if (!sValuesWanted) return result;
   string text;
   if (!doubled) {
     text = TextOf(start, length);
@@ -350,6 +388,7 @@ int ScanBackslashString(int startColumn) {
       endline();
     }
   }
+  if (!sValuesWanted) return Token::STRLIT;
   string text = DecodeBackslashEscape(TextOf(start, end - start));
   text.SetEncoding(kEncodingUTF8);
   SetLiteral(CurrentTLP()->GetLiteral(text), startColumn);
@@ -487,6 +526,7 @@ void InitLexer(const char* text) {
   sState.atStatementStart = true;
   sState.parenDepth = 0;
   sState.statementNameCount = 0;
+  sValuesWanted = true;
   kNullSemBase = SemBase::New();
   int lineFeeds = 0;
   for (const char* p = line; *p; ++p)
@@ -506,6 +546,8 @@ int GetToken() {
   }
   return t;
 }
+
+void SetTokenValuesWanted(bool wanted) { sValuesWanted = wanted; }
 
 int current_line() { return sState.tokenLine; }
 

@@ -46,6 +46,11 @@ extern Ref<SemBase> kNullSemBase;
 
 void InitLexer(const char* text);
 int GetToken();
+// Off, GetToken still returns the same codes and moves the lexer the same way, but leaves every
+// token's value at kNullSemBase and makes no literal operand: for scans that read the codes alone
+// (the pre-scan over method bodies), which then spend nothing on names and literals. InitLexer turns
+// the values back on.
+void SetTokenValuesWanted(bool wanted);
 int current_line();
 int total_lines();
 // Reads on to the next "End Sub" or "End Function" (or the end of the text) and leaves the lexer

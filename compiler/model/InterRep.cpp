@@ -87,11 +87,6 @@ void TacBlock::Append(TacBlock& other) {
   other.last = nullptr;
 }
 
-bool TacBlockIterator::Next() {
-  current = current ? current->next : block->first;
-  return current != nullptr;
-}
-
 TacLiteralPool::TacLiteralPool() {}
 
 TacLiteralPool::~TacLiteralPool() {

@@ -8,6 +8,7 @@
 #include "compiler/model/datatypes.h"
 #include "foundation/IntMap.h"
 #include "foundation/SimpleVector.h"
+#include "foundation/SmallBlock.h"
 #include "foundation/string.h"
 #include "foundation/stringmap.h"
 
@@ -31,7 +32,7 @@ enum StorageClass : int32_t {
 
 // The abstract operand. It has no virtual destructor: whoever owns an operand destroys it as the
 // kind it was made (the pool checks IsConstant), so no kind may add another derived layer.
-class TacAddr {
+class TacAddr : public SmallBlockObject {
  public:
   TacAddr() {}
 
@@ -77,7 +78,7 @@ class SymbolAddr final : public TacAddr {
 };
 
 // One instruction. The operands are not owned by the line; unused positions hold nilTacAddr.
-struct TacLine {
+struct TacLine : SmallBlockObject {
   TacLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* c, long line);
   TacLine(TacLine const& other);
   TacLine& operator=(TacLine const&) = delete;
@@ -115,7 +116,10 @@ class TacBlockIterator {
   explicit TacBlockIterator(TacBlock const* block) : block(block), current(nullptr) {}
   // The first call steps to the first line. Past the end, a further call starts over: callers
   // stop at the first false answer.
-  bool Next();
+  bool Next() {
+    current = current ? current->next : block->first;
+    return current != nullptr;
+  }
   TacLine* Value() const { return current; }
 
  private:

@@ -24,7 +24,7 @@ constexpr uint32_t SemTag(char a, char b, char c, char d) {
 
 // The base class doubles as the empty value. Operations that a kind does not support call the
 // silent Error hook and return an empty result: misuse of a value kind is not reported.
-class SemBase {
+class SemBase : public SmallBlockObject {
  public:
   static Ref<SemBase> New();
   virtual ~SemBase();

@@ -79,8 +79,8 @@ uint32_t SlotOf(uint32_t hash, int indexSize) {
 
 }  // namespace
 
-void SymbolTable::AddToIndex(SymbolID const& id) {
-  int slot = static_cast<int>(SlotOf(hashString(EntryOf(id)->name), indexSize));
+void SymbolTable::AddToIndex(SymbolID const& id, uint32_t hash) {
+  int slot = static_cast<int>(SlotOf(hash, indexSize));
   while (!index[slot].IsNull()) slot = (slot + 1) % indexSize;
   index[slot] = id;
 }
@@ -89,7 +89,9 @@ void SymbolTable::ResizeIndex(int n) {
   delete[] index;
   indexSize = n;
   index = new (std::nothrow) SymbolID[n];
-  for (uint32_t i = 0; i < entries.size(); ++i) AddToIndex(entries[i]);
+  // In the order of storing, so that of two equal names the first stored is still met first.
+  for (uint32_t i = 0; i < entries.size(); ++i)
+    AddToIndex(entries[i], i < hashes.size() ? hashes[i] : hashString(EntryOf(entries[i])->name));
 }
 
 SymbolID SymbolTable::Store(string name, IRDataType const& type) {
@@ -125,10 +127,12 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, boo
   entries.push_back(id);
   // A closed table has no index to keep: it only collects the record.
   if (indexSize > 0) {
+    uint32_t hash = hashString(name);
+    if (hashes.size() + 1 == entries.size()) hashes.push_back(hash);
     if (entries.size() > static_cast<uint32_t>(indexSize / 2)) {
       ResizeIndex(indexSize * 2);
     } else {
-      AddToIndex(id);
+      AddToIndex(id, hash);
     }
   }
   return id;

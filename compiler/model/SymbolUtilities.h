@@ -9,11 +9,12 @@
 #include "compiler/model/datatypes.h"
 #include "foundation/Ref.h"
 #include "foundation/SimpleVector.h"
+#include "foundation/SmallBlock.h"
 #include "foundation/string.h"
 
 class SemBase;
 
-struct SymbolTableEntry {
+struct SymbolTableEntry : SmallBlockObject {
   SymbolTableEntry() : initializationAllowed(false), finalizationAllowed(false), userVisible(false) {}
 
   string name;  // as declared
@@ -101,7 +102,7 @@ class SymbolTable {
  private:
   static SymbolTableEntry* EntryOf(SymbolID const& id) { return id.entry; }
   uint32_t hashString(string const& name) const;
-  void AddToIndex(SymbolID const& id);
+  void AddToIndex(SymbolID const& id, uint32_t hash);
   void ResizeIndex(int n);
 
   Ref<SymbolTable> parent;
@@ -109,6 +110,9 @@ class SymbolTable {
   string scopeName;
   long totalStorage;
   SimpleVector<SymbolID> entries;  // the table owns the records
+  // The name hash of each entry, in the same order: growing the index re-slots every symbol without
+  // reading its name again (a long method stores a hundred thousand temporaries).
+  SimpleVector<uint32_t> hashes;
   SymbolID* index;                 // open addressing; a null slot is free
   int indexSize;                   // 0 once the table is closed
 };

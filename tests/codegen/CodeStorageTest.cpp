@@ -97,6 +97,23 @@ const Case kCases[] = {
        b->Set32(cap - 4, 0x01020304);
        EXPECT_EQ(0x01020304u, b->Get32(cap - 4));
      }},
+    {"A block appended to four megabytes grows by half of itself: few copies, not one per 4096 bytes",
+     [] {
+       Ref<DataBlock> b = NewBlock(false);
+       const uint32_t kBytes = 4u << 20;
+       int growths = 0;
+       uint32_t capacity = 0;
+       for (uint32_t i = 0; i < kBytes; ++i) {
+         b->Append8(i & 0xFF);
+         if (b->Capacity() != capacity) ++growths;
+         capacity = b->Capacity();
+       }
+       EXPECT_EQ(kBytes, b->Length());
+       EXPECT_LT(growths, 60);  // 4096-byte steps alone would take over a thousand
+       EXPECT_LE(capacity, kBytes + kBytes / 2);
+       EXPECT_EQ(0x37u, b->Get8(0x3FFF37));
+       EXPECT_EQ(0x37u, b->Get8(0x123437));
+     }},
     {"SetLength(0) empties a block and restarts growth at 16",
      [] {
        Ref<DataBlock> b = NewBlock(false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/SmallBlock.h"
 #include "foundation/string.h"
 #include "foundation/utility.h"
 
@@ -162,6 +163,35 @@ TEST(SmallBlocks, StoragesReturnWhatTheyTook) {
     EXPECT_EQ(out.Length(), 4);
     EXPECT_EQ(gTotalAllocLen, withSource + 20 + 4 * 2 + 6);
   }
+  EXPECT_EQ(gTotalAllocLen, total);
+}
+
+struct PooledBase : SmallBlockObject {
+  virtual ~PooledBase() {}
+  int32_t a = 1;
+};
+struct PooledDerived : PooledBase {
+  int32_t more[9] = {};
+};
+struct PooledLarge : SmallBlockObject {
+  char bytes[300];
+};
+
+// Records on the small-block base come from the pool and go back under their own class's size,
+// also when deleted through the base; one past the pooled sizes goes to the heap and back.
+TEST(SmallBlocks, RecordsOnTheBaseUseThePool) {
+  int total = gTotalAllocLen;
+  PooledBase* base = new (std::nothrow) PooledDerived;
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(gTotalAllocLen, total + int(sizeof(PooledDerived)));
+  EXPECT_EQ(sizeof(PooledBase), sizeof(void*) + 4);  // the empty base adds no byte
+  delete base;
+  EXPECT_EQ(gTotalAllocLen, total);
+  PooledLarge* large = new (std::nothrow) PooledLarge;
+  ASSERT_NE(large, nullptr);
+  large->bytes[299] = 1;
+  EXPECT_EQ(gTotalAllocLen, total);  // not counted: a heap block
+  delete large;
   EXPECT_EQ(gTotalAllocLen, total);
 }
 

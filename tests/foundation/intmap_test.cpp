@@ -61,4 +61,26 @@ TEST(IntMap, ManyKeysInOneChain) {
   }
 }
 
+// Far more keys than the first 1024 bins: the table grows under them, and every key, a
+// replacement made after the growth and the insertion order all survive it.
+TEST(IntMap, GrowsPastItsFirstBins) {
+  IntMap<int> map;
+  const int kKeys = 300000;
+  for (int i = 0; i < kKeys; i++) map.AddEntry(i % 2 ? -i : i, i);
+  map.AddEntry(4, 44);
+  map.AddEntry(-299999, 7);
+  for (int i = 0; i < kKeys; i++) {
+    int v = -1;
+    ASSERT_TRUE(map.GetEntry(i % 2 ? -i : i, v)) << i;
+    ASSERT_EQ(v, i == 4 ? 44 : i == 299999 ? 7 : i) << i;
+  }
+  int v = 123;
+  EXPECT_FALSE(map.GetEntry(kKeys, v));
+  EXPECT_FALSE(map.GetEntry(1, v));  // only -1 was added
+  EXPECT_EQ(v, 123);
+  int n = 0;
+  for (IntMapEntry<int>* e = map.First(); e; e = e->nextInOrder, n++) ASSERT_EQ(e->key, n % 2 ? -n : n);
+  EXPECT_EQ(n, kKeys);
+}
+
 }  // namespace
