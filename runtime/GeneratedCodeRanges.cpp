@@ -21,24 +21,6 @@ CodeBlock* sBlocks;
 uint32_t sBlockCount;
 uint32_t sBlockCapacity;
 
-// The last lookups by address, since a raise walks the same few return addresses again and again
-// (each catch-all on the way re-raises from the same call). Registering or forgetting a block
-// empties it; an empty entry, at address nil, reads as "not registered", which nil never is.
-struct Lookup {
-  uint8_t const* address;
-  bool found;
-  GeneratedSites sites;
-};
-constexpr uint32_t kLookupCacheSize = 64;   // a power of two
-Lookup sLookups[kLookupCacheSize];
-
-void ForgetLookups() { memset(sLookups, 0, sizeof sLookups); }
-
-Lookup& LookupSlot(uint8_t const* address) {
-  uintptr_t const a = reinterpret_cast<uintptr_t>(address);
-  return sLookups[(a ^ a >> 7) & (kLookupCacheSize - 1)];
-}
-
 // A site packs its offset with the kind: offsets from here on would not fit.
 constexpr uint32_t kMaxBlockSize = UINT32_MAX >> kSiteKindBits;
 
@@ -74,6 +56,8 @@ CodeBlock const* BlockHolding(uint8_t const* address) {
   return address < BlockEnd(b) ? &b : nullptr;
 }
 
+void ForgetAnswers() { memset(gHandlerAnswers, 0, sizeof gHandlerAnswers); }
+
 uint32_t CodeWord(uint8_t const* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -102,6 +86,8 @@ uint32_t CollectSites(uint8_t const* base, uint32_t const* ends, uint32_t count,
 }
 
 }  // namespace
+
+GeneratedHandlerAnswer gHandlerAnswers[1u << kHandlerAnswerBits];
 
 bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t count) {
   if (!base || !ends || count == 0 || ends[0] == 0) return false;
@@ -135,7 +121,7 @@ bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t c
   memmove(sBlocks + at + 1, sBlocks + at, (sBlockCount - at) * sizeof(CodeBlock));
   sBlocks[at] = CodeBlock{base, copy, count, sites, siteCount};
   ++sBlockCount;
-  ForgetLookups();
+  ForgetAnswers();
   return true;
 }
 
@@ -143,7 +129,7 @@ void UnregisterGeneratedCode(uint8_t const* base) {
   uint32_t const above = BlocksAbove(base);
   if (above == 0 || sBlocks[above - 1].base != base) return;
   uint32_t const at = above - 1;
-  ForgetLookups();
+  ForgetAnswers();
   delete[] sBlocks[at].ends;
   delete[] sBlocks[at].sites;
   memmove(sBlocks + at, sBlocks + at + 1, (sBlockCount - at - 1) * sizeof(CodeBlock));
@@ -162,23 +148,39 @@ uint8_t const* GeneratedFunctionEnd(uint8_t const* address) {
 }
 
 bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites) {
-  Lookup& slot = LookupSlot(address);
-  if (slot.address != address) {
-    slot.address = address;
-    slot.found = false;
-    CodeBlock const* b = BlockHolding(address);
-    if (b) {
-      uint32_t const offset = uint32_t(address - b->base);
-      uint32_t const functionEnd = b->ends[FirstAbove(b->ends, b->count, offset)];
-      // Sites order as their offsets do, whatever their kinds.
-      uint32_t const first =
-          offset == 0 ? 0 : FirstAbove(b->sites, b->siteCount, (offset << kSiteKindBits) - 1);
-      uint32_t const last =
-          FirstAbove(b->sites, b->siteCount, (functionEnd << kSiteKindBits) - 1);
-      slot.found = true;
-      slot.sites = GeneratedSites{b->base, b->sites + first, b->sites + last};
+  CodeBlock const* b = BlockHolding(address);
+  if (!b) return false;
+  uint32_t const offset = uint32_t(address - b->base);
+  uint32_t const functionEnd = b->ends[FirstAbove(b->ends, b->count, offset)];
+  // Sites order as their offsets do, whatever their kinds.
+  uint32_t const first =
+      offset == 0 ? 0 : FirstAbove(b->sites, b->siteCount, (offset << kSiteKindBits) - 1);
+  uint32_t const last = FirstAbove(b->sites, b->siteCount, (functionEnd << kSiteKindBits) - 1);
+  *sites = GeneratedSites{b->base, b->sites + first, b->sites + last};
+  return true;
+}
+
+__attribute__((noinline)) GeneratedHandlerAnswer const& AnswerGeneratedHandler(
+    uint8_t const* address) {
+  GeneratedHandlerAnswer answer{address, nullptr, false};
+  GeneratedSites sites;
+  if (FindGeneratedSites(address, &sites)) {
+    answer.generated = true;
+    // Blocks of Try statements begun after the address are not the address's.
+    int depth = 0;
+    for (uint32_t const* s = sites.begin; s != sites.end; ++s) {
+      uint32_t const kind = *s & kSiteKindMask;
+      if (kind == kSiteHandlerBlock) {
+        if (depth == 0) {
+          answer.block = sites.base + (*s >> kSiteKindBits);
+          break;
+        }
+      } else if (kind == kSiteTryBegin) {
+        depth++;
+      } else if (depth > 0) {
+        depth--;
+      }
     }
   }
-  if (slot.found) *sites = slot.sites;
-  return slot.found;
+  return gHandlerAnswers[HandlerAnswerSlot(address)] = answer;
 }

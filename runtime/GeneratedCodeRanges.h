@@ -44,6 +44,35 @@ struct GeneratedSites {
 };
 bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites);
 
+// The handler search's answer for a return address, kept for the last addresses asked about, since
+// a raise walks the same few return addresses again and again (each catch-all on the way re-raises
+// from the same call). Registering or forgetting a block empties it; an empty entry, at address
+// nil, reads as "not registered", which nil never is. Public only so that the search's fast path
+// inlines into the frame walk.
+struct GeneratedHandlerAnswer {
+  uint8_t const* address;
+  uint8_t const* block;   // the handler block to resume at, or nil when the function has none
+  bool generated;         // false: no registered function holds the address
+};
+constexpr uint32_t kHandlerAnswerBits = 8;   // room for far more return addresses than a walk meets
+extern GeneratedHandlerAnswer gHandlerAnswers[1u << kHandlerAnswerBits];
+
+// The search of the sites from the address, its answer stored; out of line, as it runs once for
+// each return address.
+GeneratedHandlerAnswer const& AnswerGeneratedHandler(uint8_t const* address);
+
+inline uint32_t HandlerAnswerSlot(uint8_t const* address) {
+  // Return addresses lie a few bytes apart; the multiplication spreads them over every slot.
+  return (uint32_t(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B1u) >>
+         (32 - kHandlerAnswerBits);
+}
+
+inline GeneratedHandlerAnswer const& GeneratedHandler(uint8_t const* address) {
+  GeneratedHandlerAnswer const& a = gHandlerAnswers[HandlerAnswerSlot(address)];
+  if (__builtin_expect(a.address == address, 1)) return a;
+  return AnswerGeneratedHandler(address);
+}
+
 #pragma GCC visibility pop
 
 #endif

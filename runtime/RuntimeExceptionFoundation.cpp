@@ -72,28 +72,17 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
   // Inside a linked generated function the scan ends at the function's known end and looks at
   // every jump opcode: an address in its code can hold an epilogue pair or a jump opcode, and
   // skipping from one of those could pass over a real block. That reading was done once, at
-  // registration, for every byte of the code: what is left is the depth count over its sites.
-  GeneratedSites sites;
-  if (!FindGeneratedSites(p, &sites)) return ScanToEpilogue(p);
-  int depth = 0;
-  for (uint32_t const* s = sites.begin; s != sites.end; ++s) {
-    uint32_t const kind = *s & kSiteKindMask;
-    if (kind == kSiteHandlerBlock) {
-      if (depth == 0) return sites.base + (*s >> kSiteKindBits);
-    } else if (kind == kSiteTryBegin) {
-      depth++;
-    } else if (depth > 0) {
-      depth--;
-    }
-  }
-  return nullptr;
+  // registration, for every byte of the code, and the answer for each return address is kept.
+  GeneratedHandlerAnswer const& answer = GeneratedHandler(p);
+  return answer.generated ? answer.block : ScanToEpilogue(p);
 }
 
 // Reads and writes raw stack words of other frames, which the sanitizer must not judge.
 __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExceptionHandler(
     RuntimeObject* e) {
   uintptr_t const mark = reinterpret_cast<uintptr_t>(sEntryFrameMark);
-  uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t const own = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t frame = own;
   while (frame != 0) {
     // The caller's frame is tested before this frame's return address is scanned: a frame that
     // ends the walk is never searched.
@@ -101,7 +90,9 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
     if (next <= frame) break;
     if (mark != 0 ? next > mark : next - frame > kMaxFrameDistance) break;
     uintptr_t const returnAddress = *reinterpret_cast<uintptr_t const volatile*>(frame + 4);
-    if (returnAddress != 0) {
+    // This frame returns into RuntimeRaiseException or RuntimeReraiseException, which hold no
+    // handler: their scan would only meet their epilogue.
+    if (returnAddress != 0 && frame != own) {
       uint8_t const* block = FindHandlerSwitchBlock(reinterpret_cast<uint8_t const*>(returnAddress));
       if (block) {
         int16_t const offset =
@@ -120,7 +111,7 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
         *reinterpret_cast<uintptr_t volatile*>(frame + 4) =
             reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
         // Last, as its destructor may run script code.
-        RuntimeUnlockObject(held);
+        if (held) RuntimeUnlockObject(held);
         return;
       }
     }

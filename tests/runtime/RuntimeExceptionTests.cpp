@@ -153,6 +153,35 @@ TEST(HandlerScan, AMarkerCountsOnlyWhenItsNineBytesLieInTheFunction) {
   EXPECT_EQ(FindHandlerSwitchBlock(code.data() + e2), code.data() + e2);
 }
 
+TEST(HandlerScan, AnswersKeptForReturnAddressesStayTheCodesOwn) {
+  // One function of 300 handlers, each behind four bytes: more addresses than the kept answers,
+  // asked twice, so that later asks meet kept, overwritten and colliding answers.
+  constexpr int kBlocks = 300, kStride = 4 + 19;
+  Code code;
+  for (int i = 0; i < kBlocks; ++i) code = Join({code, kNop4, kBlock});
+  code = Join({code, kPopEbpReturn});
+  {
+    RegisteredCode registered(code.data(), {uint32_t(code.size())});
+    ASSERT_TRUE(registered.Registered());
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int q = 0; q < int(code.size()); ++q) {
+        // The first block starting at or after q.
+        int const next = q <= 4 ? 4 : ((q - 4 + kStride - 1) / kStride) * kStride + 4;
+        int const expected = next < kBlocks * kStride ? next : -1;
+        uint8_t const* found = FindHandlerSwitchBlock(code.data() + q);
+        ASSERT_EQ(found ? int(found - code.data()) : -1, expected) << "pass " << pass << ", " << q;
+      }
+    }
+  }
+  // Other code registered at the same place is searched afresh.
+  Code const moved = Join({kBlock, kNop4, kPopEbpReturn});
+  std::copy(moved.begin(), moved.end(), code.begin());
+  RegisteredCode registered(code.data(), {uint32_t(moved.size())});
+  ASSERT_TRUE(registered.Registered());
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + 1), nullptr);
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data()), code.data());
+}
+
 TEST(HandlerScan, FunctionEndsOfRegisteredCode) {
   uint8_t block[80] = {};
   uint8_t const* base = block + 8;   // room for a block in front

@@ -40,6 +40,8 @@ char const* const kInternals[] = {
     "_Z22FindHandlerSwitchBlockPKh",
     "_Z21RegisterGeneratedCodePKhPKjj",
     "_Z20GeneratedFunctionEndPKh",
+    "_Z22AnswerGeneratedHandlerPKh",
+    "gHandlerAnswers",
     "_Z6rndNumv",
     "_Z4fRGBddd",
 };
