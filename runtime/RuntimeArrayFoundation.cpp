@@ -52,6 +52,16 @@ static int64_t CountElements(int32_t const* bounds, int32_t dimensions, int32_t 
   return count;
 }
 
+// The element routines raise through these: the exported raisers are reached through the GOT,
+// whose address would otherwise be computed on every element access, not only on the failing
+// one. Neither may be cold or noreturn, so the code after each call still ends in its epilogue
+// for the handler walk.
+__attribute__((noinline)) static void RaiseElementOutOfBounds() { RaiseOutOfBoundsException(); }
+
+// One unsigned test covers i < 0 and i > ub, and an empty array (ub = -1, so ub + 1 wraps to 0)
+// fails every index.
+static bool OutsideLinearBounds(int32_t i, int32_t ub) { return uint32_t(i) >= uint32_t(ub) + 1u; }
+
 static int32_t ArrayUbound(RuntimeArrayObject* a, int32_t dimension) {
   if (dimension == -1) return a->dimensionCount;
   if (dimension >= 1 && dimension <= a->dimensionCount) return ArrayUpperBounds(a)[dimension - 1];
@@ -170,8 +180,8 @@ struct ArrayOf {
     int64_t position = 0, stride = 1;
     for (int32_t d = 0; d < a->dimensionCount; d++) {
       int32_t i = va_arg(args, int32_t);
-      if (i < 0 || i > bounds[d]) {
-        RaiseOutOfBoundsException();
+      if (__builtin_expect(OutsideLinearBounds(i, bounds[d]), 0)) {
+        RaiseElementOutOfBounds();
         return -1;
       }
       if (!empty) {
@@ -194,16 +204,16 @@ struct ArrayOf {
   // One dimension.
 
   static Element GetLinear(RuntimeArrayObject* a, int32_t i) {
-    if (i < 0 || i > Ubound(a)) {
-      RaiseOutOfBoundsException();
+    if (__builtin_expect(OutsideLinearBounds(i, Ubound(a)), 0)) {
+      RaiseElementOutOfBounds();
       return Element();
     }
     return Fetch(Elements(a) + i);
   }
   static Element GetFastLinear(RuntimeArrayObject* a, int32_t i) { return Fetch(Elements(a) + i); }
   static void SetLinear(RuntimeArrayObject* a, Element v, int32_t i) {
-    if (i < 0 || i > Ubound(a)) {
-      RaiseOutOfBoundsException();
+    if (__builtin_expect(OutsideLinearBounds(i, Ubound(a)), 0)) {
+      RaiseElementOutOfBounds();
       return;
     }
     Store(Elements(a) + i, v);
