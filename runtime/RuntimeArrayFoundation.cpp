@@ -52,6 +52,20 @@ static int64_t CountElements(int32_t const* bounds, int32_t dimensions, int32_t 
   return count;
 }
 
+// The element routines raise through this: the exported raiser is reached through the GOT, whose
+// address would otherwise be computed on every element access, not only on the failing one. It
+// gives the failing routine's result, so its call is that routine's last act before the epilogue
+// that ends the handler walk's scan; for the same reason it is neither cold nor noreturn.
+template <class Result>
+__attribute__((noinline)) static Result RaiseElementOutOfBounds() {
+  RaiseOutOfBoundsException();
+  return Result();
+}
+
+// One unsigned test covers i < 0 and i > ub, and an empty array (ub = -1, so ub + 1 wraps to 0)
+// fails every index.
+static bool OutsideLinearBounds(int32_t i, int32_t ub) { return uint32_t(i) >= uint32_t(ub) + 1u; }
+
 static int32_t ArrayUbound(RuntimeArrayObject* a, int32_t dimension) {
   if (dimension == -1) return a->dimensionCount;
   if (dimension >= 1 && dimension <= a->dimensionCount) return ArrayUpperBounds(a)[dimension - 1];
@@ -91,8 +105,12 @@ struct StringElements {
   static bool Greater(Element a, Element b) { return string(a) > string(b); }
   static bool Less(Element a, Element b) { return string(a) < string(b); }
   static bool Equal(Element a, Element b) { return a == b || string(a) == string(b); }
-  static void Lock(Element s) { RuntimeLockString(s); }
-  static void Unlock(Element s) { RuntimeUnlockString(s); }
+  // What RuntimeLockString and RuntimeUnlockString do, inline: an element access then makes no
+  // call through the GOT but the rare one that frees the last reference.
+  static void Lock(Element s) {
+    if (s) s->AddReference();
+  }
+  static void Unlock(Element s) { stringStorage::Release(s); }
   static constexpr void (*kLockSlot)(Element) = RuntimeLockString;
   static constexpr void (*kUnlockSlot)(Element) = RuntimeUnlockString;
 };
@@ -159,21 +177,19 @@ struct ArrayOf {
     return v;
   }
 
-  // The position of the indices in args; -1 after an OutOfBoundsException at the first index
-  // outside its dimension.
+  // The position of the indices in args; -1 at the first index outside its dimension, for the
+  // caller to raise OutOfBoundsException as its last act.
   // An empty array (no buffer) has an empty dimension, whose index fails the test; the bounds
   // before it may be huge, so they never enter the arithmetic. In any other array valid indices
-  // land inside the buffer, which fits an int32.
-  static int32_t CheckedPosition(RuntimeArrayObject* a, va_list& args) {
+  // land inside the buffer, which fits an int32. Apart, so that the copies of the loop the
+  // optimizer makes cannot place a raise away from its caller's epilogue.
+  __attribute__((noinline)) static int32_t CheckedPosition(RuntimeArrayObject* a, va_list& args) {
     int32_t const* bounds = ArrayUpperBounds(a);
     bool const empty = !a->buffer;
     int64_t position = 0, stride = 1;
     for (int32_t d = 0; d < a->dimensionCount; d++) {
       int32_t i = va_arg(args, int32_t);
-      if (i < 0 || i > bounds[d]) {
-        RaiseOutOfBoundsException();
-        return -1;
-      }
+      if (__builtin_expect(OutsideLinearBounds(i, bounds[d]), 0)) return -1;
       if (!empty) {
         position += i * stride;
         stride *= int64_t(bounds[d]) + 1;
@@ -194,18 +210,14 @@ struct ArrayOf {
   // One dimension.
 
   static Element GetLinear(RuntimeArrayObject* a, int32_t i) {
-    if (i < 0 || i > Ubound(a)) {
-      RaiseOutOfBoundsException();
-      return Element();
-    }
+    if (__builtin_expect(OutsideLinearBounds(i, Ubound(a)), 0))
+      return RaiseElementOutOfBounds<Element>();
     return Fetch(Elements(a) + i);
   }
   static Element GetFastLinear(RuntimeArrayObject* a, int32_t i) { return Fetch(Elements(a) + i); }
   static void SetLinear(RuntimeArrayObject* a, Element v, int32_t i) {
-    if (i < 0 || i > Ubound(a)) {
-      RaiseOutOfBoundsException();
-      return;
-    }
+    if (__builtin_expect(OutsideLinearBounds(i, Ubound(a)), 0))
+      return RaiseElementOutOfBounds<void>();
     Store(Elements(a) + i, v);
   }
   static void SetFastLinear(RuntimeArrayObject* a, Element v, int32_t i) { Store(Elements(a) + i, v); }
@@ -349,7 +361,7 @@ struct ArrayOf {
     va_start(args, a);
     int32_t const p = CheckedPosition(a, args);
     va_end(args);
-    if (p < 0) return Element();
+    if (__builtin_expect(p < 0, 0)) return RaiseElementOutOfBounds<Element>();
     return Fetch(Elements(a) + p);
   }
   static Element GetFast(RuntimeArrayObject* a, ...) {
@@ -365,7 +377,8 @@ struct ArrayOf {
     Element const v = TakeValue(args);
     int32_t const p = CheckedPosition(a, args);
     va_end(args);
-    if (p >= 0) Store(Elements(a) + p, v);
+    if (__builtin_expect(p < 0, 0)) return RaiseElementOutOfBounds<void>();
+    Store(Elements(a) + p, v);
   }
   static void SetFast(RuntimeArrayObject* a, ...) {
     va_list args;

@@ -212,6 +212,48 @@ TEST_F(Arrays, CheckedAccessOutsideTheBoundsRaisesAndChangesNothing) {
   RuntimeUnlockArray(grid);
 }
 
+// Upper bound -1: every index is outside, 0 and the largest ones included, in every kind.
+TEST_F(Arrays, AnEmptyLinearArrayRefusesEveryIndexInEveryKind) {
+  MARK_TEST_FRAME();
+  StringPool pool;
+  stringStorage* s = pool.Make("s");
+  for (int32_t code = 0; code <= 4; code++) {
+    SCOPED_TRACE(code);
+    RuntimeArrayObject* a = CreateArray(1, code, -1);
+    ASSERT_NE(a, nullptr);
+    for (int32_t i : {0, -1, 1, INT32_MAX, INT32_MIN}) {
+      SCOPED_TRACE(i);
+      switch (code) {
+        case 0:
+          EXPECT_EQ(IntSlots::Get(a, i), 0);
+          IntSlots::Set(a, 5, i);
+          break;
+        case 1:
+          EXPECT_EQ(SingleSlots::Get(a, i), 0.0f);
+          SingleSlots::Set(a, 5.0f, i);
+          break;
+        case 2:
+          EXPECT_EQ(DoubleSlots::Get(a, i), 0.0);
+          DoubleSlots::Set(a, 5.0, i);
+          break;
+        case 3:
+          EXPECT_EQ(StringSlots::Get(a, i), nullptr);
+          StringSlots::Set(a, s, i);
+          break;
+        case 4:
+          EXPECT_EQ(ObjectSlots::Get(a, i), nullptr);
+          ObjectSlots::Set(a, nullptr, i);
+          break;
+      }
+      EXPECT_EQ(Raised(), (std::vector<RuntimeClass*>{mOutOfBounds, mOutOfBounds}));
+    }
+    EXPECT_EQ(a->buffer, nullptr);
+    EXPECT_EQ(IntSlots::Ubound(a, 1), -1);
+    RuntimeUnlockArray(a);
+  }
+  EXPECT_EQ(s->refCount, 1u);   // the refused stores took no reference
+}
+
 TEST_F(Arrays, AnEmptyDimensionRefusesEveryIndexWhateverTheOthersHold) {
   MARK_TEST_FRAME();
   RuntimeArrayObject* a = CreateArray(3, 0, INT32_MAX, INT32_MAX, -1);
@@ -260,6 +302,23 @@ TEST_F(Arrays, StringElementsAreCountedReferences) {
     RuntimeUnlockArray(a);   // the destructor releases y
     EXPECT_EQ(y->refCount, 1u);
   }
+}
+
+// The array can hold a string's only reference; a store over it frees it (a leak or a double
+// free shows under the sanitizers) and a read hands out a counted one.
+TEST_F(Arrays, AStoreOverTheOnlyReferenceFreesTheOldString) {
+  RuntimeArrayObject* a = CreateArray(1, 3, 0);
+  ASSERT_NE(a, nullptr);
+  stringStorage* only = string("only").ExtractStringStorage();   // count 1, handed to the array
+  StringSlots::Set(a, only, 0);
+  RuntimeUnlockString(only);
+  EXPECT_EQ(only->refCount, 1u);
+  stringStorage* got = StringSlots::Get(a, 0);
+  EXPECT_EQ(got->refCount, 2u);
+  RuntimeUnlockString(got);
+  StringSlots::Set(a, nullptr, 0);
+  EXPECT_EQ(StringSlots::Get(a, 0), nullptr);
+  RuntimeUnlockArray(a);
 }
 
 // ---- Insert and Remove --------------------------------------------------------------------------
