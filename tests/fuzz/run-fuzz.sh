@@ -4,6 +4,7 @@
 # The corpus starts from every .vqs of the tree and tests/fuzz/seeds/; it grows in
 # build/fuzz/corpus-TARGET. Crashes land in build/fuzz/findings/. Longer runs: give more seconds,
 # e.g. run-fuzz.sh compile 3600 -jobs=8 -workers=8 (the workers log to fuzz-N.log in the current folder).
+# An input slower than VQ_FUZZ_TIMEOUT seconds (default 1) is a finding.
 set -euo pipefail
 target=${1:?target: compile or run} seconds=${2:?seconds}
 shift 2
@@ -49,7 +50,7 @@ fi
 log=$out/fuzz-$target.log
 set +e
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$out/tests/fuzz/fuzz_$target" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+  "$out/tests/fuzz/fuzz_$target" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" -timeout="${VQ_FUZZ_TIMEOUT:-1}" -rss_limit_mb=2048 \
   -max_len=65536 -artifact_prefix="$out/findings/" -print_final_stats=1 "$@" 2>"$log"
 status=$?
 set -e
