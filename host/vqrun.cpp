@@ -121,13 +121,17 @@ LiveCounts CountLive() {
   return counts;
 }
 
+typedef void (*ScriptMethod)(QUAVobjectStruct*);
+
+ScriptMethod FindScriptMethod(QUAVobjectStruct* script, const char* name) {
+  return script ? reinterpret_cast<ScriptMethod>(vqhost::FindMethod(script, name)) : nullptr;
+}
+
 // The engine makes some tables once, on first use; compiling the script once first makes them
 // before the counts are taken, so only what the script's own compile and run leave is counted.
 void WarmUp(const string& source) {
   QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
-  typedef void (*Method)(QUAVobjectStruct*);
-  Method precompile =
-      script ? reinterpret_cast<Method>(vqhost::FindMethod(script, "Precompile")) : nullptr;
+  ScriptMethod precompile = FindScriptMethod(script, "Precompile");
   if (precompile && vqhost::SetString(script, "Source", source)) precompile(script);
   if (script) vqhost::UnlockObject(script);
 }
@@ -166,8 +170,7 @@ int main(int argc, char** argv) {
   LiveCounts before = countLive ? CountLive() : LiveCounts{0, 0};
 
   QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
-  typedef void (*RunMethod)(QUAVobjectStruct*);
-  RunMethod run = script ? reinterpret_cast<RunMethod>(vqhost::FindMethod(script, "Run")) : nullptr;
+  ScriptMethod run = FindScriptMethod(script, "Run");
   if (!run) {
     fprintf(stderr, "vqrun: %s has no VqScript class to run scripts with\n", enginePath);
     if (script) vqhost::UnlockObject(script);

@@ -158,11 +158,6 @@ Ref<SemBase> CompileRaiseException(Ref<SemBase> value) {
   return code;
 }
 
-Ref<SemBase> MakeDefaultExceptionHandler(Ref<SemBase> cleanup) {
-  Ref<SemBase> holder = SemCode::New(IRDataType(), nullptr);
-  return MakeDefaultExceptionHandler(cleanup, holder->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr());
-}
-
 Ref<SemBase> MakeDefaultExceptionHandler(Ref<SemBase> cleanup, TacAddr const* exception) {
   Ref<SemBase> handler = SemCode::New(IRDataType(), nullptr);
   // Nil in normal flow; the frame walk stores an exception that reaches this level into it.

@@ -20,9 +20,8 @@ Ref<SemBase> CompileExceptionBlock(Ref<SemBase> body, Ref<SemBase> variable, Ref
 Ref<SemBase> CompileFinallyBlock(Ref<SemBase> body);
 Ref<SemBase> CompileRaiseException(Ref<SemBase> value);
 // The cleanup run on every way out of a method; an exception that reaches it is raised again after.
-Ref<SemBase> MakeDefaultExceptionHandler(Ref<SemBase> cleanup);
-// The same with its variable made by the caller: a method makes it before its prologue, which then
-// clears it with the other locals.
+// Its variable is the caller's: a method makes it before its prologue, which then clears it with
+// the other locals.
 Ref<SemBase> MakeDefaultExceptionHandler(Ref<SemBase> cleanup, TacAddr const* exception);
 
 #endif
