@@ -8,14 +8,13 @@
 namespace {
 
 QUAVpropertyDefinition sVqScriptProperties[] = {
-    {nullptr, "State", "Integer", 2, QUAV_HOST_ACCESSOR, reinterpret_cast<void*>(&VqScriptSetState),
-     offsetof(VqScriptData, state)},
+    {nullptr, "State", "Integer", 2, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR, offsetof(VqScriptData, state)},
     {nullptr, "CurrentLineNumber", "Integer", 2, QUAV_HOST_ACCESSOR, nullptr,
      offsetof(VqScriptData, currentLineNumber)},
     {nullptr, "Source", "String", 0, QUAV_HOST_ACCESSOR, reinterpret_cast<void*>(&VqScriptSetSource),
      offsetof(VqScriptData, source)},
-    {nullptr, "EncodingFont", "String", 0, QUAV_HOST_ACCESSOR,
-     reinterpret_cast<void*>(&VqScriptSetEncodingFont), offsetof(VqScriptData, encodingFont)},
+    {nullptr, "EncodingFont", "String", 0, QUAV_HOST_ACCESSOR, QUAV_HOST_ACCESSOR,
+     offsetof(VqScriptData, encodingFont)},
     {nullptr, "Context", "Object", 2, QUAV_HOST_ACCESSOR, reinterpret_cast<void*>(&VqScriptSetContext),
      offsetof(VqScriptData, context)},
 };
@@ -80,8 +79,9 @@ void ThrowScriptRunningException() {
   QUAVUnlockObject(e);
 }
 
-// A handler of the object's own events runs inside its Run; whatever it changes there would pull
-// the source, the callbacks or the code from under the running script.
+// A handler of the object's own events runs inside its Run (or its compile). A new source or
+// context there would free the code under the running script, and a second Run would restore the
+// data area under the first; State, EncodingFont, Reset and PartialRun touch neither and go through.
 static bool RefusedWhileRunning(VqScriptData* data) {
   if (!data->interpreter || !data->interpreter->IsRunning()) return false;
   ThrowScriptRunningException();
@@ -116,9 +116,7 @@ void VqScriptFinalizer(QUAVobjectStruct* object) {
 static void ResetState(VqScriptData* data) { data->state = ScriptStateIdle; }
 
 void VqScriptReset(QUAVobjectStruct* object) {
-  VqScriptData* data = VqScriptDataOf(object);
-  if (!data || RefusedWhileRunning(data)) return;
-  ResetState(data);
+  if (VqScriptData* data = VqScriptDataOf(object)) ResetState(data);
 }
 
 void VqScriptRun(QUAVobjectStruct* object) {
@@ -130,9 +128,10 @@ void VqScriptRun(QUAVobjectStruct* object) {
   if (data->state == ScriptStateRunning) data->state = ScriptStateFinished;
 }
 
+// Runs nothing: inside a run the interpreter leaves its run flag alone, and State stays 1.
 void VqScriptPartialRun(QUAVobjectStruct* object, long millisec) {
   VqScriptData* data = VqScriptDataOf(object);
-  if (!data || RefusedWhileRunning(data)) return;
+  if (!data) return;
   if (data->state != ScriptStateIdle && data->state != ScriptStateFinished) {
     ResetState(data);
     data->state = ScriptStateRunning;
@@ -202,22 +201,6 @@ void VqScriptSetContext(QUAVobjectStruct* object, long, QUAVobjectStruct* value)
         !DeclaredPrivate(declaration))
       interpreter->RegisterHostProperty(getter, setter, param, declaration.CString());
   }
-}
-
-// State and EncodingFont store as the host's own accessor would, except during a run.
-void VqScriptSetState(QUAVobjectStruct* object, long, long value) {
-  VqScriptData* data = VqScriptDataOf(object);
-  if (!data || RefusedWhileRunning(data)) return;
-  data->state = static_cast<int32_t>(value);
-}
-
-void VqScriptSetEncodingFont(QUAVobjectStruct* object, long, QUAVstringStruct* value) {
-  VqScriptData* data = VqScriptDataOf(object);
-  if (!data || RefusedWhileRunning(data)) return;
-  // Lock first: old and new may be the same string.
-  if (value) QUAVLockString(value);
-  if (data->encodingFont) QUAVUnlockString(data->encodingFont);
-  data->encodingFont = value;
 }
 
 // --- Built-in host functions

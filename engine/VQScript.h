@@ -48,8 +48,6 @@ void VqScriptReset(QUAVobjectStruct* object);
 void VqScriptPrecompile(QUAVobjectStruct* object);
 void VqScriptSetSource(QUAVobjectStruct* object, long param, QUAVstringStruct* value);
 void VqScriptSetContext(QUAVobjectStruct* object, long param, QUAVobjectStruct* value);
-void VqScriptSetState(QUAVobjectStruct* object, long param, long value);
-void VqScriptSetEncodingFont(QUAVobjectStruct* object, long param, QUAVstringStruct* value);
 
 void ThrowScriptRunningException();
 

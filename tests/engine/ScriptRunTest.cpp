@@ -223,48 +223,98 @@ TEST_F(ScriptRun, TwoRunsRunFromTheSameGlobals) {
   EXPECT_EQ(Printed(), (Lines{"1", "1"}));
 }
 
-// From inside the run, every change to the running object is refused; the run goes on.
-void RefusingPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
-  OnPrint(script, msg);
-  std::vector<std::string> refused;
-  auto check = [&](const char* what, bool (*attempt)(QUAVobjectStruct*)) {
-    attempt(script);
-    QUAVobjectStruct* e = vqhost::TakePendingException();
-    if (e && vqhost::IsA(e, "VqScriptAlreadyRunningException")) refused.push_back(what);
-    if (e) vqhost::UnlockObject(e);
-  };
-  check("Source", [](QUAVobjectStruct* s) { return vqhost::SetString(s, "Source", string("Print 1")); });
-  check("Context", [](QUAVobjectStruct* s) { return vqhost::SetObject(s, "Context", nullptr); });
-  check("State", [](QUAVobjectStruct* s) { return vqhost::SetInteger(s, "State", 0); });
-  check("EncodingFont", [](QUAVobjectStruct* s) { return vqhost::SetString(s, "EncodingFont", string("x")); });
-  check("Reset", [](QUAVobjectStruct* s) {
-    reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(s, "Reset"))(s);
-    return true;
-  });
-  check("Run", [](QUAVobjectStruct* s) {
-    reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(s, "Run"))(s);
-    return true;
-  });
-  check("PartialRun", [](QUAVobjectStruct* s) {
-    reinterpret_cast<void (*)(QUAVobjectStruct*, long)>(vqhost::FindMethod(s, "PartialRun"))(s, 1);
-    return true;
-  });
-  for (auto& r : refused) gHeard.printed.push_back("refused " + r);
+// What a Print handler does to its own running object. A new Source or Context would free the
+// running code and a second Run would restore the data area under this one: those are refused.
+// State, EncodingFont, Reset and PartialRun go through; the run goes on either way.
+typedef void (*Attempt)(QUAVobjectStruct*);
+Attempt gAttempt;
+std::vector<bool> gRefusedInPrint;
+
+void CallMethod(QUAVobjectStruct* s, const char* name) {
+  reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(s, name))(s);
 }
 
-TEST_F(ScriptRun, ChangesFromInsideTheRunAreRefused) {
-  vqhost::SetEventHandler(mScript, "Print", reinterpret_cast<void*>(&RefusingPrint));
-  EXPECT_EQ(Run("Print \"one\"\nPrint \"two\""), 2);
-  const Lines refusals{"refused Source", "refused Context", "refused State", "refused EncodingFont",
-                       "refused Reset", "refused Run", "refused PartialRun"};
-  Lines expected{"one"};
-  expected.insert(expected.end(), refusals.begin(), refusals.end());
-  expected.push_back("two");
-  expected.insert(expected.end(), refusals.begin(), refusals.end());
-  EXPECT_EQ(Printed(), expected);
-  string source;
-  ASSERT_TRUE(vqhost::GetString(mScript, "Source", &source));
-  EXPECT_STREQ(source.CString(), "Print \"one\"\nPrint \"two\"");
+void AttemptingPrint(QUAVobjectStruct* script, QUAVstringStruct* msg) {
+  OnPrint(script, msg);
+  gAttempt(script);
+  QUAVobjectStruct* e = vqhost::TakePendingException();
+  gRefusedInPrint.push_back(e && vqhost::IsA(e, "VqScriptAlreadyRunningException"));
+  if (e) vqhost::UnlockObject(e);
+}
+
+TEST_F(ScriptRun, FromInsideTheRunOnlySourceContextAndRunAreRefused) {
+  struct Case {
+    const char* what;
+    Attempt attempt;
+    bool refused;
+    long stateAfter;
+  };
+  const Case kCases[] = {
+      {"Source", [](QUAVobjectStruct* s) { vqhost::SetString(s, "Source", string("Print 1")); }, true, 2},
+      {"Context", [](QUAVobjectStruct* s) { vqhost::SetObject(s, "Context", nullptr); }, true, 2},
+      {"Run", [](QUAVobjectStruct* s) { CallMethod(s, "Run"); }, true, 2},
+      // The host writes the field; the end of Run finds State no longer 1 and keeps it.
+      {"State = 3", [](QUAVobjectStruct* s) { vqhost::SetInteger(s, "State", 3); }, false, 3},
+      {"State = 0", [](QUAVobjectStruct* s) { vqhost::SetInteger(s, "State", 0); }, false, 0},
+      {"Reset", [](QUAVobjectStruct* s) { CallMethod(s, "Reset"); }, false, 0},
+      // Runs nothing; State stays 1, so Run ends in 2.
+      {"PartialRun",
+       [](QUAVobjectStruct* s) {
+         reinterpret_cast<void (*)(QUAVobjectStruct*, long)>(vqhost::FindMethod(s, "PartialRun"))(s, 1);
+       },
+       false, 2},
+      {"Reset then PartialRun",
+       [](QUAVobjectStruct* s) {
+         CallMethod(s, "Reset");
+         reinterpret_cast<void (*)(QUAVobjectStruct*, long)>(vqhost::FindMethod(s, "PartialRun"))(s, 1);
+       },
+       false, 2},
+      {"EncodingFont", [](QUAVobjectStruct* s) { vqhost::SetString(s, "EncodingFont", string("Mono")); }, false, 2},
+  };
+  const char* text = "Print \"one\"\nPrint \"two\"";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    QUAVobjectStruct* script = NewScript();
+    vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&AttemptingPrint));
+    gAttempt = c.attempt;
+    gRefusedInPrint.clear();
+    gHeard.printed.clear();
+    gHeard.statesSeenInPrint.clear();
+    EXPECT_EQ(Run(text, script), c.stateAfter);
+    EXPECT_EQ(Printed(), (Lines{"one", "two"}));
+    EXPECT_EQ(gRefusedInPrint, (std::vector<bool>{c.refused, c.refused}));
+    string source;
+    ASSERT_TRUE(vqhost::GetString(script, "Source", &source));
+    EXPECT_STREQ(source.CString(), text);
+    // The run's code stays: the next Run needs no compile.
+    EXPECT_TRUE(vqhost::SetInteger(script, "State", 0));
+    vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
+    Call(script, "Run");
+    EXPECT_EQ(StateOf(script), 2);
+  }
+  QUAVobjectStruct* fontScript = mHeld.back();  // the EncodingFont case
+  string font;
+  ASSERT_TRUE(vqhost::GetString(fontScript, "EncodingFont", &font));
+  EXPECT_STREQ(font.CString(), "Mono");
+}
+
+// The error events set State 3 after their handler, whatever the handler wrote.
+void ResettingCompilerError(QUAVobjectStruct* script, long line, long code, QUAVstringStruct* msg) {
+  OnCompilerError(script, line, code, msg);
+  vqhost::SetInteger(script, "State", 0);
+}
+void ResettingRuntimeError(QUAVobjectStruct* script, long line, QUAVobjectStruct* error) {
+  OnRuntimeError(script, line, error);
+  CallMethod(script, "Reset");
+}
+
+TEST_F(ScriptRun, ErrorEventsSetStateThreeAfterTheirHandler) {
+  vqhost::SetEventHandler(mScript, "CompilerError", reinterpret_cast<void*>(&ResettingCompilerError));
+  vqhost::SetEventHandler(mScript, "RuntimeError", reinterpret_cast<void*>(&ResettingRuntimeError));
+  EXPECT_EQ(Run("Print (\n"), 3);
+  EXPECT_EQ(gHeard.compileLines, (std::vector<long>{0}));
+  EXPECT_EQ(Run("Dim a(2) As Integer\nDim i As Integer\ni = 5\na(i) = 1"), 3);
+  EXPECT_EQ(gHeard.runtimeClasses, (Lines{"OutOfBoundsException"}));
 }
 
 // Another VqScript object runs inside the outer run's Print handler.
