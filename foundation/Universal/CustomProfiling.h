@@ -21,12 +21,16 @@ struct ProfileSample {
   float maximum;
 };
 
+// The four globals leave ScriptEngine by their plain names, the only data it exports; the rest of
+// the foundation stays hidden inside it.
+#define VQ_PROFILING_EXPORT __attribute__((visibility("default")))
+
 // Filled from the front and never emptied, so the first unused entry ends every search.
-extern ProfileSample g_history[kProfileHistorySize];
+extern VQ_PROFILING_EXPORT ProfileSample g_history[kProfileHistorySize];
 // The number of earlier samples each average weighs against a new one; nothing changes it.
-extern int32_t gQtyRuns;
-extern float g_TimeLastTick;        // -1 at load; what GetElapsedTime answers
-extern struct timeb g_StartTimeb;   // zero at load: GetExactTime counts from the epoch
+extern VQ_PROFILING_EXPORT int32_t gQtyRuns;
+extern VQ_PROFILING_EXPORT float g_TimeLastTick;        // -1 at load; what GetElapsedTime answers
+extern VQ_PROFILING_EXPORT struct timeb g_StartTimeb;   // zero at load: GetExactTime counts from the epoch
 
 void ProfileInit(bool enable);
 void ProfileBegin(const char* name);

@@ -2,6 +2,7 @@
 // class's members, State through Run, PartialRun and Reset, the refusals while State is 1, and
 // the references the object holds on its Source, EncodingFont and Context.
 #include <gtest/gtest.h>
+#include <sys/timeb.h>
 
 #include <string>
 #include <vector>
@@ -214,6 +215,25 @@ TEST_F(ScriptClass, PrecompileLeavesStateAlone) {
   ASSERT_TRUE(vqhost::SetString(mScript, "Source", string("")));
   Call("Precompile");
   EXPECT_EQ(State(), 0);
+}
+
+// The loaded library offers its profiling globals by plain name, as they are at load.
+TEST_F(ScriptClass, TheLibraryExportsItsProfilingGlobals) {
+  const unsigned char* history = static_cast<const unsigned char*>(vqhost::FindPluginSymbol("g_history"));
+  const int32_t* runs = static_cast<const int32_t*>(vqhost::FindPluginSymbol("gQtyRuns"));
+  const float* lastTick = static_cast<const float*>(vqhost::FindPluginSymbol("g_TimeLastTick"));
+  const struct timeb* start = static_cast<const struct timeb*>(vqhost::FindPluginSymbol("g_StartTimeb"));
+  ASSERT_NE(history, nullptr);
+  ASSERT_NE(runs, nullptr);
+  ASSERT_NE(lastTick, nullptr);
+  ASSERT_NE(start, nullptr);
+  // 100 entries of a used byte, an identifier and three floats.
+  constexpr unsigned kHistoryBytes = 100 * 20;
+  for (unsigned i = 0; i < kHistoryBytes; i++) ASSERT_EQ(history[i], 0) << "byte " << i;
+  EXPECT_EQ(*runs, 0);
+  EXPECT_EQ(*lastTick, -1.0f);
+  EXPECT_EQ(start->time, 0);
+  EXPECT_EQ(start->millitm, 0);
 }
 
 }  // namespace
