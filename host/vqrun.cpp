@@ -4,7 +4,8 @@
 // Print writes its text and a line feed to standard output; Input answers one line of standard
 // input. Compile errors go to standard error as "FILE:LINE: error NUMBER", an uncaught exception
 // as "FILE: runtime error: CLASS". Exit status: 0 success, 1 compile errors, 2 a run-time error,
-// 64 bad arguments, 66 an unreadable script, 70 an engine that does not load.
+// 64 bad arguments, 65 a script holding a NUL byte, 66 an unreadable script, 70 an engine that
+// does not load.
 // VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
 // VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine
 // before the VqScript object is made and after it is gone; a difference is reported on standard
@@ -28,6 +29,7 @@ constexpr int kExitCompileError = 1;
 constexpr int kExitRuntimeError = 2;
 constexpr int kExitLeak = 3;
 constexpr int kExitUsage = 64;     // the sysexits values: wrong arguments,
+constexpr int kExitDataError = 65; // a script the engine would read only in part,
 constexpr int kExitNoInput = 66;   // a script that cannot be read,
 constexpr int kExitSoftware = 70;  // an engine that cannot run it
 
@@ -156,6 +158,12 @@ int main(int argc, char** argv) {
     return kExitNoInput;
   }
   if (!fromStdin) fclose(in);
+  // The engine's text ends at the first NUL: the rest would be dropped without a word.
+  if (const void* nul = memchr(source.CString(), 0, static_cast<size_t>(source.Length()))) {
+    fprintf(stderr, "vqrun: %s: NUL byte at offset %ld\n", sScriptName,
+            static_cast<long>(static_cast<const char*>(nul) - source.CString()));
+    return kExitDataError;
+  }
 
   const char* enginePath = getenv("VQRUN_ENGINE");
   if (!enginePath || !*enginePath) enginePath = VQ_DEFAULT_ENGINE;

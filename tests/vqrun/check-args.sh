@@ -29,6 +29,14 @@ printf 'input\n' >"$work/script"
 check "input after a stdin script" 0 "read: " "" sh -c "\"$vqrun\" - <\"$work/script\""
 printf 'error 7\n' >"$work/script"
 check "stdin compile error" 1 "" "^-:1: error 7$" sh -c "\"$vqrun\" - <\"$work/script\""
+# The engine's text ends at a NUL byte: a script holding one would run only its first part.
+printf 'print a\0print b\n' >"$work/nul.vqs"
+check "a NUL byte" 65 "" "^vqrun: $work/nul.vqs: NUL byte at offset 7$" "$vqrun" "$work/nul.vqs"
+printf 'print a\nprint b\n\0' >"$work/script"
+check "a NUL byte last, on stdin" 65 "" "^vqrun: -: NUL byte at offset 16$" \
+  sh -c "\"$vqrun\" - <\"$work/script\""
+printf '\0' >"$work/script"
+check "only a NUL byte" 65 "" "^vqrun: $work/script: NUL byte at offset 0$" "$vqrun" "$work/script"
 # The leak check: counts before the script object is made and after it is gone.
 check "no leak" 0 "clean" "" env VQRUN_CHECK_LEAKS=1 sh -c "printf 'print clean\\n' | \"$vqrun\" -"
 check "a leak" 3 "" "^vqrun: the run left 1 objects and 1 string storages alive$" \
