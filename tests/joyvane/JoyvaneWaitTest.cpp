@@ -273,5 +273,32 @@ TEST_F(Waiting, ADisarmingFailureIsReportedAndTheOthersAreStillDisarmed) {
   EXPECT_EQ(StandIn::PendingFailures(), 0);
 }
 
+// The platform's wait takes at most 63 handles beside the message queue: with 64 devices it fails
+// at once. That ends the shared wait like a time-out, with nothing chosen and every device disarmed,
+// even though a device did change.
+TEST_F(Waiting, AWaitThatFailsEndsTheSharedWaitWithNothingArmed) {
+  constexpr int kDevices = MAXIMUM_WAIT_OBJECTS;
+  for (int d = 0; d < kDevices; d++) StandIn::AddDevice(Pad("Pad", d));
+  QUAVobjectStruct* manager = NewManager();
+  ASSERT_EQ(DeviceCount(manager), kDevices);
+  StandIn::ValueAt(kStartClock + 10, 0, kButton0, 1);
+  int before = StandIn::GetCounts().openEvents;
+  StandIn::SetClockStep(200);   // the deadline passes after the first pass
+  EXPECT_EQ(Wait(manager, 0.1f), nullptr);
+  EXPECT_EQ(Output(), (std::vector<std::string>{"Some other kind of error",
+                                                "Couldn't find an element that changed.  False alarm!"}));
+  const std::vector<StandIn::WaitCall> waits = StandIn::WaitCalls();
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(waits[0].count, DWORD(kDevices));
+  EXPECT_EQ(waits[0].result, WAIT_FAILED);
+  EXPECT_EQ(StandIn::GetCounts().openEvents, before);
+  EXPECT_EQ(StandIn::GetCounts().badHandles, 0);
+  for (int d = 0; d < kDevices; d++) {
+    StandIn::DeviceView view = StandIn::ViewDevice(d);
+    EXPECT_EQ(view.event, nullptr) << "device " << d;
+    EXPECT_FALSE(view.acquired) << "device " << d;
+  }
+}
+
 }  // namespace
 }  // namespace joytest
