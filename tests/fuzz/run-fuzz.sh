@@ -27,9 +27,10 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
 fi
 cmake --build "$out" --target "fuzz_$target" -j "$(nproc)" >/dev/null
 
-# The dictionary: every keyword of the lexer's table, quoted for libFuzzer.
+# The dictionary: every keyword of the lexer's table, quoted for libFuzzer, and the fixed list.
 dict=$out/keywords.dict
 sed -nE 's/^VQ_KEYWORD\([A-Za-z_0-9]+, "([^"#]+)"\).*/"\1"/p' "$root/compiler/frontend/tokens.def" >"$dict"
+grep -vE '^(#|$)' "$root/tests/fuzz/fixed.dict" >>"$dict"
 
 # The seeds are refreshed from the tree on every run; what the fuzzer adds grows in corpus-TARGET,
 # or, with VQ_FUZZ_FRESH=1 (the short CTest run), in a scratch folder dropped afterwards.
