@@ -248,10 +248,9 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
     delete ready;
     return nullptr;
   }
-  // The handler search ends its scan of each function at that function's end; code it could not
-  // scan soundly is not handed out.
-  // The search inside the code stops exactly at the handler sites the generator recorded, which
-  // the merge moved with their functions.
+  // The handler search inside the code stops exactly at the handler sites the generator recorded
+  // (the merge moved them with their functions) and never passes a function's end; code it could
+  // not search soundly (a site lost to memory, a list the runtime refuses) is not handed out.
   SimpleVector<uint32_t> ends;
   uint32_t at = 0;
   unsigned long siteCount = 0;
