@@ -1304,9 +1304,15 @@ void CGIA32::EndWithPrologueAndEpilogue() {
   }
   mIncomingParameters.deleteAll();
 
-  AdjustImportListOffsets(int(mFunction->Length()));
-  mFunction->Append(body);
+  const uint32_t prologue = mFunction->Length();
+  AdjustImportListOffsets(int(prologue));
+  mFunction->Append(body);   // its handler sites move behind the prologue with it
   MakeImportListPermanent(mFunction);
+  // A site lost to memory would let a raise pass its handler by.
+  if ((mFunction->Length() != prologue + body->Length() ||
+       mFunction->HandlerSites().size() != body->HandlerSites().size()) &&
+      !mError)
+    Error(kErrCodeBufferFull);
 
   if (mHasReturnValue) {
     if (mReturnIsFloat) ia32_fld64(ModDisp(-f), kEBP, -f);
@@ -1320,6 +1326,12 @@ void CGIA32::EndWithPrologueAndEpilogue() {
   ia32_ret_near();
 
   EndFunction();
+}
+
+// The handler search in linked code stops exactly at the sites recorded here: it never reads
+// markers out of the bytes, where an operand (push 1041, an address) can spell one.
+void CGIA32::MarkHandlerSite(HandlerSite::Kind kind) {
+  if (mFunction && !mFunction->MarkHandlerSite(kind) && !mError) Error(kErrCodeBufferFull);
 }
 
 // The 19-byte block in front of a handler that the runtime's frame walk finds by its marker:
@@ -1336,6 +1348,7 @@ void CGIA32::tac_HandleException(TacLine const& line) {
     Error(kErrFrameOutOfRange);
     return;
   }
+  MarkHandlerSite(HandlerSite::kHandlerBlock);
   if (IsNil(line.c)) ia32_jmp(kHandlerBlockSkip);
   else ia32_jmp(FindLabel(IntValue(line.c), 1));
   ia32_Write32(int(kHandlerBlockMarker));
@@ -1352,11 +1365,13 @@ void CGIA32::tac_HandleException(TacLine const& line) {
 }
 
 void CGIA32::tac_BeginTry(TacLine const&) {
+  MarkHandlerSite(HandlerSite::kTryBegin);
   ia32_jmp(kTryMarkerSkip);
   ia32_Write32(int(kTryBeginMarker));
 }
 
 void CGIA32::tac_EndTry(TacLine const&) {
+  MarkHandlerSite(HandlerSite::kTryEnd);
   ia32_jmp(kTryMarkerSkip);
   ia32_Write32(int(kTryEndMarker));
 }

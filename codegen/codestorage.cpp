@@ -156,7 +156,16 @@ void FunctionBlock::Append(Ref<FunctionBlock> other) {
     moved.offset += int(Length());
     mImports.push_back(moved);
   }
+  const SimpleVector<HandlerSite>& sites = other->HandlerSites();
+  for (unsigned long i = 0; i < sites.size(); ++i)
+    mHandlerSites.push_back(HandlerSite(sites[i].offset + int(Length()), sites[i].kind));
   DataBlock::Append(other->Buffer(), other->Length());
+}
+
+bool FunctionBlock::MarkHandlerSite(HandlerSite::Kind kind) {
+  const unsigned long before = mHandlerSites.size();
+  mHandlerSites.push_back(HandlerSite(int(Length()), kind));
+  return mHandlerSites.size() == before + 1;
 }
 
 void FunctionBlock::MarkImport(Import::Type type, const string& name, const string& name2, int k) {

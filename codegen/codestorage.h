@@ -46,6 +46,16 @@ class Import {
   int offset;
 };
 
+// A handler block or Try marker that a back end wrote: the places where the runtime's handler search
+// stops in linked code, recorded as they are written (the bytes of an operand can read as a marker).
+struct HandlerSite {
+  enum Kind { kHandlerBlock = 0, kTryBegin = 1, kTryEnd = 2 };
+  HandlerSite() : offset(0), kind(kHandlerBlock) {}
+  HandlerSite(int offset, Kind kind) : offset(offset), kind(kind) {}
+  int offset;   // of the jump that opens the block or marker, counted as import offsets are
+  Kind kind;
+};
+
 class DataBlock {
  public:
   explicit DataBlock(bool bigEndian);
@@ -125,7 +135,8 @@ class FunctionBlock : public DataBlock {
   using DataBlock::Append;
   // A function block takes no plain data: its imports could not follow the bytes.
   void Append(Ref<DataBlock> other) override;
-  // Takes the other block's imports, moved by this block's length, then its bytes.
+  // Takes the other block's imports and handler sites, moved by this block's length, then its
+  // bytes.
   void Append(Ref<FunctionBlock> other) override;
 
   // k is the field's position inside the instruction about to be appended.
@@ -134,11 +145,18 @@ class FunctionBlock : public DataBlock {
 
   SimpleVector<Import>& Imports() { return mImports; }
   const SimpleVector<Import>& Imports() const { return mImports; }
+
+  // A site whose jump is the next byte to be appended. False, with nothing recorded, when memory
+  // runs out.
+  bool MarkHandlerSite(HandlerSite::Kind kind);
+  // In code order.
+  const SimpleVector<HandlerSite>& HandlerSites() const { return mHandlerSites; }
   const string& Name() const { return mName; }
   void SetName(const string& name) { mName = name; }
 
  private:
   SimpleVector<Import> mImports;
+  SimpleVector<HandlerSite> mHandlerSites;
   string mName;  // the link name; "% main" for the main program
 };
 

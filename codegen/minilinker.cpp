@@ -37,6 +37,13 @@ struct StubJump {
 
 }  // namespace
 
+uint32_t RegisteredSite(const HandlerSite& site, uint32_t base) {
+  uint32_t kind = kSiteHandlerBlock;
+  if (site.kind == HandlerSite::kTryBegin) kind = kSiteTryBegin;
+  else if (site.kind == HandlerSite::kTryEnd) kind = kSiteTryEnd;
+  return (base + uint32_t(site.offset)) << kSiteKindBits | kind;
+}
+
 void SetRunBracket(RunBracket* bracket) { sRunBracket = bracket; }
 RunBracket* GetRunBracket() { return sRunBracket; }
 
@@ -241,19 +248,28 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
     delete ready;
     return nullptr;
   }
-  // The handler search ends its scan of each function at that function's end; code it could not
-  // scan soundly is not handed out.
+  // The handler search inside the code stops exactly at the handler sites the generator recorded
+  // (the merge moved them with their functions) and never passes a function's end; code it could
+  // not search soundly (a site lost to memory, a list the runtime refuses) is not handed out.
   SimpleVector<uint32_t> ends;
   uint32_t at = 0;
+  unsigned long siteCount = 0;
   for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
-    const uint32_t length = module->GetFunction(i)->Length();
-    if (length == 0) continue;
-    at += length;
+    Ref<FunctionBlock> f = module->GetFunction(i);
+    siteCount += f->HandlerSites().size();
+    if (f->Length() == 0) continue;
+    at += f->Length();
     ends.push_back(at);
   }
-  if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd ||
+  const SimpleVector<HandlerSite>& sites = merged->HandlerSites();
+  SimpleVector<uint32_t> packed;
+  for (unsigned long i = 0; i < sites.size(); ++i)
+    packed.push_back(RegisteredSite(sites[i], 0));
+  if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd || sites.size() != siteCount ||
+      packed.size() != siteCount ||
       !RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
-                             uint32_t(ends.size()))) {
+                             uint32_t(ends.size()), siteCount ? &packed[0] : nullptr,
+                             uint32_t(siteCount))) {
     delete ready;
     return nullptr;
   }

@@ -45,6 +45,10 @@ class RunBracket {
   ~RunBracket() {}
 };
 
+// A handler site the generator recorded, in the form RegisterGeneratedCode takes, for a function
+// that lies base bytes into the registered block.
+uint32_t RegisteredSite(const HandlerSite& site, uint32_t base);
+
 // The process's bracket; nil leaves runs unbracketed (tests of the linker alone).
 void SetRunBracket(RunBracket* bracket);
 RunBracket* GetRunBracket();

@@ -62,38 +62,38 @@ uint32_t CodeWord(uint8_t const* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The sites of the block, each the site's offset and kind, written to out when it is not nil;
-// returns their count. The same byte-by-byte reading as the handler search makes inside a
-// generated function, done once for every start it could have.
-uint32_t CollectSites(uint8_t const* base, uint32_t const* ends, uint32_t count, uint32_t* out) {
-  uint32_t found = 0, start = 0;
-  for (uint32_t f = 0; f < count; start = ends[f++]) {
-    if (ends[f] - start < uint32_t(kTryMarkerSize)) continue;
-    uint32_t const lastStart = ends[f] - kTryMarkerSize;
-    for (uint32_t q = start; q <= lastStart; ++q) {
-      if (base[q] != kJumpRel32Opcode && base[q] != kJumpRel8Opcode) continue;
-      uint32_t const word = CodeWord(base + q + kHandlerMarkerOffset);
-      uint32_t kind;
-      if (word == kHandlerBlockMarker) kind = kSiteHandlerBlock;
-      else if (word == kTryBeginMarker) kind = kSiteTryBegin;
-      else if (word == kTryEndMarker) kind = kSiteTryEnd;
-      else continue;
-      if (out) out[found] = q << kSiteKindBits | kind;
-      ++found;
-    }
+// Whether the recorded sites can be searched: ascending, each of a kind, lying in one function and
+// holding there the jump and marker its kind writes. A list that disagrees with the code is a fault
+// of whoever made it; refusing it keeps the search from resuming where no block is.
+bool SitesFit(uint8_t const* base, uint32_t const* ends, uint32_t count, uint32_t const* sites,
+              uint32_t siteCount) {
+  static uint32_t const kMarkers[] = {kHandlerBlockMarker, kTryBeginMarker, kTryEndMarker};
+  static uint32_t const kSizes[] = {kHandlerBlockSize, kTryMarkerSize, kTryMarkerSize};
+  uint32_t f = 0;
+  for (uint32_t i = 0; i < siteCount; ++i) {
+    if (i > 0 && sites[i] >> kSiteKindBits <= sites[i - 1] >> kSiteKindBits) return false;
+    uint32_t const kind = sites[i] & kSiteKindMask;
+    uint32_t const at = sites[i] >> kSiteKindBits;
+    if (kind > kSiteTryEnd) return false;
+    while (f < count && ends[f] <= at) ++f;
+    if (f == count || ends[f] - at < kSizes[kind]) return false;
+    if (base[at] != kJumpRel32Opcode || CodeWord(base + at + kHandlerMarkerOffset) != kMarkers[kind])
+      return false;
   }
-  return found;
+  return true;
 }
 
 }  // namespace
 
 GeneratedHandlerAnswer gHandlerAnswers[1u << kHandlerAnswerBits];
 
-bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t count) {
-  if (!base || !ends || count == 0 || ends[0] == 0) return false;
+bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t count,
+                           uint32_t const* sites, uint32_t siteCount) {
+  if (!base || !ends || count == 0 || ends[0] == 0 || (siteCount && !sites)) return false;
   for (uint32_t i = 1; i < count; ++i)
     if (ends[i] <= ends[i - 1]) return false;
   if (ends[count - 1] > kMaxBlockSize) return false;
+  if (!SitesFit(base, ends, count, sites, siteCount)) return false;
   uint8_t const* const end = base + ends[count - 1];
   uint32_t const at = BlocksAbove(base);
   if (at > 0 && BlockEnd(sBlocks[at - 1]) > base) return false;
@@ -108,18 +108,17 @@ bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t c
     sBlocks = grown;
     sBlockCapacity = capacity;
   }
-  uint32_t const siteCount = CollectSites(base, ends, count, nullptr);
   uint32_t* copy = new (std::nothrow) uint32_t[count];
-  uint32_t* sites = siteCount ? new (std::nothrow) uint32_t[siteCount] : nullptr;
-  if (!copy || (siteCount && !sites)) {
+  uint32_t* kept = siteCount ? new (std::nothrow) uint32_t[siteCount] : nullptr;
+  if (!copy || (siteCount && !kept)) {
     delete[] copy;
-    delete[] sites;
+    delete[] kept;
     return false;
   }
   memcpy(copy, ends, count * sizeof(uint32_t));
-  CollectSites(base, ends, count, sites);
+  if (siteCount) memcpy(kept, sites, siteCount * sizeof(uint32_t));
   memmove(sBlocks + at + 1, sBlocks + at, (sBlockCount - at) * sizeof(CodeBlock));
-  sBlocks[at] = CodeBlock{base, copy, count, sites, siteCount};
+  sBlocks[at] = CodeBlock{base, copy, count, kept, siteCount};
   ++sBlockCount;
   ForgetAnswers();
   return true;

@@ -1,10 +1,10 @@
 #ifndef RUNTIME_GENERATEDCODERANGES_H
 #define RUNTIME_GENERATEDCODERANGES_H
 
-// Where the linked generated functions lie. The handler search uses it to end the scan of a
-// generated function at that function's end: the epilogue-looking byte pairs that end the scan of
-// other code can occur inside generated code too, in the bytes of an address it holds (a global,
-// a literal), which move with every run.
+// Where the linked generated functions lie, and where their handler blocks and Try markers are, as
+// the code generator recorded them. The handler search inside generated code uses these instead of
+// reading bytes: the epilogue pairs and marker words it would look for occur in ordinary operands
+// too (push 1041; an address, which moves with every run, holding C9 C3 or E9).
 
 #include <stdint.h>
 
@@ -13,20 +13,24 @@
 #pragma GCC visibility push(hidden)
 
 // One linked block of code at base: function i spans [ends[i - 1], ends[i]) from base (the first
-// from 0), ends ascending. The list is copied, and the block's handler sites (below) are found
-// once here: the code must be final, and stay unchanged while it is registered. False (nothing
-// registered) when memory runs out, the list is empty or not ascending, the block is too large
-// for a site to hold its offset, or it overlaps one already registered.
-bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t count);
+// from 0), ends ascending. sites are the block's handler sites (below) as the code generator
+// recorded them while it wrote them, ascending; the search inside the block stops at these and at
+// nothing else. Both lists are copied; the code must be final and stay unchanged while it is
+// registered. False (nothing registered) when memory runs out, a list is malformed (no function,
+// ends or sites not ascending, a site of no kind, a site whose block or marker does not lie in one
+// function or whose bytes there are not its jump and marker), the block is too large for a site to
+// hold its offset, or it overlaps one already registered.
+bool RegisterGeneratedCode(uint8_t const* base, uint32_t const* ends, uint32_t count,
+                           uint32_t const* sites, uint32_t siteCount);
 // Forgets the block registered at base; nothing when there is none.
 void UnregisterGeneratedCode(uint8_t const* base);
 
 // The end of the registered function holding the address, or nil when no registered function does.
 uint8_t const* GeneratedFunctionEnd(uint8_t const* address);
 
-// A handler site: a place where the handler search, scanning a generated function byte by byte,
-// meets a jump opcode (E9 or EB) whose word 5 bytes on is a marker, with the marker's 9 bytes
-// inside the function. Stored as offset from the block's base * 4 + kind.
+// A handler site: the first byte of a handler block or Try marker that the code generator wrote
+// (its jump, whose word 5 bytes on is the marker). Stored as offset from the block's base * 4 +
+// kind.
 enum GeneratedSiteKind : uint32_t {
   kSiteHandlerBlock = 0,   // kHandlerBlockMarker
   kSiteTryBegin = 1,       // kTryBeginMarker

@@ -69,10 +69,10 @@ __attribute__((noinline)) static uint8_t const* ScanToEpilogue(uint8_t const* p)
 }
 
 uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
-  // Inside a linked generated function the scan ends at the function's known end and looks at
-  // every jump opcode: an address in its code can hold an epilogue pair or a jump opcode, and
-  // skipping from one of those could pass over a real block. That reading was done once, at
-  // registration, for every byte of the code, and the answer for each return address is kept.
+  // Inside a linked generated function no byte is read: its operands and addresses can spell an
+  // epilogue pair or a jump with a marker word behind it (push 1041, an address holding E9). The
+  // search walks the handler sites the code generator recorded as it wrote them, up to the
+  // function's known end, and the answer for each return address is kept.
   GeneratedHandlerAnswer const& answer = GeneratedHandler(p);
   return answer.generated ? answer.block : ScanToEpilogue(p);
 }

@@ -74,9 +74,9 @@ VQ_RUNTIME_EXPORT void* GetEntryFrameMark();
 constexpr uintptr_t kMaxFrameDistance = 4096;
 
 // The scan of one function's code from a return address: the handler block to resume at, or nil
-// when the function's epilogue (C9 C3 or 5D C3) comes first; in a registered generated function
-// (GeneratedCodeRanges.h), when its end comes first. Blocks of Try statements that begin
-// after the address are skipped.
+// when the function's epilogue (C9 C3 or 5D C3) comes first. In a registered generated function
+// (GeneratedCodeRanges.h) only its recorded handler sites count, up to its end. Blocks of Try
+// statements that begin after the address are skipped.
 __attribute__((visibility("hidden"))) uint8_t const* FindHandlerSwitchBlock(uint8_t const* code);
 
 #endif

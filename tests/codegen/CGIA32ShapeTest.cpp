@@ -3,10 +3,12 @@
 // and where imports point. Each row builds a small function and names the bytes it must hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "TacBuilder.h"
+#include "codegen/minilinker.h"
 
 namespace {
 
@@ -443,6 +445,99 @@ TEST(CGIA32Shape, EmptyStringLoadsAsNilWithoutImport) {
   ASSERT_EQ(1u, f->Imports().size());
   EXPECT_EQ(Import::kImportStringLiteral, f->Imports()[0].type);
   EXPECT_EQ(15 + 8 + 1, f->Imports()[0].offset);
+}
+
+}  // namespace
+
+namespace {
+
+// Every place where the bytes read as a jump (E9 or EB) with a marker word five bytes on: what a
+// byte scan of the function would take for handler blocks and Try markers.
+std::vector<std::pair<int, uint32_t>> BytesReadingAsSites(Ref<FunctionBlock> f) {
+  std::vector<std::pair<int, uint32_t>> found;
+  for (uint32_t q = 0; q + 9 <= f->Length(); ++q) {
+    uint32_t const op = f->Get8(q), word = f->Get32(q + 5);
+    if ((op == 0xE9 || op == 0xEB) && word >= 0x411 && word <= 0x413) found.push_back({int(q), word});
+  }
+  return found;
+}
+
+std::vector<std::pair<int, uint32_t>> RecordedSites(Ref<FunctionBlock> f) {
+  static uint32_t const kMarkerOf[] = {0x411, 0x412, 0x413};   // by HandlerSite::Kind
+  std::vector<std::pair<int, uint32_t>> sites;
+  for (unsigned long i = 0; i < f->HandlerSites().size(); ++i)
+    sites.push_back({f->HandlerSites()[i].offset, kMarkerOf[f->HandlerSites()[i].kind]});
+  return sites;
+}
+
+// The generator records each handler block, Try begin and Try end where it writes it, behind the
+// prologue (whose length depends on the registers the body uses), and only those: operands that
+// spell a marker (push 233; push 1041, and the same for 1042 and 1043) are no sites. The merge of
+// the linker moves them with their functions.
+TEST(CGIA32Shape, HandlerSitesAreRecordedWhereTheyAreWritten) {
+  TacBuilder t;
+  t.BeginMethod("f");
+  TacAddr const* e = t.Local(ObjectType);
+  TacAddr const* l[6];
+  for (TacAddr const*& x : l) x = t.Local(IntegerType);
+  for (int i = 0; i < 6; ++i) t.Line(Store, t.I(i + 1), nullptr, l[i]);   // EBX, ESI, EDI saved
+  t.Line(BeginTry);
+  for (int marker : {0x411, 0x412, 0x413}) {
+    t.Line(PutParam, t.I(marker));
+    t.Line(PutParam, t.I(233));
+    t.Line(Call, t.Str("Two"));
+  }
+  t.Line(Jump, nullptr, nullptr, t.I(1));
+  t.Line(HandleException, e);
+  t.Line(Label, t.I(1));
+  t.Line(EndTry);
+  t.Line(HandleException);   // the catch-all
+  t.Line(Return);
+  t.Line(Label, t.Str("g"));   // a second function, with one handler
+  t.Line(PutParam, t.I(0x411));
+  t.Line(PutParam, t.I(235));
+  t.Line(Call, t.Str("Two"));
+  t.Line(HandleException);
+  t.Line(Return);
+  Ref<CodeModule> m = t.Generate();
+  ASSERT_TRUE(m);
+  ASSERT_EQ(2u, m->CountFunctions());
+
+  for (unsigned long i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    Ref<FunctionBlock> f = m->GetFunction(i);
+    std::vector<std::pair<int, uint32_t>> const sites = RecordedSites(f);
+    // Each site holds its jump and its marker.
+    for (auto const& [offset, marker] : sites) {
+      EXPECT_EQ(0xE9u, f->Get8(uint32_t(offset))) << offset;
+      EXPECT_EQ(marker, f->Get32(uint32_t(offset) + 5)) << offset;
+    }
+    // The bytes hold more that read as sites: the pushed operands.
+    std::vector<std::pair<int, uint32_t>> scanned = BytesReadingAsSites(f);
+    std::vector<std::pair<int, uint32_t>> operands;
+    for (auto const& s : scanned)
+      if (std::find(sites.begin(), sites.end(), s) == sites.end()) operands.push_back(s);
+    EXPECT_EQ(i == 0 ? 3u : 1u, operands.size());
+    EXPECT_EQ(scanned.size(), sites.size() + operands.size());
+  }
+  std::vector<std::pair<int, uint32_t>> const f = RecordedSites(m->GetFunction(0));
+  ASSERT_EQ(4u, f.size());
+  EXPECT_EQ(0x412u, f[0].second);
+  EXPECT_EQ(0x411u, f[1].second);
+  EXPECT_EQ(0x413u, f[2].second);
+  EXPECT_EQ(0x411u, f[3].second);
+  // Behind the prologue: push ebp; mov ebp,esp; sub esp; push ebx, esi, edi; mov [ebp - S],esp,
+  // then six stores of 5 + 3 bytes.
+  EXPECT_EQ(15 + 3 + 6 * 8, f[0].first);
+  ASSERT_EQ(1u, m->GetFunction(1)->HandlerSites().size());
+
+  StringMap<unsigned int> offsets;
+  Ref<FunctionBlock> merged = MergeModuleFunctions(m, &offsets);
+  ASSERT_TRUE(merged);
+  std::vector<std::pair<int, uint32_t>> expected = f;
+  for (auto const& s : RecordedSites(m->GetFunction(1)))
+    expected.push_back({s.first + int(m->GetFunction(0)->Length()), s.second});
+  EXPECT_EQ(expected, RecordedSites(merged));
 }
 
 }  // namespace

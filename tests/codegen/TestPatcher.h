@@ -7,6 +7,7 @@
 
 #include "codegen/ExecutableMemory.h"
 #include "codegen/codestorage.h"
+#include "codegen/minilinker.h"
 #include "runtime/GeneratedCodeRanges.h"
 
 #include <cstdint>
@@ -29,10 +30,15 @@ class TestPatcher {
   bool Link(Ref<CodeModule> module) {
     UnregisterGeneratedCode(reinterpret_cast<uint8_t const*>(memory.Address()));
     uint32_t total = 0;
-    std::vector<uint32_t> ends;  // registered as the linker does, for the handler search
+    // Registered as the linker does, for the handler search: the functions' ends and the handler
+    // sites the generator recorded.
+    std::vector<uint32_t> ends, sites;
     for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
       Ref<FunctionBlock> f = module->GetFunction(i);
       offsets[std::string(f->Name().CString())] = total;
+      const SimpleVector<HandlerSite>& own = f->HandlerSites();
+      for (unsigned long k = 0; k < own.size(); ++k)
+        sites.push_back(RegisteredSite(own[k], total));
       total += f->Length();
       if (f->Length() > 0) ends.push_back(total);
     }
@@ -77,7 +83,7 @@ class TestPatcher {
     }
     return memory.MakeExecutable() &&
            RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(memory.Address()), ends.data(),
-                                 uint32_t(ends.size()));
+                                 uint32_t(ends.size()), sites.data(), uint32_t(sites.size()));
   }
 
   void* Function(const char* name) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "runtime/GeneratedCodeRanges.h"
 #include "runtime/RuntimeExceptionFoundation.h"
 
 // A call argument: an immediate, a local of the frame, or the frame pointer itself.
@@ -37,6 +38,10 @@ class MachineCode {
   void Word16(int32_t w) { Bytes({uint8_t(w), uint8_t(w >> 8)}); }
   void Word32(int32_t w) { Bytes({uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)}); }
   std::vector<uint8_t> const& Emitted() const { return mBytes; }
+  // The handler block or Try marker about to be written, as the code generator records it.
+  void MarkSite(uint32_t kind) { mSites.push_back(uint32_t(mBytes.size()) << kSiteKindBits | kind); }
+  // Offsets from the first byte, in the form RegisterGeneratedCode takes.
+  std::vector<uint32_t> const& Sites() const { return mSites; }
 
   int NewLabel() {
     mLabels.push_back(-1);
@@ -86,6 +91,7 @@ class MachineCode {
     int32_t at, label;
   };
   std::vector<uint8_t> mBytes;
+  std::vector<uint32_t> mSites;
   std::vector<int32_t> mLabels;
   std::vector<Fixup> mFixups;
   std::map<void const*, int> mStubs;
@@ -157,6 +163,7 @@ class GeneratedFunction {
   // The handler block: normal flow jumps over it (to the label, or 14 bytes on to the handler's
   // code); the runtime resumes at its reload of ESP.
   void HandlerBlock(int16_t variableOffset, int jumpLabel = -1) {
+    mCode.MarkSite(kSiteHandlerBlock);
     mCode.Byte(kJumpRel32Opcode);
     if (jumpLabel >= 0)
       mCode.Rel32To(jumpLabel);
@@ -168,8 +175,8 @@ class GeneratedFunction {
     mCode.Bytes({0x8B, 0xA5});
     mCode.Word32(-mS);
   }
-  void BeginTry() { TryMarker(kTryBeginMarker); }
-  void EndTry() { TryMarker(kTryEndMarker); }
+  void BeginTry() { TryMarker(kTryBeginMarker, kSiteTryBegin); }
+  void EndTry() { TryMarker(kTryEndMarker, kSiteTryEnd); }
 
   // The epilogue: the result into EAX, saved registers, the frame, pop ebp; ret.
   void End() {
@@ -182,7 +189,8 @@ class GeneratedFunction {
   }
 
  private:
-  void TryMarker(uint32_t marker) {
+  void TryMarker(uint32_t marker, uint32_t site) {
+    mCode.MarkSite(site);
     mCode.Bytes({kJumpRel32Opcode, 4, 0, 0, 0});
     mCode.Word32(int32_t(marker));
   }

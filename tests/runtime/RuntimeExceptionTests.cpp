@@ -17,31 +17,46 @@ namespace {
 
 using Code = std::vector<uint8_t>;
 
-Code Join(std::initializer_list<Code> parts) {
-  Code all;
-  for (Code const& p : parts) all.insert(all.end(), p.begin(), p.end());
+// Hand-made code with the handler sites that a code generator writing it would record: a handler
+// block or Try marker piece has one at its first byte, plain bytes none.
+struct Listing {
+  Listing(Code bytes = {}) : bytes(std::move(bytes)) {}
+  Listing(Code bytes, uint32_t kind) : bytes(std::move(bytes)), sites{kind} {}
+  Code bytes;
+  std::vector<uint32_t> sites;   // offset * 4 + kind, as RegisterGeneratedCode takes them
+  uint8_t const* data() const { return bytes.data(); }
+  uint32_t size() const { return uint32_t(bytes.size()); }
+};
+
+Listing Join(std::initializer_list<Listing> parts) {
+  Listing all;
+  for (Listing const& p : parts) {
+    for (uint32_t site : p.sites) all.sites.push_back(site + (all.size() << kSiteKindBits));
+    all.bytes.insert(all.bytes.end(), p.bytes.begin(), p.bytes.end());
+  }
   return all;
 }
 
 // A handler with its variable at EBP - 8 in a function that keeps ESP at EBP - 16.
-Code const kBlock = {0xE9, 0x0E, 0x00, 0x00, 0x00, 0x11, 0x04, 0x00, 0x00, 0x00,
-                     0x00, 0xF8, 0xFF, 0x8B, 0xA5, 0xF0, 0xFF, 0xFF, 0xFF};
-Code const kTryBegin = {0xE9, 0x04, 0x00, 0x00, 0x00, 0x12, 0x04, 0x00, 0x00};
-Code const kTryEnd = {0xE9, 0x04, 0x00, 0x00, 0x00, 0x13, 0x04, 0x00, 0x00};
-Code const kPopEbpReturn = {0x5D, 0xC3};
-Code const kLeaveReturn = {0xC9, 0xC3};
-Code const kNop4 = {0x90, 0x90, 0x90, 0x90};
+Code const kBlockBytes = {0xE9, 0x0E, 0x00, 0x00, 0x00, 0x11, 0x04, 0x00, 0x00, 0x00,
+                          0x00, 0xF8, 0xFF, 0x8B, 0xA5, 0xF0, 0xFF, 0xFF, 0xFF};
+Listing const kBlock(kBlockBytes, kSiteHandlerBlock);
+Listing const kTryBegin({0xE9, 0x04, 0x00, 0x00, 0x00, 0x12, 0x04, 0x00, 0x00}, kSiteTryBegin);
+Listing const kTryEnd({0xE9, 0x04, 0x00, 0x00, 0x00, 0x13, 0x04, 0x00, 0x00}, kSiteTryEnd);
+Listing const kPopEbpReturn(Code{0x5D, 0xC3});
+Listing const kLeaveReturn(Code{0xC9, 0xC3});
+Listing const kNop4(Code{0x90, 0x90, 0x90, 0x90});
 
 TEST(HandlerScan, FindsTheFirstBlockOfTheFunctionOrNone) {
   struct Case {
     char const* what;
-    Code code;
+    Listing code;
     int block;   // offset of the block found, -1 for none
   } const cases[] = {
       {"block at the return address", Join({kBlock, kPopEbpReturn}), 0},
-      {"ordinary code, then the block", Join({{0x8B, 0x65, 0xF0, 0x89, 0x45, 0xF8}, kBlock}), 6},
+      {"ordinary code, then the block", Join({Code{0x8B, 0x65, 0xF0, 0x89, 0x45, 0xF8}, kBlock}), 6},
       {"pop ebp; ret ends the function", Join({kPopEbpReturn, kBlock}), -1},
-      {"leave; ret ends the function", Join({{0x90}, kLeaveReturn, kBlock}), -1},
+      {"leave; ret ends the function", Join({Code{0x90}, kLeaveReturn, kBlock}), -1},
       {"a Try begun after the raise point is skipped",
        Join({kTryBegin, kBlock, kTryEnd, kBlock}), 9 + 19 + 9},
       {"Try markers nest", Join({kTryBegin, kTryBegin, kBlock, kTryEnd, kBlock, kTryEnd, kBlock}),
@@ -50,15 +65,17 @@ TEST(HandlerScan, FindsTheFirstBlockOfTheFunctionOrNone) {
        Join({kTryEnd, kTryBegin, kBlock, kTryEnd, kBlock}), 9 + 9 + 19 + 9},
       {"the epilogue inside a skipped Try still ends the function",
        Join({kTryBegin, kPopEbpReturn, kTryEnd, kBlock}), -1},
-      {"E9 with another word is a 5-byte jump", Join({{0xE9, 0x5D, 0xC3, 0x00, 0x00}, kNop4, kBlock}), 9},
-      {"EB with another word is a 2-byte jump", Join({{0xEB, 0x5D, 0xC3}, kNop4, kNop4, kBlock}), 11},
+      {"E9 with another word is a 5-byte jump",
+       Join({Code{0xE9, 0x5D, 0xC3, 0x00, 0x00}, kNop4, kBlock}), 9},
+      {"EB with another word is a 2-byte jump",
+       Join({Code{0xEB, 0x5D, 0xC3}, kNop4, kNop4, kBlock}), 11},
       {"a marker word behind another opcode is no block",
-       Join({{0xE8, 0x00, 0x00, 0x00, 0x00, 0x11, 0x04, 0x00, 0x00}, kPopEbpReturn, kBlock}), -1},
-      {"a marker five bytes behind EB is a block", Join({{0xEB, 0x0C, 0x00, 0x00, 0x00, 0x11, 0x04,
-                                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}), 0},
+       Join({Code{0xE8, 0x00, 0x00, 0x00, 0x00, 0x11, 0x04, 0x00, 0x00}, kPopEbpReturn, kBlock}), -1},
+      {"a marker five bytes behind EB is a block",
+       Join({Code{0xEB, 0x0C, 0x00, 0x00, 0x00, 0x11, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}), 0},
   };
   for (Case const& k : cases) {
-    Code code = Join({k.code, kPopEbpReturn});   // every function ends
+    Listing code = Join({k.code, kPopEbpReturn});   // every function ends
     uint8_t const* found = FindHandlerSwitchBlock(code.data());
     EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.what;
   }
@@ -67,9 +84,14 @@ TEST(HandlerScan, FindsTheFirstBlockOfTheFunctionOrNone) {
 // Code registered as generated functions, for as long as the object lives.
 class RegisteredCode {
  public:
-  RegisteredCode(uint8_t const* base, std::vector<uint32_t> const& ends) : mBase(base) {
-    mRegistered = RegisterGeneratedCode(base, ends.data(), uint32_t(ends.size()));
+  RegisteredCode(uint8_t const* base, std::vector<uint32_t> const& ends,
+                 std::vector<uint32_t> const& sites)
+      : mBase(base) {
+    mRegistered = RegisterGeneratedCode(base, ends.data(), uint32_t(ends.size()), sites.data(),
+                                        uint32_t(sites.size()));
   }
+  RegisteredCode(Listing const& code, std::vector<uint32_t> const& ends)
+      : RegisteredCode(code.data(), ends, code.sites) {}
   ~RegisteredCode() { UnregisterGeneratedCode(mBase); }
   bool Registered() const { return mRegistered; }
 
@@ -78,15 +100,20 @@ class RegisteredCode {
   bool mRegistered;
 };
 
-// Addresses in generated code (globals, literals) move with every run and can hold any bytes.
+// Addresses in generated code (globals, literals) move with every run and can hold any bytes, and
+// immediates are the script's own.
 Code const kLoadFromC9C3 = {0x8B, 0x0D, 0x60, 0xC9, 0xC3, 0x57};   // mov ecx,[0x57C3C960]
 Code const kLoadFrom5DC3 = {0xA1, 0x5D, 0xC3, 0x10, 0x58};         // mov eax,[0x5810C35D]
 Code const kLoadFromE9 = {0xA1, 0x00, 0x00, 0x00, 0xE9};           // mov eax,[0xE9000000]
+// push 233; push 1041 and its neighbours: an E9 with a marker word five bytes on.
+Code PushPair(int32_t marker) {
+  return {0x68, 0xE9, 0x00, 0x00, 0x00, 0x68, uint8_t(marker), uint8_t(marker >> 8), 0x00, 0x00};
+}
 
-TEST(HandlerScan, InAGeneratedFunctionOnlyItsEndEndsTheScan) {
+TEST(HandlerScan, InAGeneratedFunctionOnlyItsSitesAndItsEndCount) {
   struct Case {
     char const* what;
-    Code code;
+    Listing code;
     int block;              // offset found inside generated code, -1 for none
     int blockElsewhere;     // the same bytes not registered: the epilogue and jump rules
   } const cases[] = {
@@ -95,16 +122,21 @@ TEST(HandlerScan, InAGeneratedFunctionOnlyItsEndEndsTheScan) {
       {"an address ending in E9 right before the block", Join({kLoadFromE9, kBlock}), 5, -1},
       {"a Try begun after the raise point is still skipped",
        Join({kTryBegin, kLoadFromC9C3, kBlock, kTryEnd, kBlock}), 9 + 6 + 19 + 9, -1},
-      {"an ordinary jump is stepped", Join({{0xE9, 0x5D, 0xC3, 0x00, 0x00}, kBlock}), 5, 5},
+      {"an ordinary jump is stepped", Join({Code{0xE9, 0x5D, 0xC3, 0x00, 0x00}, kBlock}), 5, 5},
       {"no block before the end", Join({kLoadFromC9C3, kNop4}), -1, -1},
+      {"operands reading as a handler block", Join({PushPair(0x411), kBlock}), 10, 1},
+      {"operands reading as a Try begin", Join({PushPair(0x412), kBlock}), 10, -1},
+      {"operands reading as a Try end inside a Try",
+       Join({kTryBegin, PushPair(0x413), kBlock, kTryEnd, kBlock}), 9 + 10 + 19 + 9, 9 + 10},
+      {"operands reading as a marker and no site", Join({PushPair(0x411), kNop4}), -1, 1},
   };
   for (Case const& k : cases) {
     // The function under test, then another one whose block it must never reach.
-    Code code = Join({k.code, kPopEbpReturn});
-    uint32_t const firstEnd = uint32_t(code.size());
+    Listing code = Join({k.code, kPopEbpReturn});
+    uint32_t const firstEnd = code.size();
     code = Join({code, kBlock, kPopEbpReturn});
     {
-      RegisteredCode registered(code.data(), {firstEnd, uint32_t(code.size())});
+      RegisteredCode registered(code, {firstEnd, code.size()});
       ASSERT_TRUE(registered.Registered()) << k.what;
       uint8_t const* found = FindHandlerSwitchBlock(code.data());
       EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.what;
@@ -116,9 +148,9 @@ TEST(HandlerScan, InAGeneratedFunctionOnlyItsEndEndsTheScan) {
 
 TEST(HandlerScan, InAGeneratedFunctionTheScanStartsAtTheAddress) {
   // f1: a Try around a handler, then the handler of the enclosing code; f2: one handler.
-  Code const f1 = Join({kTryBegin, kBlock, kTryEnd, kBlock, kPopEbpReturn});   // blocks at 9, 37
-  Code const code = Join({f1, kBlock, kPopEbpReturn});                          // f2's block at 58
-  RegisteredCode registered(code.data(), {uint32_t(f1.size()), uint32_t(code.size())});
+  Listing const f1 = Join({kTryBegin, kBlock, kTryEnd, kBlock, kPopEbpReturn});   // blocks at 9, 37
+  Listing const code = Join({f1, kBlock, kPopEbpReturn});                          // f2's block at 58
+  RegisteredCode registered(code, {f1.size(), code.size()});
   ASSERT_TRUE(registered.Registered());
   struct Case {
     int start;
@@ -139,29 +171,47 @@ TEST(HandlerScan, InAGeneratedFunctionTheScanStartsAtTheAddress) {
   }
 }
 
-TEST(HandlerScan, AMarkerCountsOnlyWhenItsNineBytesLieInTheFunction) {
-  // f1 ends with a jump opcode whose marker word lies in f2; f3 is one 9-byte marker, which fits.
-  Code const f1 = {0x90, 0xE9, 0x00, 0x00, 0x00, 0x00};
-  Code const f2 = Join({{0x11, 0x04, 0x00, 0x00}, kPopEbpReturn});
-  Code const f3(kBlock.begin(), kBlock.begin() + 9);
-  Code const code = Join({f1, f2, f3, kPopEbpReturn});
-  uint32_t const e1 = uint32_t(f1.size()), e2 = e1 + uint32_t(f2.size()), e3 = e2 + 9;
-  RegisteredCode registered(code.data(), {e1, e2, e3, uint32_t(code.size())});
-  ASSERT_TRUE(registered.Registered());
-  EXPECT_EQ(FindHandlerSwitchBlock(code.data()), nullptr);
-  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + e1), nullptr);
-  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + e2), code.data() + e2);
+TEST(HandlerScan, SitesThatDisagreeWithTheCodeAreRefused) {
+  // f1: a Try around a handler; f2: one handler. Each case registers the sites it names.
+  Listing const f1 = Join({kTryBegin, kBlock, kTryEnd, kPopEbpReturn});
+  Listing const code = Join({f1, kBlock, kPopEbpReturn});
+  std::vector<uint32_t> const ends = {f1.size(), code.size()};
+  uint32_t const f2Block = f1.size() << kSiteKindBits | kSiteHandlerBlock;
+  struct Case {
+    char const* what;
+    std::vector<uint32_t> sites;
+    bool registered;
+  } const cases[] = {
+      {"the generator's sites", code.sites, true},
+      {"none", {}, true},
+      {"out of order", {f2Block, code.sites[0]}, false},
+      {"twice", {f2Block, f2Block}, false},
+      {"of no kind", {f1.size() << kSiteKindBits | 3}, false},
+      {"of another kind than its marker", {9u << kSiteKindBits | kSiteTryEnd}, false},
+      {"not at a jump", {1u << kSiteKindBits | kSiteHandlerBlock}, false},
+      {"a handler block running past its function", {(f1.size() - 9) << kSiteKindBits}, false},
+      {"past the code", {code.size() << kSiteKindBits}, false},
+  };
+  for (Case const& k : cases) {
+    RegisteredCode registered(code.data(), ends, k.sites);
+    EXPECT_EQ(registered.Registered(), k.registered) << k.what;
+  }
+  // A Try marker whose nine bytes are the function's last fits; a handler block needs 19.
+  Listing const marker = Join({kTryBegin});
+  EXPECT_TRUE(RegisteredCode(marker, {marker.size()}).Registered());
+  Listing const cut(Code(kBlockBytes.begin(), kBlockBytes.begin() + 18), kSiteHandlerBlock);
+  EXPECT_FALSE(RegisteredCode(cut, {cut.size()}).Registered());
 }
 
 TEST(HandlerScan, AnswersKeptForReturnAddressesStayTheCodesOwn) {
   // One function of 300 handlers, each behind four bytes: more addresses than the kept answers,
   // asked twice, so that later asks meet kept, overwritten and colliding answers.
   constexpr int kBlocks = 300, kStride = 4 + 19;
-  Code code;
+  Listing code;
   for (int i = 0; i < kBlocks; ++i) code = Join({code, kNop4, kBlock});
   code = Join({code, kPopEbpReturn});
   {
-    RegisteredCode registered(code.data(), {uint32_t(code.size())});
+    RegisteredCode registered(code, {code.size()});
     ASSERT_TRUE(registered.Registered());
     for (int pass = 0; pass < 2; ++pass) {
       for (int q = 0; q < int(code.size()); ++q) {
@@ -174,9 +224,9 @@ TEST(HandlerScan, AnswersKeptForReturnAddressesStayTheCodesOwn) {
     }
   }
   // Other code registered at the same place is searched afresh.
-  Code const moved = Join({kBlock, kNop4, kPopEbpReturn});
-  std::copy(moved.begin(), moved.end(), code.begin());
-  RegisteredCode registered(code.data(), {uint32_t(moved.size())});
+  Listing const moved = Join({kBlock, kNop4, kPopEbpReturn});
+  std::copy(moved.bytes.begin(), moved.bytes.end(), code.bytes.begin());
+  RegisteredCode registered(code.data(), {moved.size()}, moved.sites);
   ASSERT_TRUE(registered.Registered());
   EXPECT_EQ(FindHandlerSwitchBlock(code.data() + 1), nullptr);
   EXPECT_EQ(FindHandlerSwitchBlock(code.data()), code.data());
@@ -186,7 +236,7 @@ TEST(HandlerScan, FunctionEndsOfRegisteredCode) {
   uint8_t block[80] = {};
   uint8_t const* base = block + 8;   // room for a block in front
   {
-    RegisteredCode registered(base, {10, 30, 64});
+    RegisteredCode registered(base, {10, 30, 64}, {});
     ASSERT_TRUE(registered.Registered());
     struct Case {
       int address;
@@ -198,17 +248,18 @@ TEST(HandlerScan, FunctionEndsOfRegisteredCode) {
     }
     // Overlapping blocks and malformed lists are refused.
     uint32_t const tail[] = {8};
-    EXPECT_FALSE(RegisterGeneratedCode(base + 60, tail, 1));
-    EXPECT_FALSE(RegisterGeneratedCode(base - 4, tail, 1));
+    EXPECT_FALSE(RegisterGeneratedCode(base + 60, tail, 1, nullptr, 0));
+    EXPECT_FALSE(RegisterGeneratedCode(base - 4, tail, 1, nullptr, 0));
     uint32_t const descending[] = {8, 8};
-    EXPECT_FALSE(RegisterGeneratedCode(base + 64, descending, 2));
-    EXPECT_FALSE(RegisterGeneratedCode(base + 64, tail, 0));
+    EXPECT_FALSE(RegisterGeneratedCode(base + 64, descending, 2, nullptr, 0));
+    EXPECT_FALSE(RegisterGeneratedCode(base + 64, tail, 0, nullptr, 0));
+    EXPECT_FALSE(RegisterGeneratedCode(base + 64, tail, 1, nullptr, 1));
   }
   EXPECT_EQ(GeneratedFunctionEnd(base + 5), nullptr);
 }
 
 TEST(HandlerScan, BlockLayoutIsTheCodeGeneratorsOne) {
-  HandlerSwitchBlock const* b = reinterpret_cast<HandlerSwitchBlock const*>(kBlock.data());
+  HandlerSwitchBlock const* b = reinterpret_cast<HandlerSwitchBlock const*>(kBlockBytes.data());
   // Packed fields are copied out before they are compared: they lie at odd addresses.
   EXPECT_EQ(int(b->jumpOpcode), 0xE9);
   EXPECT_EQ(int32_t(b->jumpDisplacement), 14);
@@ -223,7 +274,8 @@ TEST(HandlerScan, BlockLayoutIsTheCodeGeneratorsOne) {
   GeneratedFunction f(code, 12);
   size_t at = code.Emitted().size();
   f.HandlerBlock(-8);
-  EXPECT_EQ(Code(code.Emitted().begin() + at, code.Emitted().end()), kBlock);
+  EXPECT_EQ(Code(code.Emitted().begin() + at, code.Emitted().end()), kBlockBytes);
+  EXPECT_EQ(code.Sites().back(), uint32_t(at) << kSiteKindBits | kSiteHandlerBlock);
 }
 
 // ---- The walk -----------------------------------------------------------------------------------
@@ -429,13 +481,47 @@ TEST_F(Walk, AddressBytesBeforeTheHandlerDoNotHideItInGeneratedCode) {
       uint8_t const* base = code.Address(f.Entry());
       std::vector<uint32_t> ends;
       if (registered) ends.push_back(end);
-      RegisteredCode ranges(base, ends);
+      RegisteredCode ranges(base, ends, code.Sites());
       ASSERT_EQ(ranges.Registered(), registered);
       // Hand-made code that is not registered keeps the epilogue rule: the raise goes unhandled.
       EXPECT_EQ(EntryOf<IntFunction>(code, f)(), registered ? 1 : 0) << registered;
       EXPECT_EQ(gCaught.size(), registered ? 1u : 0u) << registered;
       EXPECT_EQ(gObserved.unhandled.size(), registered ? 0u : 1u) << registered;
     }
+  }
+}
+
+// Through the real walk: operands spelling a handler block or Try marker (push 233; push 1041)
+// between the raise and the handlers, inside a Try begun after the raise point, neither stop the
+// walk nor change the count of Try statements. The Try's own handler answers 2, the outer 1.
+TEST_F(Walk, OperandsSpellingMarkersDoNotStopTheWalkInGeneratedCode) {
+  for (int32_t marker : {0x411, 0x412, 0x413}) {
+    for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);
+    gCaught.clear();
+    gObserved.unhandled.clear();
+    MachineCode code;
+    GeneratedFunction f(code, 12);
+    f.Call(Fn(RaiseOutOfBoundsException));
+    f.SetResult(0);
+    f.JumpToEnd();
+    f.BeginTry();
+    for (uint8_t b : PushPair(marker)) code.Byte(b);   // never executed
+    f.HandlerBlock(-12, f.EndLabel());
+    f.SetResult(2);
+    f.JumpToEnd();
+    f.EndTry();
+    f.HandlerBlock(-8, f.EndLabel());
+    f.Call(Fn(RecordCaught), {Local(-8)});
+    f.SetResult(1);
+    f.End();
+    uint32_t const end = uint32_t(code.Emitted().size());
+    code.Finish();
+    ASSERT_TRUE(code.Ready());
+    RegisteredCode ranges(code.Address(f.Entry()), {end}, code.Sites());
+    ASSERT_TRUE(ranges.Registered());
+    EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1) << marker;
+    EXPECT_EQ(gCaught.size(), 1u) << marker;
+    EXPECT_EQ(gObserved.unhandled.size(), 0u) << marker;
   }
 }
 

@@ -38,7 +38,7 @@ char const* const kEntryPoints[] = {
 // C++ helpers of the units: mangled names that must stay inside.
 char const* const kInternals[] = {
     "_Z22FindHandlerSwitchBlockPKh",
-    "_Z21RegisterGeneratedCodePKhPKjj",
+    "_Z21RegisterGeneratedCodePKhPKjjS2_j",
     "_Z20GeneratedFunctionEndPKh",
     "_Z22AnswerGeneratedHandlerPKh",
     "gHandlerAnswers",
