@@ -438,17 +438,18 @@ TEST(CGPPCShape, PeekWithAnIndexInMemoryUsesThreeRegisters) {
   EXPECT_EQ(loads, 2) << "base and index, once each";
 }
 
-TEST(CGPPCShape, UnlockCallsTheRoutineWithTheValueInR3ThenClears) {
+TEST(CGPPCShape, UnlockClearsTheVariableThenCallsTheRoutineWithTheValueInR3) {
   TacBuilder t;
   t.Line(Unlock, t.Local(StringType));
   t.Line(Stop);
   Ref<FunctionBlock> f = GenerateMain(t);
   Words w = WordsOf(f);
-  long bl = Find(w, {0x48000001, 0x80410014, 0x3BE00000});
-  ASSERT_GT(bl, 0) << Hex(w);
-  EXPECT_EQ(w[bl - 1] & 0xFFFF0000, 0x80610000u) << "lwz r3,d(r1)";
-  EXPECT_EQ(w[bl + 3] & 0xFFFF0000, 0x93E10000u) << "stw r31,d(r1): the variable becomes 0";
-  EXPECT_EQ(w[bl + 3] & 0xFFFF, w[bl - 1] & 0xFFFF) << "the same variable";
+  long bl = Find(w, {0x48000001, 0x80410014});
+  ASSERT_GT(bl, 2) << Hex(w);
+  EXPECT_EQ(w[bl - 3] & 0xFFFF0000, 0x80610000u) << "lwz r3,d(r1)";
+  EXPECT_EQ(w[bl - 2], 0x3BE00000u) << "li r31,0";
+  EXPECT_EQ(w[bl - 1] & 0xFFFF0000, 0x93E10000u) << "stw r31,d(r1): the variable becomes 0 first";
+  EXPECT_EQ(w[bl - 1] & 0xFFFF, w[bl - 3] & 0xFFFF) << "the same variable";
   ASSERT_EQ(f->Imports().size(), 1u);
   EXPECT_EQ(f->Imports()[0].name, string("RuntimeUnlockString"));
   EXPECT_EQ(f->Imports()[0].offset, int(4 * bl));
