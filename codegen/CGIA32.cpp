@@ -1168,9 +1168,9 @@ void CGIA32::SetToNil(TacAddr const* a) {
   StoreTacAddr(r, a);
 }
 
-// The lock routines pop their own arguments. A release can run a destructor that raises: the
-// handler then resumes with ESP reloaded from the frame, and nothing after the call runs. So every
-// variable is settled before the call: the one being released no longer holds what is freed.
+// The lock routines pop their own arguments. A release can run a destructor that raises, and a
+// handler in this function then resumes with ESP reloaded from the frame: nothing after the call
+// runs. So the variables are settled before the call, and none holds what the release frees.
 void CGIA32::tac_Lock(TacLine const& line) {
   string name;
   if (!LockRoutine(line.a, kLock, name)) return;
