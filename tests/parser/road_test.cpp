@@ -42,7 +42,7 @@ TEST_F(ParserTest, AssignmentsStoreByTheTargetsKind) {
       "PokeI l_i, -, l_n",
       // s = s: nothing at all
       "PeekS l_t, -, T1", "PokeS l_s, -, l_t", "SwpLx l_s, T1",
-      "Unlck T1",  // the statement's temporary, already 0 after the swap
+      "Unlck T1",  // the statement's temporary, which the swap cleared before its release
       "Label L1",
   };
   EXPECT_EQ(expected, statements);
