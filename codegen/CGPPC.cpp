@@ -752,7 +752,7 @@ void CGPPC::LockCall(TacLine const& line, int kind) {
   LoadTacAddr(line.a, 3);
   if (kind == kSwapLocks) LoadTacAddr(line.b, 4);
   // Variables are settled before the call, as on IA-32: a release can run a destructor that
-  // raises, and nothing after the call runs then.
+  // raises, and a handler in this function then skips what follows the call.
   if (kind == kSwapLocks && !IsNil(line.c)) StoreTacAddr(3, line.c);
   if (kind == kUnlock) StoreTacAddr(LoadTacAddr(gTacZero), line.a);
   if (kind == kSwapLocks && line.b != line.c) StoreTacAddr(LoadTacAddr(gTacZero), line.b);
