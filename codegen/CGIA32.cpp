@@ -1168,7 +1168,9 @@ void CGIA32::SetToNil(TacAddr const* a) {
   StoreTacAddr(r, a);
 }
 
-// The lock routines pop their own arguments: they never raise, so no handler resumes in between.
+// The lock routines pop their own arguments. A release can run a destructor that raises, and a
+// handler in this function then resumes with ESP reloaded from the frame: nothing after the call
+// runs. So the variables are settled before the call, and none holds what the release frees.
 void CGIA32::tac_Lock(TacLine const& line) {
   string name;
   if (!LockRoutine(line.a, kLock, name)) return;
@@ -1183,23 +1185,27 @@ void CGIA32::tac_Unlock(TacLine const& line) {
   string name;
   if (!LockRoutine(line.a, kUnlock, name)) return;
   PushTacAddr(line.a);
+  SetToNil(line.a);
   MarkImport(Import::kImportCall, name, 1);
   ia32_call_disp32(0);
   ia32_add_imm32(kModeRegister, kESP, 4);
   InvalidateRegisters();
-  SetToNil(line.a);
 }
 
+// The routine locks the new value before it releases the old one, which from the call on only its
+// argument holds: the destination has the new value already, and an old operand that is not the
+// destination is nil.
 void CGIA32::tac_SwapLocks(TacLine const& line) {
   string name;
   if (!LockRoutine(line.a, kSwapLocks, name)) return;
   PushTacAddr(line.b);
   PushTacAddr(line.a);
+  if (!IsNil(line.c)) StoreTacAddr(LoadTacAddr(line.a, kGeneralMask), line.c);
+  if (line.b != line.c) SetToNil(line.b);
   MarkImport(Import::kImportCall, name, 1);
   ia32_call_disp32(0);
   ia32_add_imm32(kModeRegister, kESP, 8);
   InvalidateRegisters();
-  SetToNil(line.b);
 }
 
 void CGIA32::tac_PutParam(TacLine const& line) { mCallParameters.push_back(line.a); }

@@ -751,10 +751,12 @@ void CGPPC::LockCall(TacLine const& line, int kind) {
   }
   LoadTacAddr(line.a, 3);
   if (kind == kSwapLocks) LoadTacAddr(line.b, 4);
-  CallByName(IntrinsicLinkName(n), string(), line.c);
-  if (kind == kLock) return;
-  TacAddr const* target = kind == kUnlock ? line.a : line.b;
-  StoreTacAddr(LoadTacAddr(gTacZero), target);
+  // Variables are settled before the call, as on IA-32: a release can run a destructor that
+  // raises, and a handler in this function then skips what follows the call.
+  if (kind == kSwapLocks && !IsNil(line.c)) StoreTacAddr(3, line.c);
+  if (kind == kUnlock) StoreTacAddr(LoadTacAddr(gTacZero), line.a);
+  if (kind == kSwapLocks && line.b != line.c) StoreTacAddr(LoadTacAddr(gTacZero), line.b);
+  CallByName(IntrinsicLinkName(n), string(), nilTacAddr);
 }
 
 void CGPPC::tac_Lock(TacLine const& line) { LockCall(line, kLock); }

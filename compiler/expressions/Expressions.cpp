@@ -465,6 +465,10 @@ Ref<SemBase> ObjectComparison(Ref<SemBase> left, unsigned long op, Ref<SemBase> 
   }
   left = FlattenExpression(result, left);
   right = FlattenExpression(result, right);
+  // A ByRef operand's own operand holds the caller's address: the nil guard and the reference
+  // comparison must see the object it refers to.
+  if (left->GetType().GetMainType() == ReferenceType) left = CompileDereference(left, result);
+  if (right->GetType().GetMainType() == ReferenceType) right = CompileDereference(right, result);
   string compare("Operator_Compare");
   TacAddr const* end = nullptr;
   Ref<SemBase> a, b;

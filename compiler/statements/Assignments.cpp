@@ -38,8 +38,9 @@ void AssignToSymbol(TacAddr const* target, Ref<SemBase> value, Ref<SemBase> code
     case ObjectType:
     case ArrayDataType:
       if (v == target) break;  // s = s: releasing the old value first could free the new one
-      code->AddLine(SwapLocks, v, target, nilTacAddr);
-      code->AddLine(Store, v, nilTacAddr, target);
+      // The target takes the new value before the old one is released: a destructor that raises
+      // out of the release leaves no variable holding what it freed.
+      code->AddLine(SwapLocks, v, target, target);
       break;
     case ReferenceType:
       switch (stored.GetMainType()) {
@@ -53,12 +54,14 @@ void AssignToSymbol(TacAddr const* target, Ref<SemBase> value, Ref<SemBase> code
         case StringType:
         case ObjectType:
         case ArrayDataType: {
-          // The old value is read through the reference so that the swap can release it.
+          // The old value is read through the reference so that the swap can release it; the
+          // caller's variable holds the new one first, and the swap leaves the temporary nil
+          // before it releases.
           bool text = stored.GetMainType() == StringType;
           Ref<SemBase> old = code->NewTemp(stored, nullptr);
           code->AddLine(text ? PeekS : PeekO, target, nilTacAddr, old->GetAddr());
-          code->AddLine(SwapLocks, v, old->GetAddr(), nilTacAddr);
           code->AddLine(text ? PokeS : PokeO, v, nilTacAddr, target);
+          code->AddLine(SwapLocks, v, old->GetAddr(), nilTacAddr);
           break;
         }
         default:

@@ -6,8 +6,8 @@
 #include "compiler/model/SemBase.h"
 #include "foundation/Ref.h"
 
-// Converts the value to the target's type and appends the store to code; counted targets lock the
-// new value before they release the old one. Error 10 for a constant target.
+// Converts the value to the target's type and appends the store to code; counted targets hold the
+// new value, locked, before the old one is released. Error 10 for a constant target.
 void AssignToSymbol(TacAddr const* target, Ref<SemBase> value, Ref<SemBase> code);
 
 #endif

@@ -47,6 +47,10 @@ __attribute__((noinline)) void Observe(RuntimeObject* e) {
   gObserved = e;
 }
 
+// Lock routines whose release runs a destructor that raises.
+__attribute__((noinline)) void RaisingSwap(void*, void*) { RaiseOne(0); }
+__attribute__((noinline)) void RaisingUnlock(void*) { RaiseOne(0); }
+
 class CGIA32Raise : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,6 +71,8 @@ class CGIA32Raise : public ::testing::Test {
         {"Probe", (void*)&Probe},
         {"Observe", (void*)&Observe},
         {"RuntimeUnlockObject", (void*)&RuntimeUnlockObject},
+        {"RuntimeLockUnlockObjects", (void*)&RaisingSwap},
+        {"RuntimeUnlockString", (void*)&RaisingUnlock},
     };
   }
   void TearDown() override {
@@ -130,6 +136,51 @@ TEST_F(CGIA32Raise, HandlerRunsWithTheExceptionAndTheFramesStackPointer) {
   ASSERT_EQ(2, gProbeCount);
   EXPECT_EQ(gProbes[0], gProbes[1]) << "ESP in the handler differs from ESP between lines";
   EXPECT_EQ(objectsBefore, CountAllocatedObjects()) << "the variable's reference was released";
+}
+
+// A raise out of the release resumes at the handler: nothing after the call runs, so the
+// variables were settled before it.
+TEST_F(CGIA32Raise, ALockRoutineThatRaisesLeavesTheNewValueOrNil) {
+  TacBuilder& t = p.t;
+  t.BeginMethod("f");
+  TacAddr const* e = t.Local(ObjectType);
+  TacAddr const* a = t.Local(ObjectType);
+  TacAddr const* b = t.Local(ObjectType);
+  TacAddr const* old = t.Local(ObjectType);
+  TacAddr const* s = t.Local(StringType);
+  TacAddr const* caught = t.Local(IntegerType);
+  TacAddr const* r = t.Local(IntegerType);
+  t.Line(Store, t.Typed(0, ObjectType), nullptr, e);
+  t.Line(Store, t.I(0), nullptr, caught);
+  t.Line(Store, t.Typed(0x1000, ObjectType), nullptr, a);
+  t.Line(Store, t.Typed(0x2000, ObjectType), nullptr, b);
+  t.Line(Store, t.Typed(0x4000, ObjectType), nullptr, old);
+  t.Line(Store, t.I(0x8000), nullptr, s);  // a String constant would be a literal
+  // The three releases: a direct store, the old value read through a ByRef, the end of a scope.
+  int label = 1;
+  for (int form = 0; form < 3; ++form, ++label) {
+    t.Line(BeginTry);
+    if (form == 0) t.Line(SwapLocks, a, b, b);
+    if (form == 1) t.Line(SwapLocks, a, old);
+    if (form == 2) t.Line(Unlock, s);
+    t.Line(Jump, nullptr, nullptr, t.I(label));
+    t.Line(HandleException, e);
+    t.Line(AddI, caught, t.I(1), caught);
+    t.Line(Label, t.I(label));
+    t.Line(EndTry);
+  }
+  t.Line(Unlock, e);
+  t.Line(AddI, b, old, r);
+  t.Line(AddI, r, s, r);
+  t.Line(AddI, r, caught, r);
+  t.Line(PutRetval, r);
+  t.Line(Return);
+  auto f = Link<int (*)()>();
+  ASSERT_TRUE(f);
+
+  EXPECT_EQ(0x1000 + 3, f()) << "b the new value, the old operand and the string nil, three raises";
+  EXPECT_EQ(0, gUnhandled);
+  EXPECT_EQ(objectsBefore, CountAllocatedObjects());
 }
 
 TEST_F(CGIA32Raise, TenCaughtRaisesOutOfADoubleRoutineLeaveFloatArithmeticRight) {

@@ -464,13 +464,19 @@ int Twice(int v) { return 2 * v; }
 int StrLen(const char* s) { return int(std::strlen(s)); }
 double Pow(double x, double y) { return std::pow(x, y); }
 void Init() { ++gSeen.calls; }
+// A variable whose contents the lock routines read when they run: a release can run a destructor
+// that raises, so what the variable holds at the call is what it is left holding.
+int* gWatched;
+void Watch(int* p) { gWatched = p; }
 void LockOne(void* p) {
   gSeen.p = p;
+  if (gWatched) gSeen.j = *gWatched;
   ++gSeen.calls;
 }
 void LockTwo(void* newValue, void* oldValue) {
   gSeen.p = newValue;
   gSeen.q = oldValue;
+  if (gWatched) gSeen.j = *gWatched;
   ++gSeen.calls;
 }
 
@@ -485,6 +491,7 @@ void Bind(Program& p) {
       {"StrLen", (void*)&StrLen},
       {"RuntimePow", (void*)&Pow},
       {"RuntimeInit", (void*)&Init},
+      {"Watch", (void*)&Watch},
       {"RuntimeLockString", (void*)&LockOne},
       {"RuntimeUnlockString", (void*)&LockOne},
       {"RuntimeLockObject", (void*)&LockOne},
@@ -492,6 +499,35 @@ void Bind(Program& p) {
       {"RuntimeLockUnlockStrings", (void*)&LockTwo},
       {"RuntimeLockUnlockObjects", (void*)&LockTwo},
   };
+}
+
+// SwapLocks a, b with c = b (a direct store) or c nil (the old value read through a ByRef): the
+// routine gets (new, old) and b holds, during the call and after it, the new value or nil.
+void RunSwapLocks(Program& p, bool target) {
+  Bind(p);
+  gSeen = Recorded();
+  gWatched = nullptr;
+  TacBuilder& t = p.t;
+  t.BeginMethod("f");
+  TacAddr const* a = t.Local(ObjectType);
+  TacAddr const* b = t.Local(ObjectType);
+  TacAddr const* pb = t.Local(IntegerType);
+  t.Line(Store, t.Typed(0x1000, ObjectType), nullptr, a);
+  t.Line(Store, t.Typed(0x2000, ObjectType), nullptr, b);
+  t.Line(Varptr, b, nullptr, pb);
+  t.Line(PutParam, pb);
+  t.Line(Call, t.Str("Watch"), nullptr, nullptr);
+  t.Line(SwapLocks, a, b, target ? b : nullptr);
+  t.Line(PutRetval, b);
+  t.Line(Return);
+  auto f = p.Link<int (*)()>();
+  ASSERT_TRUE(f);
+  int expected = target ? 0x1000 : 0;
+  EXPECT_EQ(expected, f());
+  EXPECT_EQ((void*)0x1000, gSeen.p);
+  EXPECT_EQ((void*)0x2000, gSeen.q);
+  EXPECT_EQ(expected, gSeen.j) << "b during the call";
+  gWatched = nullptr;
 }
 
 struct RunCase {
@@ -768,10 +804,11 @@ const RunCase kRunCases[] = {
        char object[32] = {};
        EXPECT_EQ(2, f(object));
      }},
-    {"Unlock calls the type's routine and leaves nil in memory and in the register cache",
+    {"Unlock clears the variable before its routine runs, then calls it with the old value",
      [](Program& p) {
        Bind(p);
        gSeen = Recorded();
+       gWatched = nullptr;
        TacBuilder& t = p.t;
        t.BeginMethod("f");
        TacAddr const* s = t.Local(StringType);
@@ -780,13 +817,12 @@ const RunCase kRunCases[] = {
        TacAddr const* arg = t.Local(IntegerType);
        t.Line(GetParam, nullptr, nullptr, arg);
        t.Line(Store, arg, nullptr, s);
-       t.Line(Lock, s);
-       t.Line(Unlock, s);
-       t.Line(AddI, s, t.I(100), r);      // s from the cache: 0 + 100
        t.Line(Varptr, s, nullptr, ps);
        t.Line(PutParam, ps);
-       t.Line(Call, t.Str("ReadBack"), nullptr, nullptr);
-       t.Line(AddI, r, s, r);             // s from memory after the call
+       t.Line(Call, t.Str("Watch"), nullptr, nullptr);
+       t.Line(Lock, s);
+       t.Line(Unlock, s);
+       t.Line(AddI, s, t.I(100), r);
        t.Line(PutRetval, r);
        t.Line(Return);
        auto f = p.Link<int (*)(int)>();
@@ -794,27 +830,13 @@ const RunCase kRunCases[] = {
        EXPECT_EQ(100, f(0x5000));
        EXPECT_EQ(2, gSeen.calls);
        EXPECT_EQ((void*)0x5000, gSeen.p);
-       EXPECT_EQ(0, gSeen.i);
+       EXPECT_EQ(0, gSeen.j) << "the variable still held the released value during the call";
+       gWatched = nullptr;
      }},
-    {"SwapLocks passes (new, old) and leaves the old variable nil",
-     [](Program& p) {
-       Bind(p);
-       gSeen = Recorded();
-       TacBuilder& t = p.t;
-       t.BeginMethod("f");
-       TacAddr const* a = t.Local(ObjectType);
-       TacAddr const* b = t.Local(ObjectType);
-       t.Line(Store, t.Typed(0x1000, ObjectType), nullptr, a);
-       t.Line(Store, t.Typed(0x2000, ObjectType), nullptr, b);
-       t.Line(SwapLocks, a, b);
-       t.Line(PutRetval, b);
-       t.Line(Return);
-       auto f = p.Link<int (*)()>();
-       ASSERT_TRUE(f);
-       EXPECT_EQ(0, f());
-       EXPECT_EQ((void*)0x1000, gSeen.p);
-       EXPECT_EQ((void*)0x2000, gSeen.q);
-     }},
+    {"SwapLocks passes (new, old); its target (c is b) holds the new value before the call",
+     [](Program& p) { RunSwapLocks(p, true); }},
+    {"SwapLocks passes (new, old); an old operand that is not the target is nil before the call",
+     [](Program& p) { RunSwapLocks(p, false); }},
     {"jumps both ways: a loop summing 1 to n",
      [](Program& p) {
        TacBuilder& t = p.t;

@@ -120,7 +120,7 @@ const Shape kShapes[] = {
      "E9 01 00 00 00 90 "
      "33 C0 85 C0 0F 84 F5 FF FF FF "
      "81 C4 04 00 00 00 5D C3"},
-    {"a call reloads ESP from [EBP - S]; Lock and Unlock pop their argument, Unlock then clears",
+    {"a call reloads ESP from [EBP - S]; Lock and Unlock pop their argument, Unlock clears first",
      [](TacBuilder& t) {
        t.BeginMethod("f");
        TacAddr const* s = t.Local(StringType);   // EBP - 4
@@ -136,9 +136,9 @@ const Shape kShapes[] = {
      "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
      "FF 75 FC E8 00 00 00 00 8B 65 F4 "
      "FF 75 FC E8 00 00 00 00 81 C4 04 00 00 00 "
-     "FF 75 FC E8 00 00 00 00 81 C4 04 00 00 00 33 C0 89 45 FC "
+     "FF 75 FC 33 C0 89 45 FC E8 00 00 00 00 81 C4 04 00 00 00 "
      "81 C4 0C 00 00 00 5D C3"},
-    {"SwapLocks pushes old then new, pops both, then clears the old variable",
+    {"SwapLocks pushes old then new, clears the old variable, then calls and pops both",
      [](TacBuilder& t) {
        t.BeginMethod("f");
        TacAddr const* a = t.Local(ObjectType);  // EBP - 4
@@ -147,7 +147,18 @@ const Shape kShapes[] = {
        t.Line(Return);
      },
      "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
-     "FF 75 F8 FF 75 FC E8 00 00 00 00 81 C4 08 00 00 00 33 C0 89 45 F8 "
+     "FF 75 F8 FF 75 FC 33 C0 89 45 F8 E8 00 00 00 00 81 C4 08 00 00 00 "
+     "81 C4 0C 00 00 00 5D C3"},
+    {"SwapLocks into its old operand: pushes old then new, stores the new one there, then calls",
+     [](TacBuilder& t) {
+       t.BeginMethod("f");
+       TacAddr const* a = t.Local(ObjectType);  // EBP - 4
+       TacAddr const* b = t.Local(ObjectType);  // EBP - 8
+       t.Line(SwapLocks, a, b, b);
+       t.Line(Return);
+     },
+     "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
+     "FF 75 F8 FF 75 FC 8B 45 FC 89 45 F8 E8 00 00 00 00 81 C4 08 00 00 00 "
      "81 C4 0C 00 00 00 5D C3"},
     {"two loads of one local in a line read memory once",
      [](TacBuilder& t) {

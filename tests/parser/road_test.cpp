@@ -41,8 +41,8 @@ TEST_F(ParserTest, AssignmentsStoreByTheTargetsKind) {
       "Store 4, -, l_i",
       "PokeI l_i, -, l_n",
       // s = s: nothing at all
-      "PeekS l_t, -, T1", "SwpLx l_s, T1", "PokeS l_s, -, l_t",
-      "Unlck T1",  // the statement's temporary, already 0 after the swap
+      "PeekS l_t, -, T1", "PokeS l_s, -, l_t", "SwpLx l_s, T1",
+      "Unlck T1",  // the statement's temporary, which the swap cleared before its release
       "Label L1",
   };
   EXPECT_EQ(expected, statements);
@@ -57,7 +57,7 @@ TEST_F(ParserTest, DimInitialValuesAndReturn) {
   EXPECT_TRUE(Errors().empty());
   std::string body = Function("f%s%");
   EXPECT_EQ((std::vector<std::string>{"Store 3, -, l_a", "Store 3, -, l_b"}), Matching(body, "Store 3"));
-  EXPECT_EQ((std::vector<std::string>{"SwpLx \"x\", l_s", "Store \"x\", -, l_s"}), Matching(body, "\"x\""));
+  EXPECT_EQ((std::vector<std::string>{"SwpLx \"x\", l_s, l_s"}), Matching(body, "\"x\""));
   std::vector<std::string> lines = Lines(body);
   size_t value = Position(lines, "Rval l_s");
   ASSERT_LT(value, lines.size());

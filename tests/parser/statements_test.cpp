@@ -51,18 +51,20 @@ const StoreCase kStores[] = {
     {IRDataType(BooleanType), {"Store l_v, -, l_t"}},
     {IRDataType(DoubleType), {"Store l_v, -, l_t"}},
     {IRDataType(ColorType), {"Store l_v, -, l_t"}},
-    // the new value is locked before the old one goes: they may be one and the same storage
-    {IRDataType(StringType), {"SwpLx l_v, l_t", "Store l_v, -, l_t"}},
-    {IRDataType(string("Dog")), {"SwpLx l_v, l_t", "Store l_v, -, l_t"}},
-    {IRDataType(IntegerType).AsArray(1), {"SwpLx l_v, l_t", "Store l_v, -, l_t"}},
+    // the new value is locked before the old one goes (they may be one and the same storage), and
+    // the target holds it before the release, which can run a destructor that raises
+    {IRDataType(StringType), {"SwpLx l_v, l_t, l_t"}},
+    {IRDataType(string("Dog")), {"SwpLx l_v, l_t, l_t"}},
+    {IRDataType(IntegerType).AsArray(1), {"SwpLx l_v, l_t, l_t"}},
     {IRDataType(IntegerType).AsReference(), {"PokeI l_v, -, l_t"}},
     {IRDataType(ColorType).AsReference(), {"PokeI l_v, -, l_t"}},
     {IRDataType(BooleanType).AsReference(), {"PokeB l_v, -, l_t"}},
     {IRDataType(SingleType).AsReference(), {"PokeF l_v, -, l_t"}},
     {IRDataType(DoubleType).AsReference(), {"PokeD l_v, -, l_t"}},
-    {IRDataType(StringType).AsReference(), {"PeekS l_t, -, T1", "SwpLx l_v, T1", "PokeS l_v, -, l_t"}},
-    {IRDataType(string("Dog")).AsReference(), {"PeekO l_t, -, T1", "SwpLx l_v, T1", "PokeO l_v, -, l_t"}},
-    {IRDataType(IntegerType).AsArray(1).AsReference(), {"PeekO l_t, -, T1", "SwpLx l_v, T1", "PokeO l_v, -, l_t"}},
+    // through a ByRef: the caller's variable takes the new value first; the swap clears T1
+    {IRDataType(StringType).AsReference(), {"PeekS l_t, -, T1", "PokeS l_v, -, l_t", "SwpLx l_v, T1"}},
+    {IRDataType(string("Dog")).AsReference(), {"PeekO l_t, -, T1", "PokeO l_v, -, l_t", "SwpLx l_v, T1"}},
+    {IRDataType(IntegerType).AsArray(1).AsReference(), {"PeekO l_t, -, T1", "PokeO l_v, -, l_t", "SwpLx l_v, T1"}},
     {IRDataType(PtrType), {}},
 };
 INSTANTIATE_TEST_SUITE_P(Targets, StoreTest, ::testing::ValuesIn(kStores));
@@ -123,8 +125,8 @@ TEST_F(LocalsTest, DimBoundsBelongToTheNameBeforeThem) {
   EXPECT_EQ(IRDataType(IntegerType), FindLocalSymbol(SemIdentifier::New(string("c")))->GetType());
   // the two arrays are made as they are declared: dimension count, element code 0, the bounds
   std::vector<std::string> expected = {
-      "PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T1", "SwpLx T1, l_a", "Store T1, -, l_a",
-      "PutP 2", "PutP 0", "PutP 2", "PutP 3", "Intrn RuntimeCreateArray, -, T2", "SwpLx T2, l_b", "Store T2, -, l_b",
+      "PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T1", "SwpLx T1, l_a, l_a",
+      "PutP 2", "PutP 0", "PutP 2", "PutP 3", "Intrn RuntimeCreateArray, -, T2", "SwpLx T2, l_b, l_b",
   };
   EXPECT_EQ(expected, Dump(code));
   EXPECT_TRUE(recorder.errors.empty());

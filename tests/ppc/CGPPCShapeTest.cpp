@@ -438,20 +438,49 @@ TEST(CGPPCShape, PeekWithAnIndexInMemoryUsesThreeRegisters) {
   EXPECT_EQ(loads, 2) << "base and index, once each";
 }
 
-TEST(CGPPCShape, UnlockCallsTheRoutineWithTheValueInR3ThenClears) {
+TEST(CGPPCShape, UnlockClearsTheVariableThenCallsTheRoutineWithTheValueInR3) {
   TacBuilder t;
   t.Line(Unlock, t.Local(StringType));
   t.Line(Stop);
   Ref<FunctionBlock> f = GenerateMain(t);
   Words w = WordsOf(f);
-  long bl = Find(w, {0x48000001, 0x80410014, 0x3BE00000});
-  ASSERT_GT(bl, 0) << Hex(w);
-  EXPECT_EQ(w[bl - 1] & 0xFFFF0000, 0x80610000u) << "lwz r3,d(r1)";
-  EXPECT_EQ(w[bl + 3] & 0xFFFF0000, 0x93E10000u) << "stw r31,d(r1): the variable becomes 0";
-  EXPECT_EQ(w[bl + 3] & 0xFFFF, w[bl - 1] & 0xFFFF) << "the same variable";
+  long bl = Find(w, {0x48000001, 0x80410014});
+  ASSERT_GT(bl, 2) << Hex(w);
+  EXPECT_EQ(w[bl - 3] & 0xFFFF0000, 0x80610000u) << "lwz r3,d(r1)";
+  EXPECT_EQ(w[bl - 2], 0x3BE00000u) << "li r31,0";
+  EXPECT_EQ(w[bl - 1] & 0xFFFF0000, 0x93E10000u) << "stw r31,d(r1): the variable becomes 0 first";
+  EXPECT_EQ(w[bl - 1] & 0xFFFF, w[bl - 3] & 0xFFFF) << "the same variable";
   ASSERT_EQ(f->Imports().size(), 1u);
   EXPECT_EQ(f->Imports()[0].name, string("RuntimeUnlockString"));
   EXPECT_EQ(f->Imports()[0].offset, int(4 * bl));
+}
+
+// A direct store (c is b) puts the new value into b before the call; a swap without a target
+// clears b first. Either way b no longer holds the old value when the release runs.
+TEST(CGPPCShape, SwapLocksSettlesItsOldOperandBeforeTheCall) {
+  for (bool target : {true, false}) {
+    SCOPED_TRACE(target ? "c is b" : "c nil");
+    TacBuilder t;
+    TacAddr const* a = t.Local(ObjectType);
+    TacAddr const* b = t.Local(ObjectType);
+    t.Line(SwapLocks, a, b, target ? b : nullptr);
+    t.Line(Stop);
+    Ref<FunctionBlock> f = GenerateMain(t);
+    Words w = WordsOf(f);
+    long bl = Find(w, {0x48000001, 0x80410014});
+    ASSERT_GT(bl, 3) << Hex(w);
+    uint32_t loadA = w[target ? bl - 3 : bl - 4], loadB = w[target ? bl - 2 : bl - 3];
+    EXPECT_EQ(loadA & 0xFFFF0000, 0x80610000u) << "lwz r3,a(r1)";
+    EXPECT_EQ(loadB & 0xFFFF0000, 0x80810000u) << "lwz r4,b(r1)";
+    if (target) {
+      EXPECT_EQ(w[bl - 1], 0x90610000u | (loadB & 0xFFFF)) << "stw r3,b(r1): b holds the new value";
+    } else {
+      EXPECT_EQ(w[bl - 2], 0x3BE00000u) << "li r31,0";
+      EXPECT_EQ(w[bl - 1], 0x93E10000u | (loadB & 0xFFFF)) << "stw r31,b(r1): b becomes 0";
+    }
+    ASSERT_EQ(f->Imports().size(), 1u);
+    EXPECT_EQ(f->Imports()[0].name, string("RuntimeLockUnlockObjects"));
+  }
 }
 
 }  // namespace
