@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "compiler/expressions/FunctionCalls.h"
+#include "compiler/expressions/JoinedText_p.h"
 #include "compiler/expressions/Namespaces.h"
 #include "compiler/statements/Classes.h"
 #include "compiler/statements/FlowControlStructures.h"
@@ -134,7 +135,6 @@ static Ref<SemBase> FoldStrings(string const& l, BinaryOperatorCode op, string c
     case kOpGreater: return BooleanConstant(order > 0, at);
     case kOpLessEqual: return BooleanConstant(order <= 0, at);
     case kOpGreaterEqual: return BooleanConstant(order >= 0, at);
-    case kOpAdd: return SemValue::New(gContext->GetLiteral(l + r), &at);
     default: return Ref<SemBase>();
   }
 }
@@ -143,6 +143,8 @@ Ref<SemBase> ConstantBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> rig
                            IRDataType common, SourceLocation location) {
   switch (common.GetMainType()) {
     case StringType:
+      // A join reads no text: a chain's partial texts are never made.
+      if (op == kOpAdd) return FoldStringJoin(left, right, location);
       return FoldStrings(left->GetValue().text, op, right->GetValue().text, location);
     case BooleanType:
     case ColorType: {

@@ -2,6 +2,7 @@
 
 #include <assert.h>
 
+#include "codegen/minilinker.h"
 #include "compiler/expressions/Arrays.h"
 #include "compiler/statements/Classes.h"
 #include "compiler/expressions/TypeConversions.h"
@@ -148,11 +149,15 @@ Ref<SemBase> PushOneArgument(IRDataType paramType, Ref<SemBase> arg, Ref<SemBase
   return arg;
 }
 
+string CalleeLinkName(FunctionDeclaration* method) {
+  // Decided here, not by the linker: a Lib "" Declare carries no library into its import.
+  return method->External() ? string(kUnboundRoutineKey) : method->GetName();
+}
+
 void CallNormal(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code) {
   PushAllArguments(method, args, code);
-  TacAddr const* library = nilTacAddr;
-  if (method->GetSourceLibrary().Length() > 0) library = gContext->GetLiteral(method->GetSourceLibrary());
-  code->AddLine(Call, gContext->GetLiteral(method->GetName()), library, result);
+  // A routine with a library is external, so no call carries one.
+  code->AddLine(Call, gContext->GetLiteral(CalleeLinkName(method)), nilTacAddr, result);
 }
 
 void CallHardCodedAddress(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result,

@@ -14,6 +14,10 @@
 Ref<SemBase> CompileCall(FunctionDeclaration* method, Ref<SemBase> args);
 // The same for a method named through a class: no virtual dispatch.
 Ref<SemBase> CompileStaticCall(FunctionDeclaration* method, Ref<SemBase> args);
+// The link name a call of the method, or its address, binds to. A script's Declare binds to the
+// linker's unbound raiser: no library is loaded that could hold what it names, and its name or
+// Alias could spell a routine of the engine or a mangled method of the script itself.
+string CalleeLinkName(FunctionDeclaration* method);
 void CallNormal(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code);
 void CallVtable(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code);
 void CallEvent(FunctionDeclaration* method, Ref<SemBase> args, TacAddr const* result, Ref<SemBase> code);

@@ -217,7 +217,7 @@ string ChooseDestructor(ClassDeclaration* cls) {
       parent->LookupMethod(chosen->GetName())) {
     return string();
   }
-  return chosen->GetName();
+  return CalleeLinkName(chosen);
 }
 
 }  // namespace
@@ -389,7 +389,7 @@ class RecordFiller {
       if (method->GetDispatchMethod() != FunctionDeclaration::VtableDispatch) continue;
       long slot = static_cast<long>(method->GetDispatchID()) * kVtableEntrySize;
       TacAddr const* mangled = StringLiteral(MangledMethodName(method));
-      body->AddLine(FuncPtr, StringLiteral(method->GetName()), nilTacAddr, function->GetAddr());
+      body->AddLine(FuncPtr, StringLiteral(CalleeLinkName(method)), nilTacAddr, function->GetAddr());
       body->AddLine(PokeI, function->GetAddr(), IntegerLiteral(slot), methods->GetAddr());
       body->AddLine(PokeS, mangled, IntegerLiteral(slot + kVtableEntryNameOffset), methods->GetAddr());
       body->AddLine(Lock, mangled, nilTacAddr, nilTacAddr);
@@ -611,8 +611,7 @@ Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inhe
     }
     long slot = static_cast<long>(wanted->GetDispatchID()) * kVtableEntrySize;
     TacAddr const* mangled = StringLiteral(MangledMethodName(match));
-    body->AddLine(FuncPtr, StringLiteral(match->GetName()), LibraryOperand(match->GetSourceLibrary()),
-                  address->GetAddr());
+    body->AddLine(FuncPtr, StringLiteral(CalleeLinkName(match)), nilTacAddr, address->GetAddr());
     body->AddLine(PokeI, address->GetAddr(), IntegerLiteral(slot), methods->GetAddr());
     body->AddLine(PokeS, mangled, IntegerLiteral(slot + kVtableEntryNameOffset), methods->GetAddr());
     body->AddLine(Lock, mangled, nilTacAddr, nilTacAddr);

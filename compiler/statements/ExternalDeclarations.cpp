@@ -57,7 +57,6 @@ Ref<SemBase> CompileExternDeclaration(Ref<SemBase> name, Ref<SemBase> library, R
 
   // An empty library names a routine of the host itself: no type crosses a library boundary.
   if (libraryText.Length() > 0) {
-    SimpleVector<Ref<SemBase> > parameterItems = ArgumentItems(parameters);
     SimpleVector<Ref<SemBase> > items = ArgumentItems(parameters);
     for (uint32_t i = 0; i < items.size(); ++i) TestTypeForDeclareLegality(items[i]->GetType());
     if (returnType) TestTypeForDeclareLegality(returnType->GetType());
@@ -158,8 +157,8 @@ void AddressOfFunction(FunctionDeclaration* method, Ref<SemBase> receiver, Ref<S
   TacAddr const* address = result->GetAddr();
   switch (method->GetDispatchMethod()) {
     case FunctionDeclaration::NormalDispatch:
-      result->AddLine(FuncPtr, gContext->GetLiteral(method->GetName()), gContext->GetLiteral(method->GetSourceLibrary()),
-                      address);
+      // A Declare gives the unbound raiser's address, as its calls reach it.
+      result->AddLine(FuncPtr, gContext->GetLiteral(CalleeLinkName(method)), gContext->GetLiteral(string()), address);
       return;
     case FunctionDeclaration::VtableDispatch:
       break;

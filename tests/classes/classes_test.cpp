@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         DestructorCase{"Class C\nFunction Destructor() As Integer\nEnd Function\nEnd Class\n", "", {}},
         DestructorCase{"Class C\nSub Destructor(n As Integer)\nEnd Sub\nEnd Class\n", "", {}},
         DestructorCase{"Class C\nSub Destructor(Optional n As Integer)\nEnd Sub\nEnd Class\n", "C.Destructor%%o<C>i", {}},
+        // a Declare is called at the unbound raiser, never at what its Alias names
+        DestructorCase{"Class C\nDeclare Sub Destructor Lib \"\" Alias \"RuntimeUnlockObject\" ()\nEnd Class\n",
+                       "%__unbound", {}},
         // inherited and not overridden: the parent's record runs it
         DestructorCase{"Class A\nSub Destructor()\nEnd Sub\nEnd Class\nClass C\nInherits A\nEnd Class\n", "", {}},
         DestructorCase{"Class A\nSub Destructor()\nEnd Sub\nEnd Class\nClass C\nInherits A\nSub Destructor()\nEnd Sub\n"

@@ -141,6 +141,7 @@ const char kTargets[] =
     "Sub Over(n As Integer)\nEnd Sub\nSub Over(s As String)\nEnd Sub\n"
     "Private Sub Quiet()\nEnd Sub\n"
     "Sub Setter(Assigns v As Integer)\nEnd Sub\n"
+    "Declare Sub Ring Lib \"\" Alias \"RuntimeUnlockObject\" ()\n"
     "End Class\n"
     "Sub Top()\nEnd Sub\n"
     "Sub Setter(x As Integer)\nEnd Sub\n"
@@ -193,11 +194,21 @@ TEST_F(AddressOfTest, DirectlyCalledMethodsGiveTheirLinkName) {
   EXPECT_TRUE(delegate.errors.empty());
 }
 
+// Found before the class's Run; a Declare's address is the unbound raiser's, whatever it names.
 TEST_F(AddressOfTest, MethodsOwnDeclareComesFirst) {
   EnterClass();
   context->currentMethod = First(context->topLevelModule, "F");
-  EXPECT_EQ("&Func \"Run\", \"snd\", T\n", Dump(CompileAddressOf(SemIdentifier::New(string("Run")))));
+  EXPECT_EQ("&Func \"%__unbound\", \"\", T\n", Dump(CompileAddressOf(SemIdentifier::New(string("Run")))));
   context->currentMethod = nullptr;
+}
+
+TEST_F(AddressOfTest, AClassDeclareGivesTheUnboundRaiser) {
+  const std::string unbound = "&Func \"%__unbound\", \"\", T\n";
+  Ref<SemBase> o = Local("o", IRDataType(string("C")));
+  EXPECT_EQ(unbound, Dump(CompileAddressOf(o, SemIdentifier::New(string("Ring")))));
+  EnterClass();
+  EXPECT_EQ(unbound, Dump(CompileAddressOf(SemIdentifier::New(string("Ring")))));
+  EXPECT_TRUE(delegate.errors.empty());
 }
 
 TEST_F(AddressOfTest, NameErrors) {

@@ -44,9 +44,13 @@ TEST_F(CallTest, ResultTemporaryAndNormalCalls) {
   FunctionDeclaration* number = Method("N%i%", T(IntegerType), {});
   EXPECT_EQ(Dump(CompileCall(number, Ref<SemBase>())), "Call \"N%i%\", -, t1\n");
 
+  // A Declare is called at the unbound raiser, with a library or with none (Lib "").
   FunctionDeclaration* external = Method("Beep", T(IntegerType), {P(T(DoubleType))});
   external->SetSourceLibrary(string("libc.so"));
-  EXPECT_EQ(Dump(CompileCall(external, Int(2))), "PutP 2\nCall \"Beep\", \"libc.so\", t1\n");
+  EXPECT_EQ(Dump(CompileCall(external, Int(2))), "PutP 2\nCall \"%__unbound\", -, t1\n");
+  FunctionDeclaration* hostLibrary = Method("RuntimeUnlockObject", T(NullType), {P(T(IntegerType))});
+  hostLibrary->SetExternal(true);
+  EXPECT_EQ(Dump(CompileStaticCall(hostLibrary, Int(2))), "PutP 2\nCall \"%__unbound\"\n");
 
   FunctionDeclaration* host = Method("H", T(IntegerType), {P(T(IntegerType))});
   host->SetDispatchMethod(FunctionDeclaration::HardCodedAddressDispatch);

@@ -109,6 +109,89 @@ TEST_F(FoldingTest, StringsBooleansAndColors) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// A left-deep chain, as the grammar folds a + b + c: each fold takes the one before as its left.
+Ref<SemBase> FoldChain(std::vector<Ref<SemBase> > const& terms) {
+  Ref<SemBase> chain = terms[0];
+  for (size_t i = 1; i < terms.size(); ++i) chain = CompileBinop(chain, kOpAdd, terms[i]);
+  return chain;
+}
+
+TEST_F(FoldingTest, AStringChainPoolsOnlyItsFinalText) {
+  const char* pieces[] = {"ab", "", "c", "de"};
+  std::vector<Ref<SemBase> > terms;
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    terms.push_back(Str(pieces[i % 4]));
+    expected += pieces[i % 4];
+  }
+  uint32_t before = context->CountOwnedOperands();
+  Ref<SemBase> chain = FoldChain(terms);
+  ASSERT_TRUE(chain->IsConstant());
+  EXPECT_EQ(chain->GetType(), IRDataType(StringType));
+  EXPECT_EQ(Std(chain->GetValue().text), expected);
+  EXPECT_EQ(chain->GetAddr(), context->GetLiteral(string(expected.c_str())));
+  // The partial texts were never pooled: one new literal, the final one.
+  EXPECT_EQ(context->CountOwnedOperands(), before + 1);
+  EXPECT_TRUE(Errors().empty());
+}
+
+// A fold's value taken again as the left of two further folds, read before and after them: every
+// value keeps its own text, whichever fold extended the text they share.
+TEST_F(FoldingTest, AFoldTakenTwiceKeepsEveryText) {
+  Ref<SemBase> ab = CompileBinop(Str("a"), kOpAdd, Str("b"));
+  Ref<SemBase> abx = CompileBinop(ab, kOpAdd, Str("x"));
+  Ref<SemBase> aby = CompileBinop(ab, kOpAdd, Str("y"));
+  Ref<SemBase> abxz = CompileBinop(abx, kOpAdd, Str("z"));
+  EXPECT_EQ(Std(aby->GetValue().text), "aby");
+  EXPECT_EQ(Std(ab->GetValue().text), "ab");
+  Ref<SemBase> abw = CompileBinop(ab, kOpAdd, Str("w"));  // after ab became a literal
+  EXPECT_EQ(Std(abxz->GetValue().text), "abxz");
+  EXPECT_EQ(Std(abx->GetValue().text), "abx");
+  EXPECT_EQ(Std(abw->GetValue().text), "abw");
+  // Two chains as operands of one +, and a copy of a value that is still being extended.
+  Ref<SemBase> copy = abxz->Clone();
+  Ref<SemBase> both = CompileBinop(abxz, kOpAdd, CompileBinop(Str("1"), kOpAdd, Str("2")));
+  Ref<SemBase> longer = CompileBinop(both, kOpAdd, Str("3"));
+  EXPECT_EQ(Std(longer->GetValue().text), "abxz123");
+  EXPECT_EQ(Std(both->GetValue().text), "abxz12");
+  EXPECT_EQ(Std(copy->GetValue().text), "abxz");
+  EXPECT_EQ(copy->GetAddr(), abxz->GetAddr());
+  // A value joined with itself, which takes its own bytes as the piece.
+  Ref<SemBase> twice = CompileBinop(longer, kOpAdd, longer);
+  EXPECT_EQ(Std(CompileBinop(twice, kOpAdd, twice)->GetValue().text), "abxz123abxz123abxz123abxz123");
+  EXPECT_TRUE(Errors().empty());
+}
+
+// Each fold gives the text and the encoding that the run-time join of the same two texts gives,
+// also where that join converts one side.
+TEST_F(FoldingTest, AStringChainJoinsEncodingsAsTheRunTimeJoin) {
+  string latin1;
+  latin1.ConstructFromBuffer("\xE9t\xE9", 3);
+  latin1.SetEncoding(kEncodingISOLatin1);
+  string unknown("??");
+  unknown.SetEncoding(kEncodingUnknown);
+  Ref<SemBase> latin = SemValue::New(context->GetLiteral(latin1), nullptr);
+  Ref<SemBase> odd = SemValue::New(context->GetLiteral(unknown), nullptr);
+  struct Row {
+    const char* what;
+    std::vector<Ref<SemBase> > terms;
+  } const rows[] = {
+      {"ASCII then UTF-8", {Str("a"), Utf8("\xC3\xA9"), Str("b")}},
+      {"UTF-8 then ASCII", {Utf8("\xC3\xA9"), Str("a"), Str("b")}},
+      {"Latin-1 then UTF-8", {latin, Utf8("\xC3\xA9"), Str("b")}},
+      {"UTF-8 then Latin-1", {Utf8("\xC3\xA9"), latin, Str("b"), latin}},
+      {"an unknown encoding", {Str("a"), odd, Utf8("\xC3\xA9")}},
+      {"empty pieces", {Str(""), Utf8("x"), Str(""), Str("")}},
+  };
+  for (Row const& row : rows) {
+    string expected = row.terms[0]->GetValue().text;
+    for (size_t i = 1; i < row.terms.size(); ++i) expected = expected + row.terms[i]->GetValue().text;
+    IRValue folded = FoldChain(row.terms)->GetValue();
+    EXPECT_EQ(Std(folded.text), Std(expected)) << row.what;
+    EXPECT_EQ(folded.text.Encoding(), expected.Encoding()) << row.what;
+  }
+}
+
 TEST_F(FoldingTest, PairsNotFoldedGoToCode) {
   // Not folded: the operator compiles as code, and the type refuses it there.
   Ref<SemBase> lt = CompileBinop(Bool(true), kOpLess, Bool(false));
