@@ -9,6 +9,7 @@
 #include "runtime/MathRuntime.h"
 #include "runtime/RuntimeArrayFoundation_p.h"
 #include "runtime/RuntimeExceptionFoundation.h"
+#include "runtime/RuntimeLiveCounts.h"
 #include "runtime/RuntimeObjectFoundation.h"
 #include "runtime/RuntimeStringFoundation.h"
 
@@ -21,6 +22,7 @@
 
 static ArrayDestructionMonitor sArrayDestructionMonitor;
 static int32_t sFailingAllocation;
+static int32_t sLiveArrays;
 
 constexpr int64_t kMaxArrayBlock = 0x7FFFFFFF;   // buffer sizes live in int32 fields
 constexpr int32_t kInlineDimensions = 8;          // deeper Redims take their bound lists from the heap
@@ -576,6 +578,7 @@ RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
     a->buffer = buffer;
     a->bufferSize = int32_t(count * size);
   }
+  sLiveArrays++;
   return a;
 }
 
@@ -621,6 +624,7 @@ void DisposeArray(RuntimeArrayObject* a) {
   if (destructor) reinterpret_cast<DestructorSlot>(const_cast<void*>(destructor))(a);
   // The monitor hears of the record after it is freed, so it is told a number, not a record.
   ArrayDestructionMonitor const monitor = sArrayDestructionMonitor;
+  sLiveArrays--;
   if (!monitor) {
     FreeArrayBlock(a);
     return;
@@ -632,3 +636,4 @@ void DisposeArray(RuntimeArrayObject* a) {
 
 void SetArrayDestructionMonitor(ArrayDestructionMonitor monitor) { sArrayDestructionMonitor = monitor; }
 ArrayDestructionMonitor GetArrayDestructionMonitor() { return sArrayDestructionMonitor; }
+int32_t CountLiveArrays() { return sLiveArrays; }

@@ -31,7 +31,7 @@ printf 'error 7\n' >"$work/script"
 check "stdin compile error" 1 "" "^-:1: error 7$" sh -c "\"$vqrun\" - <\"$work/script\""
 # The leak check: counts before the script object is made and after it is gone.
 check "no leak" 0 "clean" "" env VQRUN_CHECK_LEAKS=1 sh -c "printf 'print clean\\n' | \"$vqrun\" -"
-check "a leak" 3 "" "^vqrun: the run left 1 objects and 1 string storages alive$" \
+check "a leak" 3 "" "^vqrun: the run left 1 objects, 1 string storages and 0 arrays alive$" \
   env VQRUN_CHECK_LEAKS=1 sh -c "printf 'leak\\n' | \"$vqrun\" -"
 check "a leak unchecked" 0 "" "" sh -c "printf 'leak\\n' | \"$vqrun\" -"
 check "engine missing" 70 "" "^vqrun: cannot load plug-in $work/none.so" \
