@@ -633,7 +633,7 @@ Ref<SemBase> CompileProperty(Ref<SemBase> name, Ref<SemBase> bounds, Ref<SemBase
   if (!bounds) return NullCode();
   SimpleVector<Ref<SemBase> > upperBounds = ArgumentItems(bounds);
   // Runs in the class's initialiser: every new object gets its own array.
-  Ref<SemBase> array = AllocateNewArray(upperBounds, type->GetType());
+  Ref<SemBase> array = AllocateNewArray(upperBounds, type->GetType(), ResultTemp::Fresh);
   return CompileLookup(name, Ref<SemBase>(), array, NoValue, kErrUnknownName, false);
 }
 
