@@ -44,7 +44,7 @@ struct RuntimeObject {
   VtableEntry* methodTable;   // virtual call: entry at dispatch id x 8
   RuntimeClass* objectClass;
   VtableEntry* eventTable;    // the class's table unless the object was given one of its own
-  int32_t referenceCount;     // 0 while the object is being destroyed
+  int32_t referenceCount;     // 0 while the object is being destroyed, unless a destructor took it
   RuntimeObject* previousObject;
   RuntimeObject* nextObject;
   // the instance fields follow
@@ -105,6 +105,9 @@ VQ_RUNTIME_EXPORT RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_
 VQ_RUNTIME_EXPORT VtableEntry* RuntimeNewVtable(int32_t slotCount);
 // One reference for the caller; nil (after a NilObjectException) on failure.
 VQ_RUNTIME_EXPORT RuntimeObject* RuntimeNewObject(RuntimeClass* c);
+// The unlock that brings the count to 0 runs the destructors, most-derived first. An object that
+// they made reachable again (a lock of the object while they run) lives on; it is finalized and
+// freed only when its count is 0 after its destructors, and those never run a second time.
 VQ_RUNTIME_EXPORT void RuntimeLockObject(RuntimeObject* o);
 VQ_RUNTIME_EXPORT void RuntimeUnlockObject(RuntimeObject* o);
 VQ_RUNTIME_EXPORT void RuntimeLockUnlockObjects(RuntimeObject* newValue, RuntimeObject* oldValue);
