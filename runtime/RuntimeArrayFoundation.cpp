@@ -29,6 +29,13 @@ constexpr int32_t kInlineDimensions = 8;          // deeper Redims take their bo
 
 void FailArrayAllocation(int32_t n) { sFailingAllocation = n; }
 
+// Set while DisposeArray releases the elements: an element's destructor may lock the array and
+// unlock it again, which must not start a second disposal. The word follows the upper bounds in
+// the record, where generated code never looks.
+enum ArrayPhase : int32_t { kArrayAlive = 0, kArrayDisposing };
+
+static int32_t& PhaseOf(RuntimeArrayObject* a) { return ArrayUpperBounds(a)[a->dimensionCount]; }
+
 static char* NewArrayBlock(int64_t size) {
   if (sFailingAllocation > 0 && --sFailingAllocation == 0) return nullptr;
   if (size < 0 || size > kMaxArrayBlock) return nullptr;
@@ -537,7 +544,7 @@ int32_t ElementSize(int32_t elementCode) {
 
 RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
   ArrayMethodTable const* table = ChooseMethodTable(dimensions, elementCode);
-  int64_t const recordSize = kRuntimeArrayHeaderSize + 4 * int64_t(dimensions);
+  int64_t const recordSize = kRuntimeArrayHeaderSize + 4 * int64_t(dimensions) + 4;   // bounds, phase
   // Without a table every later slot call would read near address 0; without a dimension the
   // first bound lies outside the record.
   if (!table || dimensions < 1 || recordSize > kMaxArrayBlock) {
@@ -560,6 +567,7 @@ RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
   va_start(args, elementCode);
   for (int32_t d = 0; d < dimensions; d++) bounds[d] = va_arg(args, int32_t);
   va_end(args);
+  PhaseOf(a) = kArrayAlive;
   int32_t const size = ElementSize(elementCode);
   int64_t const count = CountElements(bounds, dimensions, size);
   if (count < 0) {
@@ -603,12 +611,14 @@ int32_t RuntimeUBound2Param(RuntimeArrayObject* a, int32_t dimension) {
   return CallArrayUbound(a, dimension);
 }
 
+// A count of 0 is only ever seen while the array is being disposed: a lock then is an element's
+// destructor taking the array back, which keeps it.
 void RuntimeLockArray(RuntimeArrayObject* a) {
   if (a) a->referenceCount++;
 }
 
 void RuntimeUnlockArray(RuntimeArrayObject* a) {
-  if (a && --a->referenceCount == 0) DisposeArray(a);
+  if (a && a->referenceCount > 0 && --a->referenceCount == 0) DisposeArray(a);
 }
 
 void RuntimeLockUnlockArrays(RuntimeArrayObject* newValue, RuntimeArrayObject* oldValue) {
@@ -618,10 +628,21 @@ void RuntimeLockUnlockArrays(RuntimeArrayObject* newValue, RuntimeArrayObject* o
 }
 
 void DisposeArray(RuntimeArrayObject* a) {
-  if (!a) return;
+  // Back at 0 while its own elements go: the disposal under way decides when they are gone.
+  if (!a || PhaseOf(a) == kArrayDisposing) return;
   typedef void (*DestructorSlot)(RuntimeArrayObject*);
   void const* destructor = a->methods->slots[kArraySlotArrayDestructor];
-  if (destructor) reinterpret_cast<DestructorSlot>(const_cast<void*>(destructor))(a);
+  if (destructor) {
+    PhaseOf(a) = kArrayDisposing;
+    // Again while elements stored during the release (by a destructor that took and let go of the
+    // array) would go with the record.
+    do reinterpret_cast<DestructorSlot>(const_cast<void*>(destructor))(a);
+    while (a->buffer && a->referenceCount == 0);
+    PhaseOf(a) = kArrayAlive;
+    // An element's destructor took the array: it lives on, empty (the destructor left every
+    // dimension at -1), and goes when its count comes to 0 again.
+    if (a->referenceCount > 0) return;
+  }
   // The monitor hears of the record after it is freed, so it is told a number, not a record.
   ArrayDestructionMonitor const monitor = sArrayDestructionMonitor;
   sLiveArrays--;
