@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         DestructorCase{"Class C\nSub ~C()\nEnd Sub\nSub Destructor()\nEnd Sub\nEnd Class\n", "C.Destructor%%o<C>", {24}},
         DestructorCase{"Class C\nFunction Destructor() As Integer\nEnd Function\nEnd Class\n", "", {}},
         DestructorCase{"Class C\nSub Destructor(n As Integer)\nEnd Sub\nEnd Class\n", "", {}},
-        DestructorCase{"Class C\nSub Destructor(Optional n As Integer)\nEnd Sub\nEnd Class\n", "C.Destructor%%o<C>i", {}},
+        // optional parameters besides self: a wrapper passes their defaults
+        DestructorCase{"Class C\nSub Destructor(Optional n As Integer)\nEnd Sub\nEnd Class\n", "C.__Destroy", {}},
         // inherited and not overridden: the parent's record runs it
         DestructorCase{"Class A\nSub Destructor()\nEnd Sub\nEnd Class\nClass C\nInherits A\nEnd Class\n", "", {}},
         DestructorCase{"Class A\nSub Destructor()\nEnd Sub\nEnd Class\nClass C\nInherits A\nSub Destructor()\nEnd Sub\n"
