@@ -52,4 +52,12 @@ void FinalizeModuleProperties(ModuleDeclaration* module, Ref<SemBase> code) {
   if (!module) return;
   StringMap<bool> released;
   FinalizeModulePropertiesOnce(module, code, released);
+  // A Module block's statements keep their temporaries in its own static table (the array a Dim
+  // with bounds made, for one): they live until the end of the run as well. Table 0 is the global
+  // table, which the main program releases itself.
+  Ref<SymbolTableList> tables = gContext->symbolTables;
+  for (unsigned long n = 1; tables && n < tables->GetTableCount(); ++n) {
+    Ref<SymbolTable> table = tables->GetTable(n);
+    if (table && table->GetStorageClass() == StaticStorage) FinalizeSymbols(table, code);
+  }
 }
