@@ -74,6 +74,17 @@ RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount, int
   return c;
 }
 
+void RuntimeUnlinkClass(RuntimeClass* c) {
+  // Records leave newest first as a rule, so the walk is short: it passes only records made later.
+  for (RuntimeClass** link = &sActiveClassList; c && *link; link = &(*link)->nextClass) {
+    if (*link == c) {
+      *link = c->nextClass;
+      c->nextClass = nullptr;
+      return;
+    }
+  }
+}
+
 VtableEntry* RuntimeNewVtable(int32_t slotCount) {
   VtableEntry* table = nullptr;
   if (slotCount >= 0 && int64_t(slotCount) * int64_t(sizeof(VtableEntry)) <= kMaxBlockSize)

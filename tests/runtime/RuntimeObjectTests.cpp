@@ -30,7 +30,31 @@ TEST_F(Objects, EmptyRootRecordIsSixtyEightZeroedBytesWithTablesBehind) {
     memcpy(&word, Bytes(c) + offset, 4);
     EXPECT_EQ(word, 0u) << "offset " << offset;
   }
+  RuntimeUnlinkClass(c);
+  EXPECT_EQ(GetClassListHead(), before);
   delete[] Bytes(c);
+}
+
+// The owner of freed records takes them off the chain: whatever the order, the chain keeps the
+// others in theirs, and a record not on it is left alone.
+TEST_F(Objects, UnlinkedRecordsLeaveTheChainInAnyOrder) {
+  RuntimeClass* before = GetClassListHead();
+  RuntimeClass* a = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+  RuntimeClass* b = RuntimeNewClass(a, 0, 0, 0, 0, 0);
+  RuntimeClass* c = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+  ASSERT_TRUE(a && b && c);
+  RuntimeUnlinkClass(b);   // from the middle
+  EXPECT_EQ(GetClassListHead(), c);
+  EXPECT_EQ(c->nextClass, a);
+  EXPECT_EQ(a->nextClass, before);
+  RuntimeUnlinkClass(b);   // no longer on it
+  RuntimeUnlinkClass(nullptr);
+  EXPECT_EQ(c->nextClass, a);
+  RuntimeUnlinkClass(c);   // the head
+  EXPECT_EQ(GetClassListHead(), a);
+  RuntimeUnlinkClass(a);
+  EXPECT_EQ(GetClassListHead(), before);
+  for (RuntimeClass* r : {a, b, c}) delete[] Bytes(r);
 }
 
 TEST_F(Objects, TablesFollowTheInterfaceEntriesInOrder) {
