@@ -15,7 +15,8 @@ void FinalizeClassProperties(ClassDeclaration* cls, Ref<SemBase> code);
 
 // The stored counted properties of the module and of the modules inside it, and what the Module
 // blocks' own tables hold: the main program's globals, which keep their values until the end of
-// the run.
+// the run. Then, with the global table's, all of them again for as long as a destructor that ran
+// meanwhile left something in one; the main program calls this after its global table's release.
 void FinalizeModuleProperties(ModuleDeclaration* module, Ref<SemBase> code);
 
 #endif
