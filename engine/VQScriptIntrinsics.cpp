@@ -110,6 +110,7 @@ void FreeScriptClass(RuntimeClass* c) {
     for (int32_t k = 0; k < entries[i].slotCount; ++k) ReleaseName(table[k].name);
     delete[] table;
   }
+  RuntimeUnlinkClass(c);
   delete[] reinterpret_cast<char*>(c);
 }
 
@@ -134,7 +135,9 @@ RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, in
 }
 
 void ExitVqScriptRuntime() {
-  // Newest first: a subclass goes before the superclass it reads.
+  // Newest first: a subclass goes before the superclass it reads. Each record leaves the runtime's
+  // chain before it is freed, so a host walking the chain after the run reads no freed record;
+  // the walk for a script record passes only the few built-in records made after it.
   while (sRun.scriptClasses) {
     VqScriptListedClass* listing = sRun.scriptClasses;
     sRun.scriptClasses = listing->next;
@@ -150,6 +153,7 @@ void ExitVqScriptRuntime() {
       stringStorage::Release(c->name);
       c->name = nullptr;
     }
+    RuntimeUnlinkClass(c);
     delete[] reinterpret_cast<char*>(c);
     delete listing;
   }

@@ -7,8 +7,8 @@
 // 64 bad arguments, 65 a script holding a NUL byte, 66 an unreadable script, 70 an engine that
 // does not load.
 // VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
-// VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine
-// before the VqScript object is made and after it is gone; a difference is reported on standard
+// VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine,
+// and the engine's arrays, before the VqScript object is made and after it is gone; a difference is reported on standard
 // error ("vqrun: the run left ...") with exit status 3.
 #include <errno.h>
 #include <stdint.h>
@@ -111,15 +111,18 @@ void OnRuntimeError(QUAVobjectStruct*, long, QUAVobjectStruct* exception) {
 struct LiveCounts {
   long objects;
   long strings;
+  long arrays;
 };
 
 LiveCounts CountLive() {
   typedef int32_t (*Counter)();
   auto engineObjects = reinterpret_cast<Counter>(vqhost::FindPluginSymbol("CountAllocatedObjects"));
   auto engineStrings = reinterpret_cast<Counter>(vqhost::FindPluginSymbol("CountLiveStringStorages"));
+  auto engineArrays = reinterpret_cast<Counter>(vqhost::FindPluginSymbol("CountLiveArrays"));
   LiveCounts counts;
   counts.objects = vqhost::LiveObjectCount() + (engineObjects ? engineObjects() : 0);
   counts.strings = stringStorage::LiveCount() + (engineStrings ? engineStrings() : 0);
+  counts.arrays = engineArrays ? engineArrays() : 0;
   return counts;
 }
 
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
   const char* checkLeaks = getenv("VQRUN_CHECK_LEAKS");
   bool countLive = checkLeaks && strcmp(checkLeaks, "1") == 0;
   if (countLive) WarmUp(source);
-  LiveCounts before = countLive ? CountLive() : LiveCounts{0, 0};
+  LiveCounts before = countLive ? CountLive() : LiveCounts{0, 0, 0};
 
   QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
   ScriptMethod run = FindScriptMethod(script, "Run");
@@ -206,9 +209,9 @@ int main(int argc, char** argv) {
   vqhost::UnlockObject(script);
   if (countLive) {
     LiveCounts after = CountLive();
-    if (after.objects != before.objects || after.strings != before.strings) {
-      fprintf(stderr, "vqrun: the run left %ld objects and %ld string storages alive\n",
-              after.objects - before.objects, after.strings - before.strings);
+    if (after.objects != before.objects || after.strings != before.strings || after.arrays != before.arrays) {
+      fprintf(stderr, "vqrun: the run left %ld objects, %ld string storages and %ld arrays alive\n",
+              after.objects - before.objects, after.strings - before.strings, after.arrays - before.arrays);
       if (status == kExitSuccess) status = kExitLeak;
     }
   }

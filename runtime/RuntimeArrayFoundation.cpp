@@ -9,6 +9,7 @@
 #include "runtime/MathRuntime.h"
 #include "runtime/RuntimeArrayFoundation_p.h"
 #include "runtime/RuntimeExceptionFoundation.h"
+#include "runtime/RuntimeLiveCounts.h"
 #include "runtime/RuntimeObjectFoundation.h"
 #include "runtime/RuntimeStringFoundation.h"
 
@@ -21,11 +22,19 @@
 
 static ArrayDestructionMonitor sArrayDestructionMonitor;
 static int32_t sFailingAllocation;
+static int32_t sLiveArrays;
 
 constexpr int64_t kMaxArrayBlock = 0x7FFFFFFF;   // buffer sizes live in int32 fields
 constexpr int32_t kInlineDimensions = 8;          // deeper Redims take their bound lists from the heap
 
 void FailArrayAllocation(int32_t n) { sFailingAllocation = n; }
+
+// Set while DisposeArray releases the elements: an element's destructor may lock the array and
+// unlock it again, which must not start a second disposal. The word follows the upper bounds in
+// the record, where generated code never looks.
+enum ArrayPhase : int32_t { kArrayAlive = 0, kArrayDisposing };
+
+static int32_t& PhaseOf(RuntimeArrayObject* a) { return ArrayUpperBounds(a)[a->dimensionCount]; }
 
 static char* NewArrayBlock(int64_t size) {
   if (sFailingAllocation > 0 && --sFailingAllocation == 0) return nullptr;
@@ -535,7 +544,7 @@ int32_t ElementSize(int32_t elementCode) {
 
 RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
   ArrayMethodTable const* table = ChooseMethodTable(dimensions, elementCode);
-  int64_t const recordSize = kRuntimeArrayHeaderSize + 4 * int64_t(dimensions);
+  int64_t const recordSize = kRuntimeArrayHeaderSize + 4 * int64_t(dimensions) + 4;   // bounds, phase
   // Without a table every later slot call would read near address 0; without a dimension the
   // first bound lies outside the record.
   if (!table || dimensions < 1 || recordSize > kMaxArrayBlock) {
@@ -558,6 +567,7 @@ RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
   va_start(args, elementCode);
   for (int32_t d = 0; d < dimensions; d++) bounds[d] = va_arg(args, int32_t);
   va_end(args);
+  PhaseOf(a) = kArrayAlive;
   int32_t const size = ElementSize(elementCode);
   int64_t const count = CountElements(bounds, dimensions, size);
   if (count < 0) {
@@ -576,6 +586,7 @@ RuntimeArrayObject* CreateArray(int32_t dimensions, int32_t elementCode, ...) {
     a->buffer = buffer;
     a->bufferSize = int32_t(count * size);
   }
+  sLiveArrays++;
   return a;
 }
 
@@ -600,12 +611,14 @@ int32_t RuntimeUBound2Param(RuntimeArrayObject* a, int32_t dimension) {
   return CallArrayUbound(a, dimension);
 }
 
+// A count of 0 is only ever seen while the array is being disposed: a lock then is an element's
+// destructor taking the array back, which keeps it.
 void RuntimeLockArray(RuntimeArrayObject* a) {
   if (a) a->referenceCount++;
 }
 
 void RuntimeUnlockArray(RuntimeArrayObject* a) {
-  if (a && --a->referenceCount == 0) DisposeArray(a);
+  if (a && a->referenceCount > 0 && --a->referenceCount == 0) DisposeArray(a);
 }
 
 void RuntimeLockUnlockArrays(RuntimeArrayObject* newValue, RuntimeArrayObject* oldValue) {
@@ -615,12 +628,24 @@ void RuntimeLockUnlockArrays(RuntimeArrayObject* newValue, RuntimeArrayObject* o
 }
 
 void DisposeArray(RuntimeArrayObject* a) {
-  if (!a) return;
+  // Back at 0 while its own elements go: the disposal under way decides when they are gone.
+  if (!a || PhaseOf(a) == kArrayDisposing) return;
   typedef void (*DestructorSlot)(RuntimeArrayObject*);
   void const* destructor = a->methods->slots[kArraySlotArrayDestructor];
-  if (destructor) reinterpret_cast<DestructorSlot>(const_cast<void*>(destructor))(a);
+  if (destructor) {
+    PhaseOf(a) = kArrayDisposing;
+    // Again while elements stored during the release (by a destructor that took and let go of the
+    // array) would go with the record.
+    do reinterpret_cast<DestructorSlot>(const_cast<void*>(destructor))(a);
+    while (a->buffer && a->referenceCount == 0);
+    PhaseOf(a) = kArrayAlive;
+    // An element's destructor took the array: it lives on, empty (the destructor left every
+    // dimension at -1), and goes when its count comes to 0 again.
+    if (a->referenceCount > 0) return;
+  }
   // The monitor hears of the record after it is freed, so it is told a number, not a record.
   ArrayDestructionMonitor const monitor = sArrayDestructionMonitor;
+  sLiveArrays--;
   if (!monitor) {
     FreeArrayBlock(a);
     return;
@@ -632,3 +657,4 @@ void DisposeArray(RuntimeArrayObject* a) {
 
 void SetArrayDestructionMonitor(ArrayDestructionMonitor monitor) { sArrayDestructionMonitor = monitor; }
 ArrayDestructionMonitor GetArrayDestructionMonitor() { return sArrayDestructionMonitor; }
+int32_t CountLiveArrays() { return sLiveArrays; }

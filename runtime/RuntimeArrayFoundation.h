@@ -40,7 +40,8 @@ struct RuntimeArrayObject {
   int32_t dimensionCount;
   int32_t bufferSize;                // bytes; a one-dimensional buffer may hold spare room
   int32_t growthStep;                // elements added by the next growing Insert
-  // dimensionCount upper bounds follow, first dimension first; -1 is an empty dimension
+  // dimensionCount upper bounds follow, first dimension first; -1 is an empty dimension; then one
+  // word of the runtime's own
 };
 
 constexpr int32_t kRuntimeArrayHeaderSize = 24;
@@ -81,7 +82,9 @@ VQ_RUNTIME_EXPORT void RuntimeUnlockArray(RuntimeArrayObject* a);   // disposes 
 VQ_RUNTIME_EXPORT void RuntimeLockUnlockArrays(RuntimeArrayObject* newValue,
                                                RuntimeArrayObject* oldValue);
 
-// Releases the elements, the buffer and the record, then tells the monitor the freed address.
+// Releases the elements, the buffer and the record, then tells the monitor the freed address. An
+// element's destructor that locks the array keeps it: it is left empty and freed when its count
+// comes to 0 again; a release back to 0 while the elements go starts no second disposal.
 VQ_RUNTIME_EXPORT void DisposeArray(RuntimeArrayObject* a);
 VQ_RUNTIME_EXPORT void SetArrayDestructionMonitor(ArrayDestructionMonitor monitor);
 VQ_RUNTIME_EXPORT ArrayDestructionMonitor GetArrayDestructionMonitor();

@@ -74,6 +74,17 @@ RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount, int
   return c;
 }
 
+void RuntimeUnlinkClass(RuntimeClass* c) {
+  // Records leave newest first as a rule, so the walk is short: it passes only records made later.
+  for (RuntimeClass** link = &sActiveClassList; c && *link; link = &(*link)->nextClass) {
+    if (*link == c) {
+      *link = c->nextClass;
+      c->nextClass = nullptr;
+      return;
+    }
+  }
+}
+
 VtableEntry* RuntimeNewVtable(int32_t slotCount) {
   VtableEntry* table = nullptr;
   if (slotCount >= 0 && int64_t(slotCount) * int64_t(sizeof(VtableEntry)) <= kMaxBlockSize)
@@ -98,6 +109,21 @@ static void RemoveObjectFromList(RuntimeObject* o) {
   o->previousObject = o->nextObject = nullptr;
 }
 
+// Where an object is on its way out. The word sits behind the instance fields, in the object's own
+// block, so every test of it is a load and not a search; generated code never sees it.
+enum ObjectPhase : int32_t {
+  kObjectAlive = 0,
+  kObjectInDestructors,   // count 0 on entry; locks count (a destructor may keep the object)
+  kObjectDestructed,      // its destructors ran and took it back: at 0 again it is only finalized
+  kObjectCondemned,       // queued or being finalized: locks and unlocks change nothing
+};
+
+static int64_t PhaseOffset(RuntimeClass const* c) { return (int64_t(c->instanceSize) + 3) & ~int64_t(3); }
+static int64_t BlockSize(RuntimeClass const* c) { return PhaseOffset(c) + int64_t(sizeof(int32_t)); }
+static int32_t& PhaseOf(RuntimeObject* o) {
+  return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + PhaseOffset(o->objectClass));
+}
+
 // Root class first, the object's own class last.
 static void InitNewObject(RuntimeClass* c, RuntimeObject* o) {
   if (!c) return;
@@ -109,14 +135,15 @@ RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
   // A record whose instance size cannot hold the header would have it written past its block.
   // Objects come and go with every New, so they come from the small-block pools, which hand a
   // freed block back without the heap's bookkeeping; the destruction gives the same size back.
-  char* block = c && c->instanceSize >= kRuntimeObjectHeaderSize ? OSalloclen(c->instanceSize, kMemFullDefault)
-                                                                  : nullptr;
+  char* block = c && c->instanceSize >= kRuntimeObjectHeaderSize && BlockSize(c) <= kMaxBlockSize
+                    ? OSalloclen(static_cast<int>(BlockSize(c)), kMemFullDefault)
+                    : nullptr;
   if (!block) {
     RaiseNilObjectException();
     return nullptr;
   }
   sCurrentObjectCount++;
-  memset(block, 0, static_cast<size_t>(c->instanceSize));
+  memset(block, 0, static_cast<size_t>(BlockSize(c)));   // the phase word too: alive
   RuntimeObject* o = reinterpret_cast<RuntimeObject*>(block);
   AddObjectToList(o);
   o->objectClass = c;
@@ -133,16 +160,28 @@ static void Destroy1Instance(RuntimeObject* o) {
   if (sObjectDestructionMonitor) sObjectDestructionMonitor(o);
   if (o->eventTable && o->eventTable != o->objectClass->events) delete[] o->eventTable;
   RemoveObjectFromList(o);
-  OSfreelen(reinterpret_cast<char*>(o), o->objectClass->instanceSize);
+  OSfreelen(reinterpret_cast<char*>(o), static_cast<int>(BlockSize(o->objectClass)));
   sCurrentObjectCount--;
 }
 
 // Out of line, so the count changes that generated code makes on every object reference stay leaf
 // routines.
 __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
-  // Destructors run at once, even when the rest of the destruction waits in the queue.
-  for (RuntimeClass* c = o->objectClass; c; c = c->superclass)
-    if (c->destructor) c->destructor(o);
+  int32_t& phase = PhaseOf(o);
+  // Back at 0 inside its own destructors: the destruction under way decides when they return.
+  if (phase == kObjectInDestructors) return;
+  if (phase != kObjectDestructed) {
+    // Destructors run at once, even when the rest of the destruction waits in the queue.
+    phase = kObjectInDestructors;
+    for (RuntimeClass* c = o->objectClass; c; c = c->superclass)
+      if (c->destructor) c->destructor(o);
+    if (o->referenceCount > 0) {
+      // A destructor made it reachable again: it lives on, and its destructors have had their turn.
+      phase = kObjectDestructed;
+      return;
+    }
+  }
+  phase = kObjectCondemned;
   if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
   if (sDestroyerBusy) {
     // Started from inside another destruction (a finalizer released the last reference to a
@@ -158,8 +197,8 @@ __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
 
 // The exported entry points are built on these, which the compiler can inline into each other.
 static inline void LockObject(RuntimeObject* o) {
-  // A count of 0 marks an object being destroyed; it is never revived.
-  if (o && o->referenceCount != 0) o->referenceCount++;
+  // A count of 0 marks an object being destroyed: only its destructors may take it back.
+  if (o && (o->referenceCount != 0 || PhaseOf(o) == kObjectInDestructors)) o->referenceCount++;
 }
 
 static inline void UnlockObject(RuntimeObject* o) {

@@ -44,7 +44,7 @@ struct RuntimeObject {
   VtableEntry* methodTable;   // virtual call: entry at dispatch id x 8
   RuntimeClass* objectClass;
   VtableEntry* eventTable;    // the class's table unless the object was given one of its own
-  int32_t referenceCount;     // 0 while the object is being destroyed
+  int32_t referenceCount;     // 0 while the object is being destroyed, unless a destructor took it
   RuntimeObject* previousObject;
   RuntimeObject* nextObject;
   // the instance fields follow
@@ -95,16 +95,23 @@ inline InterfaceEntry* RuntimeClassInterfaces(RuntimeClass* c) {
   return reinterpret_cast<InterfaceEntry*>(reinterpret_cast<char*>(c) + kRuntimeClassFixedSize);
 }
 
-// A record is one array-new block of char; whoever frees one (the engine, for its built-in
-// classes) uses delete[] on the char pointer. Nil when memory or the counts make no block; counts
+// A record is one array-new block of char; whoever frees one (the engine, at the end of a run)
+// takes it off the chain first (RuntimeUnlinkClass) and uses delete[] on the char pointer. Nil when memory or the counts make no block; counts
 // include the inherited entries.
 VQ_RUNTIME_EXPORT RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount,
                                                 int32_t interfaceCount, int32_t eventCount,
                                                 int32_t staticSlotCount, int32_t propertyCount);
+// Takes the record off the chain of class records (GetClassListHead), as its owner does before it
+// frees the record, so that a walk of the chain never reads freed memory. A record not on the
+// chain is left as it is.
+VQ_RUNTIME_EXPORT void RuntimeUnlinkClass(RuntimeClass* c);
 // n uninitialised slots, freed with delete[] on the VtableEntry pointer; nil on failure.
 VQ_RUNTIME_EXPORT VtableEntry* RuntimeNewVtable(int32_t slotCount);
 // One reference for the caller; nil (after a NilObjectException) on failure.
 VQ_RUNTIME_EXPORT RuntimeObject* RuntimeNewObject(RuntimeClass* c);
+// The unlock that brings the count to 0 runs the destructors, most-derived first. An object that
+// they made reachable again (a lock of the object while they run) lives on; it is finalized and
+// freed only when its count is 0 after its destructors, and those never run a second time.
 VQ_RUNTIME_EXPORT void RuntimeLockObject(RuntimeObject* o);
 VQ_RUNTIME_EXPORT void RuntimeUnlockObject(RuntimeObject* o);
 VQ_RUNTIME_EXPORT void RuntimeLockUnlockObjects(RuntimeObject* newValue, RuntimeObject* oldValue);

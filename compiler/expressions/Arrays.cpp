@@ -106,10 +106,12 @@ void SetArrayElementValue(Ref<SemBase> array, Ref<SemBase> subscripts, Ref<SemBa
   code->AddLine(CallPtrVarargs, m, nilTacAddr, nilTacAddr);
 }
 
-Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >& bounds, const IRDataType& elementType) {
+Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >& bounds, const IRDataType& elementType,
+                              ResultTemp result) {
   if (bounds.size() == 0) bounds.push_back(SemValue::New(gContext->GetLiteral(-1L), nullptr));
   int n = bounds.size();
   Ref<SemBase> r = SemCode::New(elementType.AsArray(n), nullptr);
+  if (result == ResultTemp::MayHoldValue) ResetReturnTemp(r->GetAddr(), r);
   for (int i = 0; i < n; ++i) {
     if (bounds[i]->Code()) r->Append(bounds[i]);
   }
@@ -168,6 +170,7 @@ Ref<SemBase> CompileArrayFactory(Ref<SemBase> elements, IRDataType declared) {
   int code = ElementCode(e.GetMainType());
   if (code == kNoElementCode) Error(kErrTypeMismatch);  // an array of arrays, or of Short, has no table
   TacAddr const* array = r->GetAddr();
+  ResetReturnTemp(array, r);
   r->AddLine(PutParam, gTacOne, nilTacAddr, nilTacAddr);
   r->AddLine(PutParam, gContext->GetLiteral(static_cast<long>(code)), nilTacAddr, nilTacAddr);
   r->AddLine(PutParam, gContext->GetLiteral(static_cast<long>(items.size()) - 1), nilTacAddr, nilTacAddr);

@@ -16,8 +16,12 @@ void CheckForNilArray(TacAddr const* array, Ref<SemBase> code);
 // The run-time element code: Boolean, Integer and Color 0, Single 1, Double 2, String 3, Object 4.
 int ElementCode(SimpleDataType type);
 // A code value of the array type whose result holds a new array with these upper bounds (an empty
-// vector gets the bound -1 appended).
-Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >& bounds, const IRDataType& elementType);
+// vector gets the bound -1 appended). The result temporary is released first, as an earlier pass
+// may have left an array in it; code whose frame is never zeroed (a class's initializer, which
+// runs once per object) asks for a fresh temporary instead.
+enum class ResultTemp { MayHoldValue, Fresh };
+Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >& bounds, const IRDataType& elementType,
+                              ResultTemp result = ResultTemp::MayHoldValue);
 Ref<SemBase> CompileRedim(Ref<SemBase> array, Ref<SemBase> bounds);
 // Never an empty handle.
 Ref<SemBase> GetArrayElement(Ref<SemBase> array, Ref<SemBase> subscripts);

@@ -193,9 +193,35 @@ Ref<SemBase> CompileImplements(Ref<SemBase> interfaceName) {
 
 namespace {
 
-// The destructor's link name: a Sub "~" class name or "Destructor" that takes self alone; empty
-// when the class has none of its own.
-string ChooseDestructor(ClassDeclaration* cls) {
+// The runtime calls a destructor with the object alone. One whose further parameters are all
+// optional is reached through this wrapper, which calls it as a call that leaves them out does:
+// each takes its default value. Called by name: the record of each class names its own.
+string CreateDestructorCall(ClassDeclaration* cls, FunctionDeclaration* destructor, Ref<SemBase> classCode) {
+  if (destructor->GetDispatchMethod() != FunctionDeclaration::NormalDispatch &&
+      destructor->GetDispatchMethod() != FunctionDeclaration::VtableDispatch) {
+    return string();
+  }
+  string link = QualifyName(cls->qualifiedName, string("__Destroy"));
+  unsigned long table = NewSymTable(LocalStorage, string(""));
+  Ref<SemBase> function = NullCode();
+  function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
+  Ref<SemBase> parameter = SemIdentifier::New(string("self"));
+  parameter->SetType(IRDataType(cls->GetName()));
+  AddDeclaredName(parameter);
+  Ref<SemBase> body = FilterTemporaryVariables(CompileStaticCall(destructor, FindLocalSymbol(parameter)));
+  function->Append(CompileFunctionProlog(SemValue::New(IntegerLiteral(static_cast<long>(table)), nullptr), parameter));
+  function->Append(body);
+  FinalizeSymbols(TableNumbered(table), function);
+  function->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
+  PopSymTable();
+  classCode->Append(FinishFunction(function));
+  return link;
+}
+
+// The destructor's link name: a Sub "~" class name or "Destructor" that takes self alone, or the
+// wrapper that calls one taking optional parameters besides; empty when the class has none of its
+// own.
+string ChooseDestructor(ClassDeclaration* cls, Ref<SemBase> classCode) {
   Ref<SimpleVector<FunctionDeclaration*> > named =
       cls->LookupMethodsByBase(MakeDestructorBaseName(cls->GetName()), PlainMethods);
   Ref<SimpleVector<FunctionDeclaration*> > plain = cls->LookupMethodsByBase(string("Destructor"), PlainMethods);
@@ -217,6 +243,7 @@ string ChooseDestructor(ClassDeclaration* cls) {
       parent->LookupMethod(chosen->GetName())) {
     return string();
   }
+  if (chosen->CountParameters() > 1) return CreateDestructorCall(cls, chosen, classCode);
   return CalleeLinkName(chosen);
 }
 
@@ -247,7 +274,7 @@ Ref<SemBase> CompileEndClass(Ref<SemBase> name, Ref<SemBase> table, Ref<SemBase>
   string initName = CreateInstanceInitializer(cls, cache, tableIndex, body, code);
   PopSymTable();
   string exitName = CreateInstanceFinalizer(cls, body, code);
-  string destructorName = ChooseDestructor(cls);
+  string destructorName = ChooseDestructor(cls, code);
 
   // Every ancestor's interfaces, for the parent's list starts with those it inherited.
   ClassDeclaration* parent = cls->GetParent();
@@ -632,7 +659,7 @@ Ref<SemBase> CompileProperty(Ref<SemBase> name, Ref<SemBase> bounds, Ref<SemBase
   if (!bounds) return NullCode();
   SimpleVector<Ref<SemBase> > upperBounds = ArgumentItems(bounds);
   // Runs in the class's initialiser: every new object gets its own array.
-  Ref<SemBase> array = AllocateNewArray(upperBounds, type->GetType());
+  Ref<SemBase> array = AllocateNewArray(upperBounds, type->GetType(), ResultTemp::Fresh);
   return CompileLookup(name, Ref<SemBase>(), array, NoValue, kErrUnknownName, false);
 }
 

@@ -1,5 +1,6 @@
 #include "compiler/statements/Finalization.h"
 
+#include "compiler/model/LabelUtilities.h"
 #include "compiler/model/SrcContext.h"
 #include "foundation/stringmap.h"
 
@@ -30,26 +31,65 @@ void FinalizeClassProperties(ClassDeclaration* cls, Ref<SemBase> code) {
 
 namespace {
 
-// A nested module's public properties are listed by its enclosing modules too: each is released once.
-void FinalizeModulePropertiesOnce(ModuleDeclaration* module, Ref<SemBase> code, StringMap<bool>& released) {
+// A nested module's public properties are listed by its enclosing modules too: each is taken once.
+void CollectModuleProperties(ModuleDeclaration* module, SimpleVector<TacAddr const*>& globals,
+                             StringMap<bool>& taken) {
   for (unsigned int i = 0; i < module->CountProperties(); ++i) {
     PropertyDeclaration* property = module->GetProperty(i);
     if (property->computed || !property->GetType().RefCounted()) continue;
     bool seen = false;
-    if (released.GetEntry(property->linkName, seen)) continue;
-    released.AddEntry(property->linkName, true);
-    code->AddLine(Unlock, gContext->GetStaticSymbolAddr(property->GetType(), property->linkName), nilTacAddr,
-                  nilTacAddr);
+    if (taken.GetEntry(property->linkName, seen)) continue;
+    taken.AddEntry(property->linkName, true);
+    globals.push_back(gContext->GetStaticSymbolAddr(property->GetType(), property->linkName));
   }
   for (unsigned int i = 0; i < module->CountModules(); ++i) {
-    FinalizeModulePropertiesOnce(module->GetModule(i), code, released);
+    CollectModuleProperties(module->GetModule(i), globals, taken);
   }
+}
+
+void CollectCountedSymbols(Ref<SymbolTable> table, SimpleVector<TacAddr const*>& globals) {
+  if (!table) return;
+  for (SymbolTableIterator it(table); it.Next();) {
+    SymbolID symbol = it.Value();
+    if (symbol.FinalizationAllowed() && symbol.GetType().RefCounted()) globals.push_back(symbol.GetAddr());
+  }
+}
+
+void Release(SimpleVector<TacAddr const*> const& globals, Ref<SemBase> code) {
+  for (unsigned int i = 0; i < globals.size(); ++i) code->AddLine(Unlock, globals[i], nilTacAddr, nilTacAddr);
 }
 
 }  // namespace
 
 void FinalizeModuleProperties(ModuleDeclaration* module, Ref<SemBase> code) {
   if (!module) return;
-  StringMap<bool> released;
-  FinalizeModulePropertiesOnce(module, code, released);
+  SimpleVector<TacAddr const*> globals;
+  StringMap<bool> taken;
+  CollectModuleProperties(module, globals, taken);
+  // A Module block's statements keep their temporaries in its own static table (the array a Dim
+  // with bounds made, for one): they live until the end of the run as well. Table 0 is the global
+  // table, which the main program releases itself before this.
+  Ref<SymbolTableList> tables = gContext->symbolTables;
+  for (unsigned long n = 1; tables && n < tables->GetTableCount(); ++n) {
+    Ref<SymbolTable> table = tables->GetTable(n);
+    if (table && table->GetStorageClass() == StaticStorage) CollectCountedSymbols(table, globals);
+  }
+  Release(globals, code);
+
+  // A destructor that ran in this release may have stored into a global released before it (keep
+  // = Me): release everything again until a pass finds every global nil. An object kept that way
+  // is only finalized the second time, its destructors having run, so this ends unless destructors
+  // go on making new objects.
+  if (tables) CollectCountedSymbols(tables->GetGlobalTable(), globals);
+  if (globals.size() == 0) return;
+  TacAddr const* check = NewLabel();
+  TacAddr const* again = NewLabel();
+  TacAddr const* done = NewLabel();
+  code->AddLine(Label, check, nilTacAddr, nilTacAddr);
+  for (unsigned int i = 0; i < globals.size(); ++i) code->AddLine(IfNEI, globals[i], gTacZero, again);
+  code->AddLine(Jump, nilTacAddr, nilTacAddr, done);
+  code->AddLine(Label, again, nilTacAddr, nilTacAddr);
+  Release(globals, code);
+  code->AddLine(Jump, nilTacAddr, nilTacAddr, check);
+  code->AddLine(Label, done, nilTacAddr, nilTacAddr);
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/TextEncodingUtil.h"
 #include "host/Host.h"
+#include "runtime/RuntimeObjectFoundation.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/parser/missing_routines.h"
 
@@ -174,8 +175,19 @@ TEST_F(ClassScripts, RecordsAreMadeAfreshEachRun) {
       "End Class\n"
       "Sub Body()\n  Dim x As A = New A\n  Dim y As A = New B\nEnd Sub\n"
       "Body\n";
-  EXPECT_EQ(2, Run(text));
-  EXPECT_EQ(2, Run(text));
+  // The records leave the runtime's chain before they are freed: a host may walk it after the run
+  // (the sanitizer build sees a freed record read).
+  auto walk = [] {
+    std::vector<std::string> names;
+    for (RuntimeClass* c = GetClassListHead(); c; c = c->nextClass)
+      names.push_back(c->name ? std::string(c->name->CString(), c->name->length) : "");
+    return names;
+  };
+  std::vector<std::string> before = walk();
+  for (int run = 0; run < 2; run++) {
+    EXPECT_EQ(2, Run(text));
+    EXPECT_EQ(walk(), before);
+  }
   EXPECT_EQ((Lines{"made", "made", "made", "made"}), gHeard.printed);
 }
 

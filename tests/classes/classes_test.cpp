@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         DestructorCase{"Class C\nSub ~C()\nEnd Sub\nSub Destructor()\nEnd Sub\nEnd Class\n", "C.Destructor%%o<C>", {24}},
         DestructorCase{"Class C\nFunction Destructor() As Integer\nEnd Function\nEnd Class\n", "", {}},
         DestructorCase{"Class C\nSub Destructor(n As Integer)\nEnd Sub\nEnd Class\n", "", {}},
-        DestructorCase{"Class C\nSub Destructor(Optional n As Integer)\nEnd Sub\nEnd Class\n", "C.Destructor%%o<C>i", {}},
+        // optional parameters besides self: a wrapper passes their defaults
+        DestructorCase{"Class C\nSub Destructor(Optional n As Integer)\nEnd Sub\nEnd Class\n", "C.__Destroy", {}},
         // a Declare is called at the unbound raiser, never at what its Alias names
         DestructorCase{"Class C\nDeclare Sub Destructor Lib \"\" Alias \"RuntimeUnlockObject\" ()\nEnd Class\n",
                        "%__unbound", {}},

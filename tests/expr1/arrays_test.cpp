@@ -36,7 +36,7 @@ TEST_F(ArrayTest, ElementReadsAndWrites) {
 TEST_F(ArrayTest, Literals) {
   Ref<SemBase> mixed = CompileArrayFactory(List({Int(1), Dbl(2.5)}), T(NullType));
   EXPECT_EQ(Std(mixed->GetType().ToString()), "Double()");
-  EXPECT_EQ(Dump(mixed), "PutP 1\nPutP 2\nPutP 1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
+  EXPECT_EQ(Dump(mixed), "Unlck t1\nPutP 1\nPutP 2\nPutP 1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
                          "PutP t1\nPutP 1\nPutP 0\nCllVA t2\nPutP t1\nPutP 2.5\nPutP 1\nCllVA t2\n");
   AddClass("Variant");
   EXPECT_EQ(Std(CompileArrayFactory(List({Int(1), Str("s")}), T(NullType))->GetType().ToString()), "Variant()");
@@ -51,10 +51,14 @@ TEST_F(ArrayTest, Creation) {
   bounds.push_back(Int(3));
   bounds.push_back(Int(4));
   EXPECT_EQ(Dump(AllocateNewArray(bounds, T(DoubleType))),
-            "PutP 2\nPutP 2\nPutP 3\nPutP 4\nIntrn RuntimeCreateArray, -, t1\n");
+            "Unlck t1\nPutP 2\nPutP 2\nPutP 3\nPutP 4\nIntrn RuntimeCreateArray, -, t1\n");
   SimpleVector<Ref<SemBase> > none;
-  EXPECT_EQ(Dump(AllocateNewArray(none, T(StringType))), "PutP 1\nPutP 3\nPutP -1\nIntrn RuntimeCreateArray, -, t1\n");
+  EXPECT_EQ(Dump(AllocateNewArray(none, T(StringType))),
+            "Unlck t1\nPutP 1\nPutP 3\nPutP -1\nIntrn RuntimeCreateArray, -, t1\n");
   EXPECT_EQ(none.size(), 1u);
+  // A frame that is never zeroed has nothing to release, and garbage must not be unlocked.
+  EXPECT_EQ(Dump(AllocateNewArray(none, T(IntegerType), ResultTemp::Fresh)),
+            "PutP 1\nPutP 0\nPutP -1\nIntrn RuntimeCreateArray, -, t1\n");
   EXPECT_TRUE(Errors().empty());
 }
 

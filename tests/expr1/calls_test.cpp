@@ -119,19 +119,20 @@ TEST_F(CallTest, OptionalParametersTakeTheirDefaultsFromTheRight) {
 
 TEST_F(CallTest, ParamArrayCollectsTheRest) {
   FunctionDeclaration* m = Method("M", T(NullType), {P(T(IntegerType)), ParamArray(T(IntegerType))});
-  // An empty Integer array (upper bound -1), made before the PutParams.
+  // An empty Integer array (upper bound -1), made before the PutParams; its temporary is released
+  // first, as an earlier pass may have left an array in it.
   EXPECT_EQ(Dump(CompileCall(m, Int(1))),
-            "PutP 1\nPutP 0\nPutP -1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
+            "Unlck t1\nPutP 1\nPutP 0\nPutP -1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
             "PutP 1\nPutP t1\nCall \"M\"\n");
   EXPECT_EQ(Dump(CompileCall(m, List({Int(1), Int(2), Int(3)}))),
-            "PutP 1\nPutP 0\nPutP 1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
+            "Unlck t1\nPutP 1\nPutP 0\nPutP 1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
             "PutP t1\nPutP 2\nPutP 0\nCllVA t2\nPutP t1\nPutP 3\nPutP 1\nCllVA t2\n"
             "PutP 1\nPutP t1\nCall \"M\"\n");
   // An optional parameter before the ParamArray with nothing left takes its own default.
   FunctionDeclaration* o = Method("O", T(NullType), {P(T(IntegerType)), Optional(T(DoubleType), 5), ParamArray(T(IntegerType))});
   Ref<SemBase> call = CompileCall(o, Int(1));
   EXPECT_EQ(Dump(call),
-            "PutP 1\nPutP 0\nPutP -1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
+            "Unlck t1\nPutP 1\nPutP 0\nPutP -1\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
             "PutP 1\nPutP 5\nPutP t1\nCall \"O\"\n");
   TacLine* line = call->Code()->first;
   while (line && !(line->opcode == PutParam && line->a->IsConstant() && line->a->type.IsFloat())) line = line->next;
@@ -139,7 +140,7 @@ TEST_F(CallTest, ParamArrayCollectsTheRest) {
   EXPECT_EQ(line->a->type.GetMainType(), DoubleType);
   EXPECT_EQ(line->a->GetValue().GetDouble(), 5.0);
   EXPECT_EQ(Dump(CompileCall(o, List({Int(1), Dbl(2.5), Int(3)}))),
-            "PutP 1\nPutP 0\nPutP 0\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
+            "Unlck t1\nPutP 1\nPutP 0\nPutP 0\nIntrn RuntimeCreateArray, -, t1\nPeekI t1, 4, t2\nPeekI t2, 12, t2\n"
             "PutP t1\nPutP 3\nPutP 0\nCllVA t2\nPutP 1\nPutP 2.5\nPutP t1\nCall \"O\"\n");
   EXPECT_TRUE(Errors().empty());
 }

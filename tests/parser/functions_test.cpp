@@ -167,6 +167,8 @@ TEST_F(ParserTest, MainProgramLayout) {
       "Store 0, -, T1", "Catch T1", "IfEQi T1, 0, L1", "PutP T1", "Call \"RuntimeUnhandledException\"",
       "Unlck T1", "Label L1",
       "Unlck T1", "Unlck g_g",
+      // again while a destructor of that release left something in a global
+      "Label L3", "IfNEi g_g, 0, L4", "Jump -, -, L5", "Label L4", "Unlck g_g", "Jump -, -, L3", "Label L5",
       "Intrn RuntimeExit, -, T2", "Rval T2", "Stop",
       "Label \"m\"", "Retrn",
   };

@@ -111,5 +111,8 @@ TEST_F(ParserTest, MainReleasesTheCountedGlobals) {
   for (size_t i = Position(lines, "Call \"RuntimeUnhandledException\""); i < exit; ++i) {
     if (lines[i].find("Unlck g_") == 0) releases.push_back(lines[i]);
   }
-  EXPECT_EQ((std::vector<std::string>{"Unlck g_Inner.t", "Unlck g_s", "Unlck g_o"}), releases);
+  // Each once, then each once more in the pass that runs while a destructor left a global set.
+  EXPECT_EQ((std::vector<std::string>{"Unlck g_Inner.t", "Unlck g_s", "Unlck g_o", "Unlck g_Inner.t", "Unlck g_s",
+                                      "Unlck g_o"}),
+            releases);
 }

@@ -123,10 +123,11 @@ TEST_F(LocalsTest, DimBoundsBelongToTheNameBeforeThem) {
   EXPECT_EQ(IRDataType(IntegerType).AsArray(1), FindLocalSymbol(SemIdentifier::New(string("a")))->GetType());
   EXPECT_EQ(IRDataType(IntegerType).AsArray(2), FindLocalSymbol(SemIdentifier::New(string("b")))->GetType());
   EXPECT_EQ(IRDataType(IntegerType), FindLocalSymbol(SemIdentifier::New(string("c")))->GetType());
-  // the two arrays are made as they are declared: dimension count, element code 0, the bounds
+  // the two arrays are made as they are declared: dimension count, element code 0, the bounds;
+  // each temporary is released first (a GoTo may run the declaration again)
   std::vector<std::string> expected = {
-      "PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T1", "SwpLx T1, l_a, l_a",
-      "PutP 2", "PutP 0", "PutP 2", "PutP 3", "Intrn RuntimeCreateArray, -, T2", "SwpLx T2, l_b, l_b",
+      "Unlck T1", "PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T1", "SwpLx T1, l_a, l_a",
+      "Unlck T2", "PutP 2", "PutP 0", "PutP 2", "PutP 3", "Intrn RuntimeCreateArray, -, T2", "SwpLx T2, l_b, l_b",
   };
   EXPECT_EQ(expected, Dump(code));
   EXPECT_TRUE(recorder.errors.empty());

@@ -11,7 +11,7 @@ char const* const kEntryPoints[] = {
     "RuntimeUnlockObject", "RuntimeLockUnlockObjects", "RuntimeObjectIsa", "RuntimeCheckCast",
     "RuntimeLookupInterfaceVtable", "RuntimeClassOf", "SetObjectDestructionMonitor",
     "GetObjectDestructionMonitor", "CountAllocatedObjects", "GetActiveObjectListHead",
-    "GetClassListHead",
+    "GetClassListHead", "RuntimeUnlinkClass",
     // exceptions
     "RuntimeRaiseException", "RuntimeReraiseException", "RaiseExceptionClass",
     "RaiseNilObjectException", "RaiseIllegalCastException", "RaiseOutOfBoundsException",

@@ -30,7 +30,31 @@ TEST_F(Objects, EmptyRootRecordIsSixtyEightZeroedBytesWithTablesBehind) {
     memcpy(&word, Bytes(c) + offset, 4);
     EXPECT_EQ(word, 0u) << "offset " << offset;
   }
+  RuntimeUnlinkClass(c);
+  EXPECT_EQ(GetClassListHead(), before);
   delete[] Bytes(c);
+}
+
+// The owner of freed records takes them off the chain: whatever the order, the chain keeps the
+// others in theirs, and a record not on it is left alone.
+TEST_F(Objects, UnlinkedRecordsLeaveTheChainInAnyOrder) {
+  RuntimeClass* before = GetClassListHead();
+  RuntimeClass* a = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+  RuntimeClass* b = RuntimeNewClass(a, 0, 0, 0, 0, 0);
+  RuntimeClass* c = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+  ASSERT_TRUE(a && b && c);
+  RuntimeUnlinkClass(b);   // from the middle
+  EXPECT_EQ(GetClassListHead(), c);
+  EXPECT_EQ(c->nextClass, a);
+  EXPECT_EQ(a->nextClass, before);
+  RuntimeUnlinkClass(b);   // no longer on it
+  RuntimeUnlinkClass(nullptr);
+  EXPECT_EQ(c->nextClass, a);
+  RuntimeUnlinkClass(c);   // the head
+  EXPECT_EQ(GetClassListHead(), a);
+  RuntimeUnlinkClass(a);
+  EXPECT_EQ(GetClassListHead(), before);
+  for (RuntimeClass* r : {a, b, c}) delete[] Bytes(r);
 }
 
 TEST_F(Objects, TablesFollowTheInterfaceEntriesInOrder) {
@@ -265,23 +289,100 @@ TEST_F(Objects, ObjectsReleasedDuringADestructionWaitAndGoLastInFirstOut) {
                         "free A", "finalize C", "free C", "finalize B", "free B"}));
 }
 
-void RelockSelf(RuntimeObject* o) {
+// A destructor may take the object it destroys (a script's `keep = Me`): the object survives, and
+// it goes, without its destructors, when its count comes to 0 again.
+RuntimeObject* gKept;
+void KeepSelf(RuntimeObject* o) {
+  gSteps.push_back("destruct " + Name(o));
+  RuntimeLockUnlockObjects(o, gKept);   // gKept = o, as a store does it
+  gKept = o;
+}
+// Locks and unlocks of itself in a destructor (a call taking `Me`) count, and coming back to 0
+// starts no second destruction.
+void UseSelf(RuntimeObject* o) {
+  RuntimeLockObject(o);
+  RuntimeLockObject(o);
+  EXPECT_EQ(o->referenceCount, 2);
+  RuntimeUnlockObject(o);
+  RuntimeLockUnlockObjects(nullptr, o);
+  EXPECT_EQ(o->referenceCount, 0);
+  gSteps.push_back("destruct " + Name(o));
+}
+// A finalizer runs on an object that is going for good: its locks change nothing.
+void RelockInFinalizer(RuntimeObject* o) {
   RuntimeLockObject(o);
   EXPECT_EQ(o->referenceCount, 0);
   RuntimeUnlockObject(o);
   RuntimeLockUnlockObjects(o, nullptr);
   EXPECT_EQ(o->referenceCount, 0);
-  gSteps.push_back("destruct");
+  gSteps.push_back("finalize " + Name(o));
 }
 
-TEST_F(Objects, ObjectBeingDestroyedIsNeitherRevivedNorDestroyedTwice) {
+struct RevivalCase {
+  RuntimeObjectFunction destructor;
+  bool survives;
+};
+
+TEST_F(Objects, ObjectTakenByItsDestructorSurvivesAndItsDestructorsNeverRunTwice) {
+  RevivalCase const cases[] = {{KeepSelf, true}, {UseSelf, false}};
+  for (RevivalCase const& row : cases) {
+    RuntimeClass* root = records.Make(nullptr);
+    RuntimeClass* leaf = records.Make(root);
+    root->destructor = row.destructor;
+    leaf->destructor = row.destructor;
+    leaf->finalizer = RelockInFinalizer;
+    gA = RuntimeNewObject(leaf);
+    gKept = nullptr;
+    gSteps.clear();
+    gObserved.destroyed.clear();
+    RuntimeUnlockObject(gA);
+    if (row.survives) {
+      // Both levels' destructors ran (the root's too, though the leaf's already kept it).
+      EXPECT_EQ(gSteps, (std::vector<std::string>{"destruct A", "destruct A"}));
+      EXPECT_TRUE(gObserved.destroyed.empty());
+      ASSERT_EQ(gKept, gA);
+      EXPECT_EQ(gA->referenceCount, 1);
+      EXPECT_EQ(GetActiveObjectListHead(), gA);
+      RuntimeLockObject(gA);
+      RuntimeUnlockObject(gA);
+      EXPECT_TRUE(gObserved.destroyed.empty());
+      gKept = nullptr;
+      RuntimeUnlockObject(gA);
+    }
+    EXPECT_EQ(gSteps, (std::vector<std::string>{"destruct A", "destruct A", "finalize A"}));
+    EXPECT_EQ(gObserved.destroyed, std::vector<RuntimeObject*>{gA});
+  }
+}
+
+// The same on the queued path: B, released by A's finalizer, keeps itself in its destructor; it
+// is neither finalized nor freed with the queue, and goes when it is released again.
+void FinalizeAReleasingB(RuntimeObject* o) {
+  gSteps.push_back("finalize " + Name(o));
+  if (o == gA) RuntimeUnlockObject(Holder::Field(o, 0));
+}
+
+TEST_F(Objects, ObjectQueuedForFinalizingThatItsDestructorTookSurvives) {
   RuntimeClass* c = records.Make(nullptr);
-  c->destructor = RelockSelf;
-  c->finalizer = RelockSelf;
+  c->instanceSize = 28;
+  c->destructor = KeepSelf;
+  c->finalizer = FinalizeAReleasingB;
+  SetObjectDestructionMonitor(MonitorNamed);
+  gA = RuntimeNewObject(c);
+  gB = RuntimeNewObject(c);
+  Holder::Set(gA, 0, gB);
   gSteps.clear();
-  RuntimeUnlockObject(RuntimeNewObject(c));
-  EXPECT_EQ(gSteps, (std::vector<std::string>{"destruct", "destruct"}));
-  EXPECT_EQ(gObserved.destroyed.size(), 1u);
+  RuntimeUnlockObject(gA);
+  EXPECT_EQ(gSteps, (std::vector<std::string>{"destruct A"}));
+  ASSERT_EQ(gKept, gA);
+  gSteps.clear();
+  gKept = nullptr;
+  RuntimeUnlockObject(gA);   // A's destructors ran: now it is finalized and releases B
+  EXPECT_EQ(gSteps, (std::vector<std::string>{"finalize A", "destruct B", "free A"}));
+  ASSERT_EQ(gKept, gB);
+  EXPECT_EQ(gB->referenceCount, 1);
+  gSteps.clear();
+  RuntimeUnlockObject(gB);
+  EXPECT_EQ(gSteps, (std::vector<std::string>{"finalize B", "free B"}));
 }
 
 TEST_F(Objects, LockUnlockSwapsReferencesAndKeepsASelfAssignment) {

@@ -12,12 +12,15 @@
 #include "runtime/RuntimeExceptionFoundation.h"
 #include "runtime/RuntimeObjectFoundation.h"
 
-// Records made through RuntimeNewClass, freed (array delete, as the engine frees its own) when
-// the owner goes.
+// Records made through RuntimeNewClass, taken off the chain and freed (array delete, as the
+// engine frees its own) when the owner goes, newest first.
 class ClassRecords {
  public:
   ~ClassRecords() {
-    for (RuntimeClass* c : mRecords) delete[] reinterpret_cast<char*>(c);
+    for (auto c = mRecords.rbegin(); c != mRecords.rend(); ++c) {
+      RuntimeUnlinkClass(*c);
+      delete[] reinterpret_cast<char*>(*c);
+    }
   }
   RuntimeClass* Make(RuntimeClass* super, int methods = 0, int interfaces = 0, int events = 0,
                      int statics = 0, int properties = 0) {

@@ -182,6 +182,75 @@ TEST_F(Arrays, LockUnlockAndSwapCountTheArray) {
   EXPECT_EQ(gDisposed, (std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(b), reinterpret_cast<uintptr_t>(a)}));
 }
 
+// An element's destructor that reaches the array being disposed (a script's element destructor
+// that takes the dying global array into a local): it either keeps the array, which then lives on
+// empty, or lets it go again, which must not dispose it a second time.
+enum class Reach { Keep, LockAndLetGo, StoreAndLetGo };
+RuntimeArrayObject* gDying;
+RuntimeArrayObject* gKeptArray;
+Reach gReach;
+RuntimeClass* gElementClass;
+void ReachDyingArray(RuntimeObject*) {
+  RuntimeArrayObject* a = gDying;
+  if (!a) return;
+  gDying = nullptr;   // one reach per disposal
+  RuntimeLockArray(a);
+  switch (gReach) {
+    case Reach::Keep: gKeptArray = a; return;
+    case Reach::LockAndLetGo: break;
+    case Reach::StoreAndLetGo: {
+      // The array is empty by now: the new element goes into a fresh buffer, which must go too.
+      RuntimeObject* o = RuntimeNewObject(gElementClass);
+      if (a->dimensionCount == 1) ObjectSlots::Insert(a, 0, o);
+      else ObjectSlots::Redim(a, 0, 0);
+      RuntimeUnlockObject(o);
+      break;
+    }
+  }
+  RuntimeUnlockArray(a);
+}
+
+TEST_F(Arrays, AnArrayAnElementsDestructorTakesBackIsDisposedOnceOrKeptEmpty) {
+  struct Case {
+    Reach reach;
+    int32_t dimensions;
+  };
+  Case const cases[] = {{Reach::Keep, 1},         {Reach::Keep, 2},         {Reach::LockAndLetGo, 1},
+                        {Reach::LockAndLetGo, 2}, {Reach::StoreAndLetGo, 1}, {Reach::StoreAndLetGo, 2}};
+  gElementClass = records.Make(nullptr);
+  gElementClass->destructor = ReachDyingArray;
+  for (Case const& k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.reach) << " in " << k.dimensions << " dimensions");
+    gDisposed.clear();
+    gKeptArray = nullptr;
+    gReach = k.reach;
+    RuntimeArrayObject* a = k.dimensions == 1 ? CreateArray(1, 4, 2) : CreateArray(2, 4, 1, 1);
+    ASSERT_TRUE(a);
+    RuntimeObject* first = RuntimeNewObject(gElementClass);
+    RuntimeObject* second = RuntimeNewObject(gElementClass);
+    if (k.dimensions == 1) {
+      ObjectSlots::Set(a, first, 0);
+      ObjectSlots::Set(a, second, 2);
+    } else {
+      ObjectSlots::Set(a, first, 0, 0);
+      ObjectSlots::Set(a, second, 1, 1);
+    }
+    RuntimeUnlockObject(first);
+    RuntimeUnlockObject(second);
+    gDying = a;
+    RuntimeUnlockArray(a);
+    if (k.reach == Reach::Keep) {
+      ASSERT_EQ(gKeptArray, a);
+      EXPECT_TRUE(gDisposed.empty());
+      EXPECT_EQ(a->referenceCount, 1);
+      EXPECT_EQ(a->buffer, nullptr);
+      for (int32_t d = 1; d <= k.dimensions; d++) EXPECT_EQ(RuntimeUBound2Param(a, d), -1);
+      RuntimeUnlockArray(gKeptArray);
+    }
+    EXPECT_EQ(gDisposed, std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(a)});
+  }
+}
+
 // ---- Get and Set --------------------------------------------------------------------------------
 
 TEST_F(Arrays, CheckedAccessOutsideTheBoundsRaisesAndChangesNothing) {

@@ -10,7 +10,7 @@ char const* const kEntryPoints[] = {
     // arrays
     "CreateArray", "ChooseMethodTable", "ElementSize", "RuntimeUBound", "RuntimeUBound2Param",
     "RuntimeLockArray", "RuntimeUnlockArray", "RuntimeLockUnlockArrays", "DisposeArray",
-    "SetArrayDestructionMonitor", "GetArrayDestructionMonitor",
+    "SetArrayDestructionMonitor", "GetArrayDestructionMonitor", "CountLiveArrays",
     // number text
     "FormatNumber", "doubleStr", "StandardNumToStr", "GetProperFormat", "GetDigitSeparators",
     "CharInStr", "IsUTF8IntraChar",

@@ -39,7 +39,7 @@ printf '\0' >"$work/script"
 check "only a NUL byte" 65 "" "^vqrun: $work/script: NUL byte at offset 0$" "$vqrun" "$work/script"
 # The leak check: counts before the script object is made and after it is gone.
 check "no leak" 0 "clean" "" env VQRUN_CHECK_LEAKS=1 sh -c "printf 'print clean\\n' | \"$vqrun\" -"
-check "a leak" 3 "" "^vqrun: the run left 1 objects and 1 string storages alive$" \
+check "a leak" 3 "" "^vqrun: the run left 1 objects, 1 string storages and 0 arrays alive$" \
   env VQRUN_CHECK_LEAKS=1 sh -c "printf 'leak\\n' | \"$vqrun\" -"
 check "a leak unchecked" 0 "" "" sh -c "printf 'leak\\n' | \"$vqrun\" -"
 check "engine missing" 70 "" "^vqrun: cannot load plug-in $work/none.so" \
