@@ -358,6 +358,11 @@ void VQInterpreter::Print(char const* text, unsigned long length) {
   Handler handler = reinterpret_cast<Handler>(EventHandler(owner, kPrintEvent));
   if (!handler) return;
   QUAVstringStruct* s = QUAVBuildString(text, static_cast<int>(length));
+  if (!s && length > 0) {
+    // The event would hand the host "" for the script's line.
+    RaiseOutOfMemoryException();
+    return;
+  }
   QUAVSetStringEncoding(s, kEncodingUTF8);
   handler(owner, s);
   QUAVUnlockString(s);

@@ -167,13 +167,25 @@ stringStorage* Input(stringStorage* prompt) {
     result.ConstructFromBuffer(answer, static_cast<int>(length));
     result.SetEncoding(kEncodingUTF8);
     delete[] answer;
+    // An answer that could not be kept is not the empty answer.
+    if (length > 0 && result.Length() == 0) {
+      RaiseOutOfMemoryException();
+      return nullptr;
+    }
   }
   return result.ExtractStringStorage();
 }
 
+// Text that cannot reach the host is a failure the script hears, not a line quietly dropped: a
+// conversion to UTF-8 gives back the text itself when it cannot convert, so nothing where there
+// was text means memory ran out.
 void Print(stringStorage* text) {
   if (!sRun.correspondent) return;
   string utf8 = string(text).GetUTF8String();
+  if (utf8.Length() == 0 && stringStorage::LengthOf(text) > 0) {
+    RaiseOutOfMemoryException();
+    return;
+  }
   sRun.correspondent->Print(utf8.CString(), utf8.Length());
 }
 
