@@ -17,6 +17,9 @@ char* gAlloclenBuf;
 int gAlloclenBufLen;
 int gTotalAllocLen;
 
+static void ReleaseHere(char* block, int size);
+const SmallBlockHome gSmallBlockHome = {&gSmallBlockHome, &ReleaseHere, &gLiveStringStorages};
+
 static bool sMemoryCriticalSectionInitialized = false;
 
 char* OSalloc(int size, MemFullHandling) {
@@ -41,7 +44,30 @@ inline char* NextFree(char* block) {
 
 inline void SetNextFree(char* block, char* next) { memcpy(block, &next, sizeof next); }
 
+#ifndef VQ_SANITIZE
+// A chunk aligned on its size, its first word this copy's home; null when the heap refuses.
+char* NewChunk() {
+  void* chunk = nullptr;
+  if (posix_memalign(&chunk, kAllocChunkSize, kAllocChunkSize) != 0) return nullptr;
+  const SmallBlockHome* home = &gSmallBlockHome;
+  memcpy(chunk, &home, sizeof home);
+  return static_cast<char*>(chunk);
+}
+#endif
+
 }  // namespace
+
+const SmallBlockHome* SmallBlockHomeOf(const void* block) {
+#ifdef VQ_SANITIZE
+  (void)block;
+  return &gSmallBlockHome;
+#else
+  uintptr_t chunk = reinterpret_cast<uintptr_t>(block) & ~static_cast<uintptr_t>(kAllocChunkSize - 1);
+  const SmallBlockHome* home;
+  memcpy(&home, reinterpret_cast<const void*>(chunk), sizeof home);
+  return home && home->self == home ? home : &gSmallBlockHome;
+#endif
+}
 
 char* OSalloclen(int size, MemFullHandling handling) {
   if (size < 1) return nullptr;
@@ -61,13 +87,13 @@ char* OSalloclen(int size, MemFullHandling handling) {
     int bytes = static_cast<int>(cls) * kAllocClassBytes;
     if (bytes > gAlloclenBufLen) {
       // The rest of the old chunk is abandoned; a refused chunk leaves the carving state alone.
-      char* chunk = OSalloc(kAllocChunkSize, handling);
+      char* chunk = NewChunk();
       if (!chunk) {
         leaveMemoryCriticalSection();
         return nullptr;
       }
-      gAlloclenBuf = chunk;
-      gAlloclenBufLen = kAllocChunkSize;
+      gAlloclenBuf = chunk + kAllocChunkHeaderSize;
+      gAlloclenBufLen = kAllocChunkSize - kAllocChunkHeaderSize;
     }
     block = gAlloclenBuf;
     gAlloclenBuf += bytes;
@@ -90,13 +116,22 @@ void OSfreelen(char* p, int size) {
   gTotalAllocLen -= size;
   OSfree(p);
 #else
+  const SmallBlockHome* home = SmallBlockHomeOf(p);
+  if (home != &gSmallBlockHome) {
+    home->release(p, size);
+    return;
+  }
+  ReleaseHere(p, size);
+#endif
+}
+
+static void ReleaseHere(char* p, int size) {
   enterMemoryCriticalSection();
   gTotalAllocLen -= size;
   unsigned cls = SizeClass(size);
   SetNextFree(p, gAlloclentable[cls]);
   gAlloclentable[cls] = p;
   leaveMemoryCriticalSection();
-#endif
 }
 
 // The small-block base's allocation (foundation/SmallBlock.h), here beside the pool so that the

@@ -69,16 +69,21 @@ class Bytes {
     memcpy(mData + mSize, p, static_cast<size_t>(n));
     mSize += n;
   }
+  // Room for n bytes in all; false, with the loss noted, when they cannot be had.
+  bool Expect(int64_t n) {
+    if (n > kMaxResultLength) return Lost();
+    return n <= mSize || Reserve(static_cast<long>(n) - mSize, true);
+  }
   const char* Data() const { return mData; }
   long Size() const { return mSize; }
 
  private:
-  bool Reserve(long more) {
+  bool Reserve(long more, bool exact = false) {
     if (more <= mCapacity - mSize) return true;
     if (mLost || more > kMaxResultLength - mSize) return Lost();
     long n = mSize + more;
     // Doubling stops below the overflow of a long; the last step takes the limit itself.
-    long capacity = mCapacity ? mCapacity : 32;
+    long capacity = exact ? n : mCapacity ? mCapacity : 32;
     while (capacity < n) capacity = capacity > kMaxResultLength / 2 ? kMaxResultLength : capacity * 2;
     char* data = new (std::nothrow) char[capacity];
     if (!data) return Lost();
@@ -273,6 +278,17 @@ stringStorage* ReplaceOf(stringStorage* source, stringStorage* old, stringStorag
   if (o.Length() == 0) return Result(s);
   Bytes out;
   long from = 0, end;
+  if (r.Length() > o.Length()) {
+    // A result that grows is measured first: one past the longest text is refused before a
+    // buffer of a gigabyte or two is asked for, and the one that fits is allocated once.
+    int64_t length = s.Length();
+    for (long at; (at = Find(s, o, from, !bytes, &end)) >= 0 && length <= kMaxResultLength; from = end) {
+      length += r.Length() - (end - at);
+      if (!all) break;
+    }
+    if (!out.Expect(length)) return nullptr;
+    from = 0;
+  }
   for (long at; (at = Find(s, o, from, !bytes, &end)) >= 0;) {
     out.Append(s.CString() + from, at - from);
     out.Append(r.CString(), r.Length());

@@ -1,4 +1,5 @@
-// Runs with malloc wrapped (-Wl,--wrap=malloc) so a test can make the heap refuse.
+// Runs with malloc and posix_memalign wrapped (-Wl,--wrap=...) so a test can make the heap refuse.
+#include <errno.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -16,6 +17,16 @@ extern "C" void* __wrap_malloc(size_t n) {
     return nullptr;
   }
   return __real_malloc(n);
+}
+
+// The pool's chunks are aligned heap blocks.
+extern "C" int __real_posix_memalign(void** p, size_t alignment, size_t n);
+extern "C" int __wrap_posix_memalign(void** p, size_t alignment, size_t n) {
+  if (sRefusals > 0) {
+    sRefusals--;
+    return ENOMEM;
+  }
+  return __real_posix_memalign(p, alignment, n);
 }
 
 namespace {
