@@ -16,6 +16,8 @@ char* gAlloclentable[kAllocClassCount];
 char* gAlloclenBuf;
 int gAlloclenBufLen;
 int gTotalAllocLen;
+char* gAlloclenSpareChunk;
+int gAlloclenSpareChunks;
 
 static void ReleaseHere(char* block, int size);
 const SmallBlockHome gSmallBlockHome = {&gSmallBlockHome, &ReleaseHere, &gLiveStringStorages};
@@ -45,13 +47,24 @@ inline char* NextFree(char* block) {
 inline void SetNextFree(char* block, char* next) { memcpy(block, &next, sizeof next); }
 
 #ifndef VQ_SANITIZE
-// A chunk aligned on its size, its first word this copy's home; null when the heap refuses.
+// A chunk aligned on its size, its first word this copy's home; null when the heap refuses. Chunks
+// come from the heap a slab at a time: aligning one block costs up to a chunk of slack, which a
+// slab of many shares (and the heap maps a slab this large directly, slack untouched).
 char* NewChunk() {
-  void* chunk = nullptr;
-  if (posix_memalign(&chunk, kAllocChunkSize, kAllocChunkSize) != 0) return nullptr;
+  if (gAlloclenSpareChunks == 0) {
+    char* slab = OSalloc((kAllocChunksPerSlab + 1) * kAllocChunkSize, kMemFullDefault);
+    if (!slab) return nullptr;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(slab) + kAllocChunkSize - 1) &
+                      ~static_cast<uintptr_t>(kAllocChunkSize - 1);
+    gAlloclenSpareChunk = reinterpret_cast<char*>(first);
+    gAlloclenSpareChunks = kAllocChunksPerSlab;
+  }
+  char* chunk = gAlloclenSpareChunk;
+  gAlloclenSpareChunk += kAllocChunkSize;
+  gAlloclenSpareChunks--;
   const SmallBlockHome* home = &gSmallBlockHome;
   memcpy(chunk, &home, sizeof home);
-  return static_cast<char*>(chunk);
+  return chunk;
 }
 #endif
 

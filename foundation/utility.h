@@ -30,12 +30,15 @@ void OSfreelen(char* p, int size);
 constexpr int kAllocClassCount = 64;       // class = (size + 3) / 4; classes 1..63 are pooled
 constexpr int kAllocClassBytes = 4;        // blocks grow in 4-byte steps
 constexpr int kAllocChunkSize = 8192;      // one heap request feeds many small blocks
+constexpr int kAllocChunksPerSlab = 16;    // chunks per heap request (see SmallBlockHome)
 
 // Allocator state, visible so tests can watch the pool.
 extern char* gAlloclentable[kAllocClassCount];
 extern char* gAlloclenBuf;
 extern int gAlloclenBufLen;
 extern int gTotalAllocLen;
+extern char* gAlloclenSpareChunk;   // the next chunk of the current slab, not carved yet
+extern int gAlloclenSpareChunks;    // how many are left there
 
 // Every copy of the foundation in one process (the host's, ScriptEngine's, each plug-in's) has a
 // pool of its own, and each frees what the others made: a string a host built-in returns is

@@ -1,5 +1,4 @@
-// Runs with malloc and posix_memalign wrapped (-Wl,--wrap=...) so a test can make the heap refuse.
-#include <errno.h>
+// Runs with malloc wrapped (-Wl,--wrap=malloc) so a test can make the heap refuse.
 #include <stddef.h>
 #include <string.h>
 
@@ -17,16 +16,6 @@ extern "C" void* __wrap_malloc(size_t n) {
     return nullptr;
   }
   return __real_malloc(n);
-}
-
-// The pool's chunks are aligned heap blocks.
-extern "C" int __real_posix_memalign(void** p, size_t alignment, size_t n);
-extern "C" int __wrap_posix_memalign(void** p, size_t alignment, size_t n) {
-  if (sRefusals > 0) {
-    sRefusals--;
-    return ENOMEM;
-  }
-  return __real_posix_memalign(p, alignment, n);
 }
 
 namespace {
@@ -49,15 +38,19 @@ TEST(HeapRefuses, ARefusedChunkLeavesTheCarvingState) {
   char* saved = gAlloclentable[3];
   char* buf = gAlloclenBuf;
   int left = gAlloclenBufLen;
+  int spare = gAlloclenSpareChunks;
   gAlloclentable[3] = nullptr;
   gAlloclenBufLen = 4;   // too little for a 12-byte block
+  gAlloclenSpareChunks = 0;  // and no chunk left of the slab: the heap must be asked
   int total = gTotalAllocLen;
   RefuseNext(1);
   EXPECT_EQ(OSalloclen(12, kMemFullDefault), nullptr);
   EXPECT_EQ(gAlloclenBuf, buf);
   EXPECT_EQ(gAlloclenBufLen, 4);
+  EXPECT_EQ(gAlloclenSpareChunks, 0);
   EXPECT_EQ(gTotalAllocLen, total);
   gAlloclenBufLen = left;
+  gAlloclenSpareChunks = spare;
   gAlloclentable[3] = saved;
 }
 #endif
