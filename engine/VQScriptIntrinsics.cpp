@@ -236,16 +236,11 @@ stringStorage* Input(stringStorage* prompt) {
   return result.ExtractStringStorage();
 }
 
-// Text that cannot reach the host is a failure the script hears, not a line quietly dropped: a
-// conversion to UTF-8 gives back the text itself when it cannot convert, so nothing where there
-// was text means memory ran out.
+// Text that cannot reach the host is a failure the script hears, not a line quietly dropped: the
+// interpreter's Print raises when the event's string cannot be made.
 void Print(stringStorage* text) {
   if (!sRun.correspondent) return;
   string utf8 = string(text).GetUTF8String();
-  if (utf8.Length() == 0 && stringStorage::LengthOf(text) > 0) {
-    RaiseOutOfMemoryException();
-    return;
-  }
   sRun.correspondent->Print(utf8.CString(), utf8.Length());
 }
 

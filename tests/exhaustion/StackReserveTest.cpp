@@ -6,41 +6,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
 #include "foundation/string.h"
 #include "host/Host.h"
+#include "tests/exhaustion/AddressSpace.h"
 
 namespace {
 
-constexpr size_t kPage = 4096;
 constexpr size_t kLeftForTheHeap = 64 * 1024 * 1024;  // the strings and the exception still need some
-
-struct Block {
-  void* at;
-  size_t size;
-};
-Block sBlocks[4096];  // no heap for the records: the heap is what runs out
-
-// Blocks without access cost no memory, only address space. The largest come first, from the top
-// of the mapping area; giving the first of them back leaves the heap room far from the stack.
-void FillAddressSpace() {
-  int count = 0;
-  for (size_t size = size_t(1) << 30; size >= kPage; size /= 2) {
-    while (count < 4096) {
-      void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-      if (p == MAP_FAILED) break;
-      sBlocks[count++] = {p, size};
-    }
-  }
-  size_t given = 0;
-  for (int i = 0; i < count && given < kLeftForTheHeap; ++i) {
-    munmap(sBlocks[i].at, sBlocks[i].size);
-    given += sBlocks[i].size;
-  }
-}
 
 bool sRaised = false;
 
@@ -49,7 +24,7 @@ void OnPrint(QUAVobjectStruct*, QUAVstringStruct* message) {
   const char* text = stringStorage::CStringOf(s);
   long n = stringStorage::LengthOf(s);
   if (n == 4 && memcmp(text, "fill", 4) == 0) {
-    FillAddressSpace();
+    exhaustion::FillAddressSpace(kLeftForTheHeap);
   } else {
     fprintf(stderr, "%.*s\n", static_cast<int>(n), text);
     if ((n == 8 && memcmp(text, "overflow", 8) == 0) || (n == 6 && memcmp(text, "memory", 6) == 0))
