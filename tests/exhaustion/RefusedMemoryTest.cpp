@@ -1,5 +1,6 @@
 // Results that cannot be made once the heap is full: the script hears OutOfMemoryException instead
-// of reading "" (a sum, a built-in's result) or of the host receiving "" for its line (Print). The
+// of reading "" (a sum, a built-in's result, Input's answer) or of the host receiving "" for its
+// line (Print). The
 // address space is filled from inside the run, leaving the heap a megabyte: the exception and the
 // last lines still fit, a copy of the 4 MB text does not. Each case runs in a child process.
 #include <stdio.h>
@@ -21,12 +22,25 @@ constexpr size_t kLeftForTheHeap = 1024 * 1024;
 bool sHeard = false;
 long sLongestLine = 0;
 
+stringStorage* sAnswer = nullptr;  // Input's answer, made while there is memory
+
+QUAVstringStruct* OnInput(QUAVobjectStruct*, QUAVstringStruct*) {
+  if (sAnswer) sAnswer->AddReference();
+  return reinterpret_cast<QUAVstringStruct*>(sAnswer);
+}
+
 void OnPrint(QUAVobjectStruct*, QUAVstringStruct* message) {
   stringStorage* s = reinterpret_cast<stringStorage*>(message);
   const char* text = stringStorage::CStringOf(s);
   long n = stringStorage::LengthOf(s);
   if (n > sLongestLine) sLongestLine = n;
-  if (n == 4 && memcmp(text, "fill", 4) == 0) exhaustion::FillAddressSpace(kLeftForTheHeap);
+  if (n == 4 && memcmp(text, "fill", 4) == 0) {
+    string answer;
+    answer.AllocateBuffer(4 * 1024 * 1024);
+    answer.SetEncoding(kEncodingUTF8);
+    sAnswer = answer.ExtractStringStorage();
+    exhaustion::FillAddressSpace(kLeftForTheHeap);
+  }
   else if (n == 4 && memcmp(text, "free", 4) == 0) exhaustion::FreeAddressSpace();
   else if (n == 6 && memcmp(text, "caught", 6) == 0) sHeard = true;
 }
@@ -36,6 +50,7 @@ void RunAfterTheHeapFilledTheAddressSpace(const char* failing) {
   if (!vqhost::LoadPlugin(VQ_SCRIPT_ENGINE, &error)) exit(2);
   QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
   vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
+  vqhost::SetEventHandler(script, "Input", reinterpret_cast<void*>(&OnInput));
   string source((std::string(
       "Dim big As String = \"x\"\n"
       "Dim t As String = \"kept\"\n"
@@ -66,6 +81,7 @@ TEST(RefusedMemory, AResultThatCannotBeMadeRaises) {
       "t = big + \"y\"",             // a sum
       "t = Uppercase(big)",         // a built-in's growing buffer
       "t = Left(big, 3000000)",     // a built-in's result
+      "t = Input(\"?\")",            // an answer the engine cannot take over
   };
   for (const char* failing : cases)
     EXPECT_EXIT(RunAfterTheHeapFilledTheAddressSpace(failing), ::testing::ExitedWithCode(0), "caught")
