@@ -38,7 +38,7 @@ constexpr uintptr_t kMaxMainStackDepth = 64 * 1024 * 1024;
 // recursion then faults on the heap's pages above the check's limit (inside malloc, typically)
 // instead of raising StackOverflowException. So the range the check allows is mapped outright,
 // directly below the stack's lowest page, before the first run; no later mapping can take it.
-// Returns the range's low end, or 0 when the mappings cannot be read.
+// Returns the range's low end, or 0 when it could not be mapped.
 uintptr_t ReserveMainStack() {
   uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   FILE* maps = fopen("/proc/self/maps", "re");
@@ -73,9 +73,9 @@ uintptr_t ReserveMainStack() {
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
   if (got == want) return low;
   // Another thread mapped inside the range meanwhile (or the kernel placed the block elsewhere):
-  // only the stack's present pages are sure.
+  // the bounds the C library reports are the best left.
   if (got != MAP_FAILED) munmap(got, stackLow - low);
-  return stackLow;
+  return 0;
 }
 
 bool IsMainThread() { return syscall(SYS_gettid) == getpid(); }

@@ -56,9 +56,12 @@ void RunAfterTheHeapFilledTheAddressSpace(const char* failing) {
       "Dim t As String = \"kept\"\n"
       "Dim i As Integer\n"
       "Dim caught As Boolean\n"
+      "Dim parts() As String\n"
+      "Dim fields As String\n"
       "For i = 1 To 22\n"
       "  big = big + big\n"
       "Next\n"
+      "fields = ReplaceAll(Left(big, 100000), \"x\", \"x,\")\n"
       "Print \"fill\"\n"
       "Try\n  ") + failing + "\n"
       "Catch e As OutOfMemoryException\n"
@@ -82,6 +85,7 @@ TEST(RefusedMemory, AResultThatCannotBeMadeRaises) {
       "t = Uppercase(big)",         // a built-in's growing buffer
       "t = Left(big, 3000000)",     // a built-in's result
       "t = Input(\"?\")",            // an answer the engine cannot take over
+      "parts = Split(fields, \",\")",  // the array fits, its 100000 elements do not
   };
   for (const char* failing : cases)
     EXPECT_EXIT(RunAfterTheHeapFilledTheAddressSpace(failing), ::testing::ExitedWithCode(0), "caught")
