@@ -87,4 +87,21 @@ TEST_F(PoolReuse, BuiltinResultsGoBackToTheCopyThatMadeThem) {
   }
 }
 
+// Many short runs in one process, each a compile and a few built-in calls: the host grows for ever
+// when its pools never see their blocks again, while each run on its own looks clean.
+TEST_F(PoolReuse, ManyRunsInOneProcessLeaveEachCopyAsItWas) {
+  ASSERT_TRUE(sLoaded);
+  const char* script =
+      "Dim s As String = Str(42) + Left(\"abcdef\", 3) + Uppercase(\"x\")\n"
+      "Dim parts() As String = Split(\"a,b,c\", \",\")\n"
+      "s = s + Join(parts, \"-\") + Mid(s, 2, 3) + Hex(255) + Trim(\"  t  \")\n";
+  RunScript(script);
+  Counts before = Take();
+  for (int i = 0; i < 2000; ++i) RunScript(script);
+  Counts after = Take();
+  EXPECT_EQ(after.hostStrings, before.hostStrings);
+  EXPECT_EQ(after.engineStrings, before.engineStrings);
+  EXPECT_EQ(after.hostPoolBytes, before.hostPoolBytes);
+}
+
 }  // namespace
