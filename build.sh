@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command for a fresh Debian machine (as root):
 #   ./build.sh sample   install what is missing, build, run the sample script
-#   ./build.sh test     the same, then every test in the normal and the ASan/UBSan builds
+#   ./build.sh test     the same, then every test in the normal and the ASan/UBSan builds, and the
+#                       memory-exhaustion tests (label "exhaustion") in the release build
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -35,6 +36,8 @@ case "$mode" in
     ctest --preset default
     build asan
     ctest --preset asan
+    build release
+    ctest --preset release
     ;;
   *) echo "usage: $0 [sample|test]" >&2; exit 2 ;;
 esac

@@ -358,6 +358,11 @@ void VQInterpreter::Print(char const* text, unsigned long length) {
   Handler handler = reinterpret_cast<Handler>(EventHandler(owner, kPrintEvent));
   if (!handler) return;
   QUAVstringStruct* s = QUAVBuildString(text, static_cast<int>(length));
+  if (!s && length > 0) {
+    // The event would hand the host "" for the script's line.
+    RaiseOutOfMemoryException();
+    return;
+  }
   QUAVSetStringEncoding(s, kEncodingUTF8);
   handler(owner, s);
   QUAVUnlockString(s);
@@ -375,20 +380,25 @@ char* VQInterpreter::Input(char const* prompt, unsigned long length, unsigned lo
   QUAVSetStringEncoding(p, kEncodingUTF8);
   QUAVstringStruct* r = handler(owner, p);
   QUAVstringStruct* c = QUAVConvertString(r, kEncodingUTF8);
+  // An answer that could not be copied is not the empty answer.
+  bool lost = !c && QUAVstringStruct::Length(r) > 0;
   QUAVUnlockString(r);
   unsigned long n = static_cast<unsigned long>(QUAVstringStruct::Length(c));
   if (resultLength) *resultLength = n;
   char* answer = nullptr;
   if (n) {
     answer = new (std::nothrow) char[n];
-    if (answer)
+    if (answer) {
       memcpy(answer, QUAVstringStruct::CString(c), n);
-    else if (resultLength)
-      *resultLength = 0;
+    } else {
+      lost = true;
+      if (resultLength) *resultLength = 0;
+    }
   }
   QUAVUnlockString(p);
   QUAVUnlockString(c);
   SetScriptFont();
+  if (lost) RaiseOutOfMemoryException();  // the last act: the caller returns into the handler
   return answer;
 }
 

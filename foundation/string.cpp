@@ -53,7 +53,6 @@ const char sZeroByteInt = 0;           // operator[] on the empty string
 char sScratchByte;                     // MutableChar on the empty string: contents not kept
 
 constexpr int kStorageHeaderSize = sizeof(stringStorage);
-long sLiveStorages = 0;
 // Text longer than this cannot have its buffer size (length + 3 at most) stored in an int.
 constexpr long kMaxTextLength = INT_MAX - 8;
 
@@ -76,7 +75,7 @@ stringStorage* NewStorage(long n, int extra) {
   s->length = static_cast<int32_t>(n);
   s->encoding = kEncodingUnknown;
   buffer[0] = static_cast<char>(n > 255 ? 255 : n);
-  sLiveStorages++;
+  gLiveStringStorages++;
   return s;
 }
 
@@ -118,15 +117,20 @@ string Slice(const string& s, long p, long n) {
 
 // ---- stringStorage -----------------------------------------------------------------------------
 
+long gLiveStringStorages = 0;
+
+// Another copy's code may free a storage this one made (see SmallBlockHome): the count that goes
+// down is the maker's, reached through the header's home.
 __attribute__((noinline)) void stringStorage::Free() {
   EnterStringCriticalSection();
+  long* live = SmallBlockHomeOf(this)->liveStringStorages;
   OSfreelen(buffer, bufferSize);
   OSfreelen(reinterpret_cast<char*>(this), kStorageHeaderSize);
-  sLiveStorages--;
+  --*live;
   LeaveStringCriticalSection();
 }
 
-long stringStorage::LiveCount() { return sLiveStorages; }
+long stringStorage::LiveCount() { return gLiveStringStorages; }
 
 char* stringStorage::CStringOf(const stringStorage* s) { return s ? s->CString() : sEmptyText; }
 

@@ -59,8 +59,9 @@ struct VQ_FOUNDATION_LOCAL stringStorage {
   static long LengthOf(const stringStorage* s) { return s ? s->length : 0; }
   static char* CStringOf(const stringStorage* s);
   static unsigned char* PStringOf(const stringStorage* s);
-  // Storages this copy of the code made, less those it freed. The host and each plug-in have a
-  // copy and free each other's strings, so only the sum over all copies says what is alive.
+  // Storages this copy of the code made and that are not yet freed, whichever copy's code freed
+  // them (the host and each plug-in have a copy and free each other's strings). Under VQ_SANITIZE,
+  // where blocks carry no home, only the sum over all copies says what is alive.
   static long LiveCount();
 
  private:

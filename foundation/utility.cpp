@@ -16,6 +16,11 @@ char* gAlloclentable[kAllocClassCount];
 char* gAlloclenBuf;
 int gAlloclenBufLen;
 int gTotalAllocLen;
+char* gAlloclenSpareChunk;
+int gAlloclenSpareChunks;
+
+static void ReleaseHere(char* block, int size);
+const SmallBlockHome gSmallBlockHome = {&gSmallBlockHome, &ReleaseHere, &gLiveStringStorages};
 
 static bool sMemoryCriticalSectionInitialized = false;
 
@@ -41,7 +46,41 @@ inline char* NextFree(char* block) {
 
 inline void SetNextFree(char* block, char* next) { memcpy(block, &next, sizeof next); }
 
+#ifndef VQ_SANITIZE
+// A chunk aligned on its size, its first word this copy's home; null when the heap refuses. Chunks
+// come from the heap a slab at a time: aligning one block costs up to a chunk of slack, which a
+// slab of many shares (and the heap maps a slab this large directly, slack untouched).
+char* NewChunk() {
+  if (gAlloclenSpareChunks == 0) {
+    char* slab = OSalloc((kAllocChunksPerSlab + 1) * kAllocChunkSize, kMemFullDefault);
+    if (!slab) return nullptr;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(slab) + kAllocChunkSize - 1) &
+                      ~static_cast<uintptr_t>(kAllocChunkSize - 1);
+    gAlloclenSpareChunk = reinterpret_cast<char*>(first);
+    gAlloclenSpareChunks = kAllocChunksPerSlab;
+  }
+  char* chunk = gAlloclenSpareChunk;
+  gAlloclenSpareChunk += kAllocChunkSize;
+  gAlloclenSpareChunks--;
+  const SmallBlockHome* home = &gSmallBlockHome;
+  memcpy(chunk, &home, sizeof home);
+  return chunk;
+}
+#endif
+
 }  // namespace
+
+const SmallBlockHome* SmallBlockHomeOf(const void* block) {
+#ifdef VQ_SANITIZE
+  (void)block;
+  return &gSmallBlockHome;
+#else
+  uintptr_t chunk = reinterpret_cast<uintptr_t>(block) & ~static_cast<uintptr_t>(kAllocChunkSize - 1);
+  const SmallBlockHome* home;
+  memcpy(&home, reinterpret_cast<const void*>(chunk), sizeof home);
+  return home && home->self == home ? home : &gSmallBlockHome;
+#endif
+}
 
 char* OSalloclen(int size, MemFullHandling handling) {
   if (size < 1) return nullptr;
@@ -61,13 +100,13 @@ char* OSalloclen(int size, MemFullHandling handling) {
     int bytes = static_cast<int>(cls) * kAllocClassBytes;
     if (bytes > gAlloclenBufLen) {
       // The rest of the old chunk is abandoned; a refused chunk leaves the carving state alone.
-      char* chunk = OSalloc(kAllocChunkSize, handling);
+      char* chunk = NewChunk();
       if (!chunk) {
         leaveMemoryCriticalSection();
         return nullptr;
       }
-      gAlloclenBuf = chunk;
-      gAlloclenBufLen = kAllocChunkSize;
+      gAlloclenBuf = chunk + kAllocChunkHeaderSize;
+      gAlloclenBufLen = kAllocChunkSize - kAllocChunkHeaderSize;
     }
     block = gAlloclenBuf;
     gAlloclenBuf += bytes;
@@ -90,13 +129,22 @@ void OSfreelen(char* p, int size) {
   gTotalAllocLen -= size;
   OSfree(p);
 #else
+  const SmallBlockHome* home = SmallBlockHomeOf(p);
+  if (home != &gSmallBlockHome) {
+    home->release(p, size);
+    return;
+  }
+  ReleaseHere(p, size);
+#endif
+}
+
+static void ReleaseHere(char* p, int size) {
   enterMemoryCriticalSection();
   gTotalAllocLen -= size;
   unsigned cls = SizeClass(size);
   SetNextFree(p, gAlloclentable[cls]);
   gAlloclentable[cls] = p;
   leaveMemoryCriticalSection();
-#endif
 }
 
 // The small-block base's allocation (foundation/SmallBlock.h), here beside the pool so that the

@@ -30,12 +30,33 @@ void OSfreelen(char* p, int size);
 constexpr int kAllocClassCount = 64;       // class = (size + 3) / 4; classes 1..63 are pooled
 constexpr int kAllocClassBytes = 4;        // blocks grow in 4-byte steps
 constexpr int kAllocChunkSize = 8192;      // one heap request feeds many small blocks
+constexpr int kAllocChunksPerSlab = 16;    // chunks per heap request (see SmallBlockHome)
 
 // Allocator state, visible so tests can watch the pool.
 extern char* gAlloclentable[kAllocClassCount];
 extern char* gAlloclenBuf;
 extern int gAlloclenBufLen;
 extern int gTotalAllocLen;
+extern char* gAlloclenSpareChunk;   // the next chunk of the current slab, not carved yet
+extern int gAlloclenSpareChunks;    // how many are left there
+
+// Every copy of the foundation in one process (the host's, ScriptEngine's, each plug-in's) has a
+// pool of its own, and each frees what the others made: a string a host built-in returns is
+// released by the script's code. Were a block pushed onto the lists of whichever copy frees it,
+// the maker would carve new chunks for ever while the other's lists only grew. So a chunk is
+// aligned on its size and begins with the home of the copy that carved it, and a block, found by
+// masking its address, goes back there; a string storage likewise leaves its maker's count.
+struct SmallBlockHome {
+  const SmallBlockHome* self;               // a word that only looks like a home is none
+  void (*release)(char* block, int size);   // onto that copy's free lists
+  long* liveStringStorages;                 // that copy's count (foundation/string.cpp)
+};
+extern const SmallBlockHome gSmallBlockHome;  // this copy's
+extern long gLiveStringStorages;               // the storages this copy made, not yet freed
+constexpr int kAllocChunkHeaderSize = static_cast<int>(sizeof(const SmallBlockHome*));
+// The home of a block of 1 to 252 bytes from OSalloclen; this copy's under VQ_SANITIZE, where
+// blocks are heap blocks that any copy frees alike.
+const SmallBlockHome* SmallBlockHomeOf(const void* block);
 
 void initializeMemoryCriticalSection();
 void deleteMemoryCriticalSection();

@@ -1,8 +1,11 @@
 // The host's built-in functions. Compiled scripts call these directly, so each keeps the plain
-// frame, never throws and never raises: a request outside the text (a position past the end, a
-// negative count) gives the empty string, 0 or the text unchanged, as BASIC programs expect.
+// frame and never throws: a request outside the text (a position past the end, a negative count)
+// gives the empty string, 0 or the text unchanged, as BASIC programs expect. A result that cannot
+// be made (past the longest text, or memory refused) is no empty string: it raises
+// OutOfMemoryException through the engine.
 #include "host/HostBuiltins.h"
 
+#include <limits.h>
 #include <string.h>
 #include <time.h>
 
@@ -34,45 +37,71 @@ string TextOf(stringStorage* s) {
   return ConvertEncoding(string(s), kEncodingUTF8);
 }
 
-// A new result with one reference for the caller, labelled UTF-8; nil for the empty text.
+// Set when a result of the running built-in could not be made; the entry raises once, as its last
+// act (see Checked below), so a built-in that builds several pieces never raises twice.
+bool sResultLost = false;
+
+// A new result with one reference for the caller, labelled UTF-8; nil for the empty text, and nil
+// with the loss noted when it cannot be made.
 stringStorage* Result(const char* bytes, long length) {
   if (length <= 0) return nullptr;
   string s;
   s.ConstructFromBuffer(bytes, static_cast<int>(length));
+  if (s.Length() == 0) {
+    sResultLost = true;
+    return nullptr;
+  }
   s.SetEncoding(kEncodingUTF8);
   return s.ExtractStringStorage();
 }
 
 stringStorage* Result(const string& s) { return Result(s.CString(), s.Length()); }
 
-// A growing byte buffer; after a failed allocation it holds what it had and refuses the rest.
+// No text is longer: its storage's buffer size (length + 2) is an int.
+constexpr long kMaxResultLength = INT_MAX - 8;
+
+// A growing byte buffer; after a failed allocation it notes the loss and refuses the rest.
 class Bytes {
  public:
   ~Bytes() { delete[] mData; }
   void Append(const char* p, long n) {
-    if (n <= 0 || !Reserve(mSize + n)) return;
+    if (n <= 0 || !Reserve(n)) return;
     memcpy(mData + mSize, p, static_cast<size_t>(n));
     mSize += n;
+  }
+  // Room for n bytes in all; false, with the loss noted, when they cannot be had.
+  bool Expect(int64_t n) {
+    if (n > kMaxResultLength) return Lost();
+    return n <= mSize || Reserve(static_cast<long>(n) - mSize, true);
   }
   const char* Data() const { return mData; }
   long Size() const { return mSize; }
 
  private:
-  bool Reserve(long n) {
-    if (n <= mCapacity) return true;
-    long capacity = mCapacity ? mCapacity * 2 : 32;
-    while (capacity < n) capacity *= 2;
+  bool Reserve(long more, bool exact = false) {
+    if (more <= mCapacity - mSize) return true;
+    if (mLost || more > kMaxResultLength - mSize) return Lost();
+    long n = mSize + more;
+    // Doubling stops below the overflow of a long; the last step takes the limit itself.
+    long capacity = exact ? n : mCapacity ? mCapacity : 32;
+    while (capacity < n) capacity = capacity > kMaxResultLength / 2 ? kMaxResultLength : capacity * 2;
     char* data = new (std::nothrow) char[capacity];
-    if (!data) return false;
+    if (!data) return Lost();
     if (mSize) memcpy(data, mData, static_cast<size_t>(mSize));
     delete[] mData;
     mData = data;
     mCapacity = capacity;
     return true;
   }
+  bool Lost() {
+    mLost = true;
+    sResultLost = true;
+    return false;
+  }
   char* mData = nullptr;
   long mSize = 0;
   long mCapacity = 0;
+  bool mLost = false;
 };
 
 // --- UTF-8 characters. A byte that starts no valid sequence counts as one character of its own,
@@ -249,6 +278,17 @@ stringStorage* ReplaceOf(stringStorage* source, stringStorage* old, stringStorag
   if (o.Length() == 0) return Result(s);
   Bytes out;
   long from = 0, end;
+  if (r.Length() > o.Length()) {
+    // A result that grows is measured first: one past the longest text is refused before a
+    // buffer of a gigabyte or two is asked for, and the one that fits is allocated once.
+    int64_t length = s.Length();
+    for (long at; (at = Find(s, o, from, !bytes, &end)) >= 0 && length <= kMaxResultLength; from = end) {
+      length += r.Length() - (end - at);
+      if (!all) break;
+    }
+    if (!out.Expect(length)) return nullptr;
+    from = 0;
+  }
   for (long at; (at = Find(s, o, from, !bytes, &end)) >= 0;) {
     out.Append(s.CString() + from, at - from);
     out.Append(r.CString(), r.Length());
@@ -301,6 +341,57 @@ template <class F>
 F ArraySlot(RuntimeArrayObject* a, ArrayMethodSlot slot) {
   return reinterpret_cast<F>(const_cast<void*>(a->methods->slots[slot]));
 }
+
+// The script must hear the loss from ScriptEngine's own raise: the runtime linked into the host
+// has neither the run's exception classes nor its handler walk. Called from the entry itself, so
+// the walk goes from here straight into the generated code that called the built-in.
+__attribute__((noinline)) void RaiseLostResult() {
+  typedef void (*Raise)();
+  if (auto raise = reinterpret_cast<Raise>(FindPluginSymbol("RaiseOutOfMemoryException"))) raise();
+}
+
+// The entry of a built-in with a String or array result: the body's result, or nil and one
+// OutOfMemoryException when a piece of it could not be made. Other results pass straight through.
+template <class Signature, Signature F>
+struct Checked;
+
+template <class R, class... A, R (*F)(A...)>
+struct Checked<R (*)(A...), F> {
+  static void* Entry() { return reinterpret_cast<void*>(F); }
+};
+
+template <class... A, stringStorage* (*F)(A...)>
+struct Checked<stringStorage* (*)(A...), F> {
+  __attribute__((noinline)) static stringStorage* Call(A... arguments) {
+    sResultLost = false;
+    stringStorage* result = F(arguments...);
+    if (!sResultLost) return result;
+    sResultLost = false;
+    stringStorage::Release(result);
+    RaiseLostResult();
+    return nullptr;
+  }
+  static void* Entry() { return reinterpret_cast<void*>(&Call); }
+};
+
+void ReleaseArray(RuntimeArrayObject* a) {
+  typedef void (*Unlock)(RuntimeArrayObject*);
+  if (auto unlock = reinterpret_cast<Unlock>(FindPluginSymbol("RuntimeUnlockArray"))) unlock(a);
+}
+
+template <class... A, RuntimeArrayObject* (*F)(A...)>
+struct Checked<RuntimeArrayObject* (*)(A...), F> {
+  __attribute__((noinline)) static RuntimeArrayObject* Call(A... arguments) {
+    sResultLost = false;
+    RuntimeArrayObject* result = F(arguments...);
+    if (!sResultLost) return result;
+    sResultLost = false;
+    if (result) ReleaseArray(result);
+    RaiseLostResult();
+    return nullptr;
+  }
+  static void* Entry() { return reinterpret_cast<void*>(&Call); }
+};
 
 }  // namespace
 
@@ -507,7 +598,7 @@ stringStorage* Join(RuntimeArrayObject* fields, stringStorage* delimiter) {
 
 void AddBuiltinServices() {
 #define HOST_BUILTIN(entry, function, result, parameters) \
-  SetService(entry, reinterpret_cast<void*>(&builtins::function));
+  SetService(entry, Checked<decltype(&builtins::function), &builtins::function>::Entry());
 #include "host/HostBuiltins.def"
 #undef HOST_BUILTIN
 }

@@ -5,11 +5,12 @@
 // input. Compile errors go to standard error as "FILE:LINE: error NUMBER", an uncaught exception
 // as "FILE: runtime error: CLASS". Exit status: 0 success, 1 compile errors, 2 a run-time error,
 // 64 bad arguments, 65 a script holding a NUL byte, 66 an unreadable script, 70 an engine that
-// does not load.
+// does not load, 74 output that could not be written ("vqrun: output lost": a closed pipe, a full
+// disk).
 // VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
 // VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine,
-// and the engine's arrays, before the VqScript object is made and after it is gone; a difference is reported on standard
-// error ("vqrun: the run left ...") with exit status 3.
+// and the engine's arrays, before the VqScript object is made and after it is gone; a difference
+// is reported on standard error ("vqrun: the run left ...") with exit status 3.
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -31,11 +32,13 @@ constexpr int kExitLeak = 3;
 constexpr int kExitUsage = 64;     // the sysexits values: wrong arguments,
 constexpr int kExitDataError = 65; // a script the engine would read only in part,
 constexpr int kExitNoInput = 66;   // a script that cannot be read,
-constexpr int kExitSoftware = 70;  // an engine that cannot run it
+constexpr int kExitSoftware = 70;  // an engine that cannot run it,
+constexpr int kExitIOError = 74;   // output that did not arrive
 
 const char* sScriptName = "";
 bool sCompileFailed = false;
 bool sRunFailed = false;
+bool sOutputLost = false;  // a script whose lines went nowhere has not succeeded
 
 // Reads all of a stream; false with errno set on a read error.
 bool ReadAll(FILE* in, string* text) {
@@ -70,8 +73,8 @@ bool ReadAll(FILE* in, string* text) {
 
 void OnPrint(QUAVobjectStruct*, QUAVstringStruct* message) {
   string text = ConvertEncoding(string(reinterpret_cast<stringStorage*>(message)), kEncodingUTF8);
-  fwrite(text.CString(), 1, static_cast<size_t>(text.Length()), stdout);
-  fputc('\n', stdout);
+  size_t n = static_cast<size_t>(text.Length());
+  if (fwrite(text.CString(), 1, n, stdout) != n || fputc('\n', stdout) == EOF) sOutputLost = true;
 }
 
 // One line without its line feed; "" at the end of input. The answer carries one reference.
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
     vqhost::UnlockObject(pending);
     if (status == kExitSuccess) status = kExitSoftware;
   }
-  fflush(stdout);
+  if (fflush(stdout) != 0 || ferror(stdout)) sOutputLost = true;
   vqhost::UnlockObject(script);
   if (countLive) {
     LiveCounts after = CountLive();
@@ -214,6 +217,10 @@ int main(int argc, char** argv) {
               after.objects - before.objects, after.strings - before.strings, after.arrays - before.arrays);
       if (status == kExitSuccess) status = kExitLeak;
     }
+  }
+  if (sOutputLost) {
+    fprintf(stderr, "vqrun: output lost\n");
+    status = kExitIOError;
   }
   return status;
 }

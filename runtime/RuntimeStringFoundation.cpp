@@ -1,5 +1,8 @@
 #include "runtime/RuntimeStringFoundation.h"
 
+#include "foundation/TextEncodingUtil.h"
+#include "runtime/RuntimeExceptionFoundation.h"
+
 // Compiled code calls the lock routines around every String assignment, parameter and
 // temporary: each is a nil test and a count, and only the last unlock leaves for the free.
 
@@ -18,6 +21,18 @@ void RuntimeLockUnlockStrings(stringStorage* newValue, stringStorage* oldValue) 
   if (oldValue) oldValue->RemoveReference();
 }
 
+namespace {
+
+// Two non-empty texts always join into a non-empty one: nil means the sum could not be made
+// (longer than a storage holds, or memory refused), which a script must hear rather than read as
+// "". The raise is the last act: the caller returns into the handler.
+__attribute__((noinline)) stringStorage* RaiseForLostSum() {
+  RaiseOutOfMemoryException();
+  return nullptr;
+}
+
+}  // namespace
+
 stringStorage* RuntimeAddString(stringStorage* left, stringStorage* right) {
   long const la = stringStorage::LengthOf(left), lb = stringStorage::LengthOf(right);
   // Scripts build text by appending to an empty string: the other side is the sum.
@@ -28,9 +43,13 @@ stringStorage* RuntimeAddString(stringStorage* left, stringStorage* right) {
     return sum;
   }
   // One new storage, the two texts copied straight into it: this runs once per "+" of a loop.
-  if (left->encoding == right->encoding)
-    return NewJoinedStorage(left->CString(), la, right->CString(), lb, left->encoding);
+  if (left->encoding == right->encoding) {
+    stringStorage* sum = NewJoinedStorage(left->CString(), la, right->CString(), lb, left->encoding);
+    return sum ? sum : RaiseForLostSum();
+  }
+  // Different encodings meet in a common one; a side that cannot be converted keeps its bytes.
   string a(left), b(right);
-  string sum = a + b;
-  return sum.Length() > 0 ? sum.ExtractStringStorage() : nullptr;
+  unsigned long common = ConvertToSameEncoding(&a, &b);
+  stringStorage* sum = NewJoinedStorage(a.CString(), a.Length(), b.CString(), b.Length(), common);
+  return sum ? sum : RaiseForLostSum();
 }

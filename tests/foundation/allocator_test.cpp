@@ -1,3 +1,5 @@
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <gtest/gtest.h>
@@ -115,7 +117,8 @@ TEST(SmallBlocks, AClassLargerThanTheRestStartsANewChunk) {
     blocks[n] = OSalloclen(252, kMemFullDefault);
     if (leftBefore < 252) {
       sawNewChunk = true;
-      EXPECT_EQ(gAlloclenBufLen, 8192 - 252);
+      // A chunk's first word names the pool it belongs to.
+      EXPECT_EQ(gAlloclenBufLen, 8192 - kAllocChunkHeaderSize - 252);
       EXPECT_EQ(gAlloclenBuf, blocks[n] + 252);
     } else {
       EXPECT_EQ(gAlloclenBufLen, leftBefore - 252);
@@ -193,6 +196,74 @@ TEST(SmallBlocks, RecordsOnTheBaseUseThePool) {
   EXPECT_EQ(gTotalAllocLen, total);  // not counted: a heap block
   delete large;
   EXPECT_EQ(gTotalAllocLen, total);
+}
+
+// Another copy of the foundation (the host's, when this is ScriptEngine's) stood in by a chunk
+// whose home is a record of the test's: what this copy frees there must reach that record.
+struct OtherCopy {
+  static OtherCopy* sCurrent;
+  SmallBlockHome home;
+  long liveStorages = 1;
+  int released = 0;
+  int releasedBytes = 0;
+  char* chunk = nullptr;
+
+  OtherCopy() : home{&home, &Release, &liveStorages} {
+    sCurrent = this;
+    void* p = nullptr;
+    if (posix_memalign(&p, kAllocChunkSize, kAllocChunkSize) == 0) chunk = static_cast<char*>(p);
+    const SmallBlockHome* h = &home;
+    if (chunk) memcpy(chunk, &h, sizeof h);
+  }
+  ~OtherCopy() { free(chunk); }
+  char* Block(int offset) { return chunk + kAllocChunkHeaderSize + offset; }
+  static void Release(char*, int size) {
+    sCurrent->released++;
+    sCurrent->releasedBytes += size;
+  }
+};
+OtherCopy* OtherCopy::sCurrent = nullptr;
+
+TEST(SmallBlocks, ABlockGoesBackToTheCopyThatCarvedIt) {
+  REQUIRE_LIVE_POOL();
+  OtherCopy other;
+  ASSERT_NE(other.chunk, nullptr);
+  IsolatedClass isolate(4);
+  int total = gTotalAllocLen;
+  char* mine = OSalloclen(16, kMemFullDefault);
+  EXPECT_EQ(SmallBlockHomeOf(mine), &gSmallBlockHome);
+  EXPECT_EQ(SmallBlockHomeOf(other.Block(40)), &other.home);
+
+  OSfreelen(other.Block(40), 16);
+  EXPECT_EQ(other.released, 1);
+  EXPECT_EQ(other.releasedBytes, 16);
+  EXPECT_EQ(gAlloclentable[4], nullptr);   // not onto this copy's list
+  EXPECT_EQ(gTotalAllocLen, total + 16);   // nor out of its total
+
+  OSfreelen(mine, 16);
+  EXPECT_EQ(gAlloclentable[4], mine);
+  EXPECT_EQ(gTotalAllocLen, total);
+  EXPECT_EQ(other.released, 1);
+}
+
+TEST(SmallBlocks, AStorageLeavesTheCountOfTheCopyThatMadeIt) {
+  REQUIRE_LIVE_POOL();
+  OtherCopy other;
+  ASSERT_NE(other.chunk, nullptr);
+  // A storage as the other copy makes it: header and buffer from its chunk, counted there.
+  stringStorage* s = reinterpret_cast<stringStorage*>(other.Block(0));
+  s->refCount = 1;
+  s->buffer = other.Block(64);
+  s->bufferSize = 4;
+  s->length = 2;
+  s->encoding = kEncodingASCII;
+  memcpy(s->buffer, "\002ab", 4);
+  long mine = stringStorage::LiveCount();
+  stringStorage::Release(s);
+  EXPECT_EQ(other.liveStorages, 0);
+  EXPECT_EQ(stringStorage::LiveCount(), mine);
+  EXPECT_EQ(other.released, 2);   // the buffer and the header
+  EXPECT_EQ(other.releasedBytes, 4 + static_cast<int>(sizeof(stringStorage)));
 }
 
 }  // namespace

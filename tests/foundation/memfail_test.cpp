@@ -38,15 +38,19 @@ TEST(HeapRefuses, ARefusedChunkLeavesTheCarvingState) {
   char* saved = gAlloclentable[3];
   char* buf = gAlloclenBuf;
   int left = gAlloclenBufLen;
+  int spare = gAlloclenSpareChunks;
   gAlloclentable[3] = nullptr;
   gAlloclenBufLen = 4;   // too little for a 12-byte block
+  gAlloclenSpareChunks = 0;  // and no chunk left of the slab: the heap must be asked
   int total = gTotalAllocLen;
   RefuseNext(1);
   EXPECT_EQ(OSalloclen(12, kMemFullDefault), nullptr);
   EXPECT_EQ(gAlloclenBuf, buf);
   EXPECT_EQ(gAlloclenBufLen, 4);
+  EXPECT_EQ(gAlloclenSpareChunks, 0);
   EXPECT_EQ(gTotalAllocLen, total);
   gAlloclenBufLen = left;
+  gAlloclenSpareChunks = spare;
   gAlloclentable[3] = saved;
 }
 #endif

@@ -95,6 +95,7 @@ TEST_F(IntrinsicOperandTest, OperandsArePerProcessNotThePools) {
 
 TEST(IntrinsicsTest, RaisesExceptionsFlags) {
   EXPECT_FALSE(IntrinsicFunctionRaisesExceptions(54));
+  EXPECT_TRUE(IntrinsicFunctionRaisesExceptions(4));  // a sum that cannot be made
   EXPECT_TRUE(IntrinsicFunctionRaisesExceptions(55));
   EXPECT_TRUE(IntrinsicFunctionRaisesExceptions(10));
   EXPECT_FALSE(IntrinsicFunctionRaisesExceptions(1));

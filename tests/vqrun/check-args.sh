@@ -44,4 +44,9 @@ check "a leak" 3 "" "^vqrun: the run left 1 objects, 1 string storages and 0 arr
 check "a leak unchecked" 0 "" "" sh -c "printf 'leak\\n' | \"$vqrun\" -"
 check "engine missing" 70 "" "^vqrun: cannot load plug-in $work/none.so" \
   env VQRUN_ENGINE="$work/none.so" "$vqrun" "$cases/clean.txt"
+# Lines that cannot be written are a failure, not a success: a full device, a closed stdout.
+check "output to a full device" 74 "" "^vqrun: output lost$" sh -c "\"$vqrun\" \"$cases/clean.txt\" >/dev/full"
+check "stdout closed" 74 "" "^vqrun: output lost$" sh -c "\"$vqrun\" \"$cases/clean.txt\" >&-"
+printf '\n' >"$work/script"
+check "nothing printed to a full device" 0 "" "" sh -c "\"$vqrun\" \"$work/script\" >/dev/full"
 exit $fail
