@@ -56,7 +56,8 @@ TEST_F(LoopsTest, DoUntilLeavesBeforeThePassLoopUntilRepeatsWhileFalse) {
   EXPECT_EQ(context->loopExitStack.size(), 0u);
 }
 
-TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStep) {
+// The increment is guarded first: it would carry the variable past the largest Integer.
+TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStepBelowTheLargestInteger) {
   Local("i", IRDataType(IntegerType));
   Ref<SemBase> n = Local("n", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
@@ -68,14 +69,16 @@ TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStep) {
             "IfNEi t1, False, L2\n"
             "Call \"Body\"\n"
             "Intrn QUAVYieldToVQ\n"
-            "AddI l_i, 1, t2\n"
-            "Store t2, -, l_i\n"
+            "LTi 2147483646, l_i, t2\n"
+            "IfNEi t2, False, L2\n"
+            "AddI l_i, 1, t3\n"
+            "Store t3, -, l_i\n"
             "Jump -, -, L1\n"
             "Label L2\n");
   EXPECT_EQ(context->loopExitStack.size(), 0u);
 }
 
-TEST_F(LoopsTest, ForDownToTestsVariableBelowLimitAndSubtractsAPositiveStep) {
+TEST_F(LoopsTest, ForDownToTestsVariableBelowLimitAndSubtractsAPositiveStepAboveTheSmallest) {
   Local("i", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(10));
   Ref<SemBase> code = CompileNext(Name("i"), head, true, Int(1), Int(2), Ref<SemBase>(), Ref<SemBase>());
@@ -85,8 +88,10 @@ TEST_F(LoopsTest, ForDownToTestsVariableBelowLimitAndSubtractsAPositiveStep) {
             "LTi l_i, 1, t1\n"
             "IfNEi t1, False, L2\n"
             "Intrn QUAVYieldToVQ\n"
-            "SubI l_i, 2, t2\n"
-            "Store t2, -, l_i\n"
+            "LTi l_i, -2147483646, t2\n"
+            "IfNEi t2, False, L2\n"
+            "SubI l_i, 2, t3\n"
+            "Store t3, -, l_i\n"
             "Jump -, -, L1\n"
             "Label L2\n");
 }
@@ -128,7 +133,9 @@ TEST_F(LoopsTest, NegativeConstantStepLeavesRightAfterTheStartAssignment) {
   EXPECT_TRUE(delegate.codes.empty());
 }
 
-TEST_F(LoopsTest, VariableStepIsSignTestedOnceAndStillReadAtEachIncrement) {
+// A computed step is tested where it is read, at the increment: below zero it leaves, keeping the
+// variable; not below, it bounds the variable so that the sum cannot pass the largest Integer.
+TEST_F(LoopsTest, VariableStepIsTestedAtEachIncrementBeforeTheSum) {
   Local("i", IRDataType(IntegerType));
   Local("s", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
@@ -136,31 +143,52 @@ TEST_F(LoopsTest, VariableStepIsSignTestedOnceAndStillReadAtEachIncrement) {
   std::string shape = Shape(CompileNext(Name("i"), head, false, Int(9), s, Ref<SemBase>(), Ref<SemBase>()));
   EXPECT_EQ(shape,
             "Store 1, -, l_i\n"
-            "LTi l_s, 0, t1\n"
-            "IfNEi t1, False, L1\n"
-            "Label L2\n"
-            "LTi 9, l_i, t2\n"
-            "IfNEi t2, False, L1\n"
+            "Label L1\n"
+            "LTi 9, l_i, t1\n"
+            "IfNEi t1, False, L2\n"
             "Intrn QUAVYieldToVQ\n"
-            "AddI l_i, l_s, t3\n"
-            "Store t3, -, l_i\n"
-            "Jump -, -, L2\n"
-            "Label L1\n");
+            "LTi l_s, 0, t2\n"
+            "IfNEi t2, False, L2\n"
+            "SubI 2147483647, l_s, t3\n"
+            "LTi t3, l_i, t4\n"
+            "IfNEi t4, False, L2\n"
+            "AddI l_i, l_s, t5\n"
+            "Store t5, -, l_i\n"
+            "Jump -, -, L1\n"
+            "Label L2\n");
 }
 
-TEST_F(LoopsTest, StepWithCodeRunsOnceBeforeTheFirstPass) {
+TEST_F(LoopsTest, StepWithCodeRunsOnceAtEachIncrementAfterTheBody) {
   Local("i", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
   Ref<SemBase> step = CallValue("Step%i", IRDataType(IntegerType));
-  std::string shape = Shape(CompileNext(Name("i"), head, false, Int(9), step, Ref<SemBase>(), Ref<SemBase>()));
-  EXPECT_EQ(Prefix(shape, "Label L2\n"),
-            "Store 1, -, l_i\n"
-            "Call \"Step%i\", -, t1\n"
-            "LTi t1, 0, t2\n"
-            "IfNEi t2, False, L1\n"
-            "Label L2\n");
+  std::string shape =
+      Shape(CompileNext(Name("i"), head, false, Int(9), step, Statement("Body"), Ref<SemBase>()));
   EXPECT_EQ(Count(shape, "Call \"Step%i\""), 1) << shape;
-  EXPECT_NE(shape.find("AddI l_i, t1, "), std::string::npos) << shape;
+  EXPECT_NE(shape.find("Call \"Body\"\nIntrn QUAVYieldToVQ\nCall \"Step%i\", -, t2\nLTi t2, 0, t3\n"),
+            std::string::npos)
+      << shape;
+  EXPECT_NE(shape.find("AddI l_i, t2, "), std::string::npos) << shape;
+}
+
+// An Integer variable with a Double step: the sum is computed as a Double and tested against the
+// first Double that no longer truncates into an Integer before it is stored.
+TEST_F(LoopsTest, DoubleStepOnAnIntegerVariableIsTestedBeforeItIsNarrowed) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> half = SemValue::New(context->GetLiteral(IRValue::Double(0.5), IRDataType(DoubleType)), nullptr);
+  struct Case {
+    bool downTo;
+    char const* tail;
+  } cases[] = {
+      {false, "ItoD l_i, -, t2\nAddD t2, 0.5, t3\nLTd t3, 2.14748e+09, t4\nIfEQi t4, False, L2\nDtoI t3, -, t5\nStore t5, -, l_i\n"},
+      {true, "ItoD l_i, -, t2\nSubD t2, 0.5, t3\nLTd -2.14748e+09, t3, t4\nIfEQi t4, False, L2\nDtoI t3, -, t5\nStore t5, -, l_i\n"},
+  };
+  for (Case const& c : cases) {
+    Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+    std::string shape =
+        Shape(CompileNext(Name("i"), head, c.downTo, Int(9), half, Ref<SemBase>(), Ref<SemBase>()));
+    EXPECT_NE(shape.find(c.tail), std::string::npos) << shape;
+  }
 }
 
 TEST_F(LoopsTest, LimitWithCodeIsComputedAtEveryTest) {
