@@ -485,7 +485,7 @@ property_declaration
 
 property_clause
     : access_opt dim_opt member_name array_bounds_opt AS type_name EOL
-        { $$ = CompileProperty($3, $4, $6); }
+        { $$ = CompileProperty($3, $4, $6); VerifyMemberDeclaredOnce($3); }
     ;
 
 /* The access keywords were read by the pre-scan. */
