@@ -430,6 +430,32 @@ static void AppendIncrement(Ref<SemBase> tail, Ref<SemBase> variable, bool downT
   AppendCode(tail, AssignVariable(variable, sum));
 }
 
+// The common loop: a local Integer variable, a constant step above zero and a limit that is an
+// Integer constant, or a plain Integer variable with step 1. The increment tests whether the next
+// value is still within the limit, against the bound this answers (To: variable < bound, DownTo:
+// bound < variable), and jumps straight back into the body: one comparison per pass, and the guard
+// against passing the end of the Integers only on the way out. Nothing runs between the increment
+// and the test at the top, so the limit is read where it would be. Null for any other loop.
+static Ref<SemBase> NextValueBound(Ref<SemBase> variable, Ref<SemBase> limit, Ref<SemBase> step,
+                                   bool downTo) {
+  long long amount = 1;
+  if (step) {
+    if (!step->IsConstant() || step->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+    amount = step->GetValue().GetSInt32();
+  }
+  Ref<SemBase> local = FindLocalSymbol(variable);
+  if (amount <= 0 || !local || local->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+  if (!limit || limit->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+  if (limit->IsConstant()) {
+    long long end = limit->GetValue().GetSInt32();
+    long long bound = downTo ? end + amount - 1 : end - amount + 1;
+    if (bound < kLoopIntegerMin || bound > kLoopIntegerMax) return Ref<SemBase>();
+    return IntegerLiteral(static_cast<long>(bound));
+  }
+  if (amount != 1 || limit->Code() || limit->GetAddr() == local->GetAddr()) return Ref<SemBase>();
+  return limit;
+}
+
 Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, Ref<SemBase> limit,
                          Ref<SemBase> step, Ref<SemBase> body, Ref<SemBase> nextName) {
   TacAddr const* top = NewLabel();
@@ -450,7 +476,8 @@ Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, 
     floatLimit = false;
   }
 
-  head->AddLine(Label, top, nilTacAddr, nilTacAddr);
+  Ref<SemBase> bound = NextValueBound(variable, limit, step, downTo);
+  if (!bound) head->AddLine(Label, top, nilTacAddr, nilTacAddr);
   Ref<SemBase> testCode = NewCode();
   Ref<SemBase> current = ReadVariable(variable);
   if (floatLimit) {
@@ -464,13 +491,28 @@ Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, 
   AppendCode(head, FilterTemporaryVariables(testCode));
   head->AddLine(IfNEI, AddrOf(test), gTacFalse, exit);
   if (floatLimit) LeaveIfNaN(head, limit, exit);
+  if (bound) head->AddLine(Label, top, nilTacAddr, nilTacAddr);
   AppendCode(head, body);
   AppendYield(head);
 
   Ref<SemBase> tail = NewCode();
   if (!step) step = SemValue::New(gTacOne, nullptr);
-  AppendIncrement(tail, variable, downTo, step, stepTested, exit);
-  tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+  if (bound) {
+    TacAddr const* last = NewLabel();
+    Ref<SemBase> value = ReadVariable(variable);
+    Ref<SemBase> onward = downTo ? CompileBinop(bound, kOpLess, value) : CompileBinop(value, kOpLess, bound);
+    AppendCode(tail, onward);
+    tail->AddLine(IfEQI, AddrOf(onward), gTacFalse, last);
+    BinaryOperatorCode op = downTo ? kOpSubtract : kOpAdd;
+    AppendCode(tail, AssignVariable(variable, CompileBinop(ReadVariable(variable), op, step)));
+    tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+    // The value after the last pass, which fails the test, unless it would not be an Integer.
+    tail->AddLine(Label, last, nilTacAddr, nilTacAddr);
+    AppendIncrement(tail, variable, downTo, step, false, exit);
+  } else {
+    AppendIncrement(tail, variable, downTo, step, stepTested, exit);
+    tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+  }
   tail->AddLine(Label, exit, nilTacAddr, nilTacAddr);
   head->Append(CompileDebugEntry(tail));
   return head;

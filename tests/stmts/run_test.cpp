@@ -132,6 +132,14 @@ const RunCase kLoops[] = {
     {"For i = 2147483646 To 2147483647\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 27},
     {"For i = 1 To 2147483647 Step p\nr = r + 1\nNext\nReturn r * 10 + (i - 1073741820)\n", 1073741824, 25},
     {"For i = -2147483647 DownTo -2147483648\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", 0, 12},
+    {"For i = 2147483640 To p\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 2147483647, 87},
+    {"For i = -2147483640 DownTo p\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", -2147483647 - 1, 82},
+    {"For i = 1 To 10\nr = r + 1\nIf i = 2 Then i = 2147483647\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 27},
+    {"For i = 1 To 10\nr = r + 1\nIf i = 2 Then i = 5\nNext\nReturn r * 100 + i\n", 0, 711},
+    // The next value tested against a constant limit, and a limit that is the variable itself.
+    {"For i = 1 To 10 Step 4\nr = r * 10 + i\nNext\nReturn r * 100 + i\n", 0, 15913},
+    {"For i = 10 DownTo 1 Step 4\nr = r * 100 + i\nNext\nReturn r * 10 + i\n", 0, 1006018},
+    {"For i = 3 To i\nr = r + 1\nIf r = 5 Then Exit\nNext\nReturn r * 10 + i\n", 0, 57},
     // A Double sum is narrowed while it truncates into the Integers.
     {"For i = 2147483640 To 2147483647 Step 7.5\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 27},
     {"For i = -2147483640 DownTo -2147483648 Step 8.5\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", 0, 12},
