@@ -175,3 +175,8 @@ Ref<SemBase> ParenthesizedArguments(Ref<SemBase> list) {
 }
 
 Ref<SemBase> OperandItems(Ref<SemBase> list) { return IsEmptyListItem(list) ? Ref<SemBase>() : list; }
+
+Ref<SemBase> NoEmptyOperand(Ref<SemBase> value) {
+  if (!value) Error(kErrTypeMismatch, SourceLocation(current_line()));
+  return value;
+}

@@ -51,6 +51,10 @@ Ref<SemBase> ParenthesizedArguments(Ref<SemBase> list);
 // "()", no value, which the operand's user reports when it needs one.
 Ref<SemBase> OperandItems(Ref<SemBase> list);
 
+// A clause whose absence means something (Step 1, no Until condition): "()" there is error 2 at
+// the current line, not the clause left out. The value itself, which may be null.
+Ref<SemBase> NoEmptyOperand(Ref<SemBase> value);
+
 // The local table of the main program's handler variables (the uncaught-exception handler's, and
 // those of Catch and Finally among the main statements): the frame walk stores an exception at a
 // frame offset, and main's other temporaries are globals. Made on the first call of a compile,

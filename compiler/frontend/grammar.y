@@ -740,7 +740,7 @@ for_each_statement
 
 step_opt
     : %empty           { $$ = kNone; }
-    | STEP expression  { $$ = $2; }
+    | STEP expression  { $$ = NoEmptyOperand($2); }
     ;
 
 next_name_opt
@@ -767,7 +767,7 @@ do_statement
     ;
 
 until_clause
-    : UNTIL expression  { $$ = $2; }
+    : UNTIL expression  { $$ = NoEmptyOperand($2); }
     ;
 
 until_opt
