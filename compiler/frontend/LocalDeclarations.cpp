@@ -7,6 +7,7 @@
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
 #include "compiler/statements/Assignments.h"
+#include "foundation/utility.h"
 
 namespace {
 
@@ -141,4 +142,20 @@ Ref<SemBase> DeclareOneVar(Ref<SemBase> name, SimpleVector<Ref<SemBase> >& bound
   Ref<SemBase> code = SemCode::NewValueWrapper(variable, &name->Location());
   AssignToSymbol(variable->GetAddr(), initialValue, code);
   return code;
+}
+
+void VerifyMemberDeclaredOnce(Ref<SemBase> name) {
+  // Keyed like the top level's variables: the block's declaration, then the name.
+  void const* block = gContext->inClass ? static_cast<void const*>(gContext->currentClass)
+                                        : static_cast<void const*>(gContext->CurrentModule());
+  if (!name || !block) return;
+  string key = ultohexa(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block)));
+  key += string(":");
+  key += name->toString();
+  bool seen = false;
+  if (gContext->moduleVariables.GetEntry(key, seen)) {
+    Error(kErrDuplicateName, name->Location());
+  } else {
+    gContext->moduleVariables.AddEntry(key, true);
+  }
 }

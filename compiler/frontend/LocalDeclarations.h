@@ -25,6 +25,9 @@ Ref<SemBase> CompileReservedIdentifier();
 Ref<SemBase> CompileConst(Ref<SemBase> name, Ref<SemBase> value);
 // One Dim clause: every name of the list with its bounds; the initial value is computed once for all.
 Ref<SemBase> CompileDeclaration(Ref<SemBase> names, Ref<SemBase> type, Ref<SemBase> initialValue);
+// A property line of a Module block or a class body: error 22 when the block has declared the
+// name already. The pre-scan records every declaration, so the block's own list cannot tell.
+void VerifyMemberDeclaredOnce(Ref<SemBase> name);
 Ref<SemBase> DeclareOneVar(Ref<SemBase> name, SimpleVector<Ref<SemBase> >& bounds, Ref<SemBase> type,
                            Ref<SemBase> initialValue);
 

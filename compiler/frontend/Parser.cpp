@@ -4,6 +4,7 @@
 #include "compiler/model/InterRep.h"
 #include "compiler/model/Intrinsics.h"
 #include "compiler/model/LabelUtilities.h"
+#include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 #include "compiler/statements/Finalization.h"
 #include "compiler/statements/Functions.h"
@@ -141,4 +142,41 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   uint32_t count = temporaries->size();
   for (uint32_t i = 0; i < count; ++i) FinalizeVariable((*temporaries)[i], wrapper);
   return wrapper;
+}
+
+// ---- empty list items
+
+// Names never hold parentheses, so no identifier of the text can be taken for the marker.
+static char const kEmptyListItemText[] = "()";
+
+Ref<SemBase> EmptyListItem() { return SemIdentifier::New(string(kEmptyListItemText)); }
+
+bool IsEmptyListItem(Ref<SemBase> value) {
+  return value && value->IsIdentifier() && value->toString() == string(kEmptyListItemText);
+}
+
+Ref<SemBase> JoinListItems(Ref<SemBase> items, Ref<SemBase> item) {
+  // Null items are a list whose items so far were all empty, and were reported.
+  if (IsEmptyListItem(items)) {
+    Error(kErrTypeMismatch, items->Location());
+    items = Ref<SemBase>();
+  }
+  if (!item) {
+    Error(kErrTypeMismatch, SourceLocation(current_line()));
+    return items;
+  }
+  return ConcatList(items, item);
+}
+
+Ref<SemBase> ParenthesizedArguments(Ref<SemBase> list) {
+  if (!IsEmptyListItem(list)) return list;
+  Error(kErrTypeMismatch, list->Location());
+  return Ref<SemBase>();
+}
+
+Ref<SemBase> OperandItems(Ref<SemBase> list) { return IsEmptyListItem(list) ? Ref<SemBase>() : list; }
+
+Ref<SemBase> NoEmptyOperand(Ref<SemBase> value) {
+  if (!value) Error(kErrTypeMismatch, SourceLocation(current_line()));
+  return value;
 }

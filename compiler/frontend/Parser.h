@@ -37,6 +37,24 @@ Ref<SemBase> CompileDebugEntry(Ref<SemBase> code);
 // made none.
 Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code);
 
+// An empty parenthesis "()" read as an item of a parenthesised list has no value. A list of that
+// item alone, "(())", is this marker, so that arguments can tell it from "()"; in a longer list
+// the item is reported where the items are joined and left out.
+Ref<SemBase> EmptyListItem();
+bool IsEmptyListItem(Ref<SemBase> value);
+// A list joined from items: error 2 at the line of each item with no value, which drops out.
+Ref<SemBase> JoinListItems(Ref<SemBase> items, Ref<SemBase> item);
+// A parenthesised list read as arguments, bounds or Array items: the marker is error 2 at its line
+// and gives no items; anything else is the items as they stand.
+Ref<SemBase> ParenthesizedArguments(Ref<SemBase> list);
+// A list read as an operand or as the operands of a statement-form call: the marker stands for
+// "()", no value, which the operand's user reports when it needs one.
+Ref<SemBase> OperandItems(Ref<SemBase> list);
+
+// A clause whose absence means something (Step 1, no Until condition): "()" there is error 2 at
+// the current line, not the clause left out. The value itself, which may be null.
+Ref<SemBase> NoEmptyOperand(Ref<SemBase> value);
+
 // The local table of the main program's handler variables (the uncaught-exception handler's, and
 // those of Catch and Finally among the main statements): the frame walk stores an exception at a
 // frame offset, and main's other temporaries are globals. Made on the first call of a compile,

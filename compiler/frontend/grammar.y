@@ -348,7 +348,7 @@ declared_names
 /* x() has the single bound -1. */
 bounds_opt
     : %empty           { $$ = Literal(-1); }
-    | expression_list  { $$ = $1; }
+    | expression_list  { $$ = ParenthesizedArguments($1); }
     ;
 
 array_bounds_opt
@@ -485,7 +485,7 @@ property_declaration
 
 property_clause
     : access_opt dim_opt member_name array_bounds_opt AS type_name EOL
-        { $$ = CompileProperty($3, $4, $6); }
+        { $$ = CompileProperty($3, $4, $6); VerifyMemberDeclaredOnce($3); }
     ;
 
 /* The access keywords were read by the pre-scan. */
@@ -642,9 +642,9 @@ expression
     | expression ISA IDENT         { $$ = CompileIsA($1, ClassType($3)); }
     | expression ISA OBJECT        { $$ = CompileIsA($1, kNone); }
     | CLASS IDENT                  { $$ = CompileClassReference($2); }
-    | parenthesized_list           { $$ = $1; CHECK_DELEGATE(); }
+    | parenthesized_list           { $$ = OperandItems($1); CHECK_DELEGATE(); }
     | ARRAY parenthesized_list
-        { $$ = CompileArrayFactory($2, IRDataType(NullType)); CHECK_DELEGATE(); }
+        { $$ = CompileArrayFactory(ParenthesizedArguments($2), IRDataType(NullType)); CHECK_DELEGATE(); }
     | addressof_expression         { $$ = $1; CHECK_DELEGATE(); }
     | BADSTRING
         { $$ = $1; Error(kErrUnterminatedString, $1->Location()); CHECK_DELEGATE(); }
@@ -662,9 +662,10 @@ reference
     | NEW IDENT arguments_opt { $$ = CompileNew(ClassType($2), $3, true); }
     ;
 
+/* An item "()" has no value: alone it is a marker its user decides on, else error 2. */
 expression_list
-    : expression                      { $$ = $1; }
-    | expression_list ',' expression  { $$ = ConcatList($1, $3); }
+    : expression                      { $$ = $1 ? $1 : EmptyListItem(); }
+    | expression_list ',' expression  { $$ = JoinListItems($1, $3); }
     ;
 
 expression_list_opt
@@ -684,7 +685,7 @@ parenthesized_list
 /* f and f() look the name up alike. */
 arguments_opt
     : %empty              { $$ = kNone; }
-    | parenthesized_list  { $$ = $1; }
+    | parenthesized_list  { $$ = ParenthesizedArguments($1); }
     ;
 
 addressof_expression
@@ -739,7 +740,7 @@ for_each_statement
 
 step_opt
     : %empty           { $$ = kNone; }
-    | STEP expression  { $$ = $2; }
+    | STEP expression  { $$ = NoEmptyOperand($2); }
     ;
 
 next_name_opt
@@ -766,7 +767,7 @@ do_statement
     ;
 
 until_clause
-    : UNTIL expression  { $$ = $2; }
+    : UNTIL expression  { $$ = NoEmptyOperand($2); }
     ;
 
 until_opt
@@ -954,20 +955,20 @@ redim_statement
     : REDIM IDENT parenthesized_list
         {
           V target = CompileLookup($2, kNone, kNone, ValueRequired, kErrUnknownName, false);
-          $$ = CompileRedim(target, $3);
+          $$ = CompileRedim(target, ParenthesizedArguments($3));
         }
     | REDIM reference '.' IDENT parenthesized_list
         {
           V target = CompileScopeLookup($2, $4, kNone, kNone, ValueRequired);
-          $$ = CompileRedim(target, $5);
+          $$ = CompileRedim(target, ParenthesizedArguments($5));
         }
     ;
 
 call_statement
     : IDENT expression_list_opt
-        { $$ = CompileLookup($1, $2, kNone, NoValue, kErrUnknownName, false); }
+        { $$ = CompileLookup($1, OperandItems($2), kNone, NoValue, kErrUnknownName, false); }
     | reference '.' IDENT expression_list_opt
-        { $$ = CompileScopeLookup($1, $3, $4, kNone, NoValue); }
+        { $$ = CompileScopeLookup($1, $3, OperandItems($4), kNone, NoValue); }
     ;
 
 raise_statement
@@ -977,9 +978,9 @@ raise_statement
 /* With Call a function's result may be dropped. */
 call_keyword_statement
     : CALL IDENT expression_list_opt
-        { $$ = CompileLookup($2, $3, kNone, ValueOptional, kNoCompileError, true); }
+        { $$ = CompileLookup($2, OperandItems($3), kNone, ValueOptional, kNoCompileError, true); }
     | CALL reference '.' IDENT expression_list_opt
-        { $$ = CompileScopeLookup($2, $4, $5, kNone, ValueOptional); }
+        { $$ = CompileScopeLookup($2, $4, OperandItems($5), kNone, ValueOptional); }
     ;
 
 /* Temporaries live until the end of their statement. */

@@ -276,6 +276,41 @@ Ref<SemBase> CompileForLoop(Ref<SemBase> variable, Ref<SemBase> start) {
   return CompileDebugEntry(AssignVariable(variable, start));
 }
 
+// How far the increment may carry the loop variable. The Integer bounds for a Double sum are the
+// first values that no longer truncate into an Integer: the sum is tested before it is narrowed.
+constexpr long kLoopIntegerMax = 2147483647;
+constexpr long kLoopIntegerMin = -2147483647 - 1;
+constexpr double kLoopIntegerCeiling = 2147483648.0;
+constexpr double kLoopIntegerFloor = -2147483649.0;
+constexpr double kLoopSingleMax = 3.40282346638528859812e+38;
+constexpr double kLoopDoubleMax = 1.79769313486231570815e+308;
+
+// The kind of value a loop variable or step holds: IntegerType, SingleType or DoubleType, ObjectType
+// for a Variant, NullType for anything else (objects with operators, failed lookups).
+static SimpleDataType ValueKind(Ref<SemBase> value) {
+  if (!value) return NullType;
+  IRDataType type = value->GetType();
+  if (type.GetMainType() == ReferenceType) type = type.AsElement();
+  if (IsVariant(type)) return ObjectType;
+  switch (type.GetMainType()) {
+    case IntegerType:
+    case ShortType: return IntegerType;
+    case SingleType:
+    case DoubleType: return type.GetMainType();
+    default: return NullType;
+  }
+}
+
+static bool IsFloatKind(SimpleDataType kind) { return kind == SingleType || kind == DoubleType; }
+
+static Ref<SemBase> IntegerLiteral(long value) {
+  return SemValue::New(gContext->GetLiteral(value), nullptr);
+}
+
+static Ref<SemBase> DoubleLiteral(double value) {
+  return SemValue::New(gContext->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), nullptr);
+}
+
 // Whether a constant step is below zero, by its own type.
 static bool IsNegativeConstant(Ref<SemBase> step) {
   IRValue value = step->GetValue();
@@ -286,39 +321,198 @@ static bool IsNegativeConstant(Ref<SemBase> step) {
   }
 }
 
+static bool IsNaNConstant(Ref<SemBase> step) {
+  IRValue value = step->GetValue();
+  switch (step->GetType().GetMainType()) {
+    case SingleType: return value.GetSingle() != value.GetSingle();
+    case DoubleType: return value.GetDouble() != value.GetDouble();
+    default: return false;
+  }
+}
+
+static void LeaveIf(Ref<SemBase> code, Ref<SemBase> test, TacAddr const* exit) {
+  AppendCode(code, test);
+  code->AddLine(IfNEI, AddrOf(test), gTacFalse, exit);
+}
+
+// An ordered comparison with a NaN is false, so a NaN is told by failing to equal itself. The
+// value must be plain: it is read twice.
+static void LeaveIfNaN(Ref<SemBase> code, Ref<SemBase> value, TacAddr const* exit) {
+  Ref<SemBase> same = CompileBinop(value, kOpEqual, value);
+  AppendCode(code, same);
+  code->AddLine(IfEQI, AddrOf(same), gTacFalse, exit);
+}
+
+// Objects with operators and Variant variables: there is no range to guard. A computed step's
+// temporaries are released before the loop can be left, so its test only decides the assignment
+// here and the jump out comes after the release.
+static void AppendObjectIncrement(Ref<SemBase> tail, Ref<SemBase> variable, Ref<SemBase> current,
+                                  BinaryOperatorCode op, Ref<SemBase> step, bool stepTested,
+                                  TacAddr const* exit) {
+  Ref<SemBase> increment = NewCode();
+  TacAddr const* away = nilTacAddr;
+  TacAddr const* skip = NewLabel();
+  if (stepTested) {
+    step = FlattenExpression(increment, step);
+    Ref<SemBase> test = CompileBinop(step, kOpLess, IntegerLiteral(0));
+    AppendCode(increment, test);
+    away = AddrOf(test);
+    increment->AddLine(IfNEI, away, gTacFalse, skip);
+  }
+  AppendCode(increment, AssignVariable(variable, CompileBinop(current, op, step)));
+  if (stepTested) increment->AddLine(Label, skip, nilTacAddr, nilTacAddr);
+  AppendCode(tail, FilterTemporaryVariables(increment));
+  if (stepTested) tail->AddLine(IfNEI, away, gTacFalse, exit);
+}
+
+// variable = variable + step (To) or - step (DownTo); or the loop ends, the variable keeping the
+// value of the pass just made, when a computed step points away from the limit or is NaN, or when
+// the new value would pass the largest value of the variable's type (To) or the smallest (DownTo).
+// A computed step is evaluated here, at each increment, before the variable is read.
+static void AppendIncrement(Ref<SemBase> tail, Ref<SemBase> variable, bool downTo,
+                            Ref<SemBase> step, bool stepTested, TacAddr const* exit) {
+  BinaryOperatorCode op = downTo ? kOpSubtract : kOpAdd;
+  Ref<SemBase> current = ReadVariable(variable);
+  SimpleDataType kind = ValueKind(current);
+  SimpleDataType stepKind = ValueKind(step);
+  if ((kind != IntegerType && !IsFloatKind(kind)) || stepKind == NullType) {
+    AppendObjectIncrement(tail, variable, current, op, step, stepTested, exit);
+    return;
+  }
+
+  // Integer arithmetic for an Integer variable with an Integer or Variant step (as the operator
+  // would choose), Double arithmetic otherwise. A computed step becomes that type once.
+  bool integerSum = kind == IntegerType && !IsFloatKind(stepKind);
+  if (!step->IsConstant()) {
+    Ref<SemBase> stepCode = NewCode();
+    step = CompileRefAs(step, IRDataType(integerSum ? IntegerType : DoubleType), stepCode);
+    AppendCode(tail, FilterTemporaryVariables(stepCode));
+  }
+  if (stepTested) {
+    LeaveIf(tail, CompileBinop(step, kOpLess, IntegerLiteral(0)), exit);
+    if (!integerSum) LeaveIfNaN(tail, step, exit);
+  }
+  Ref<SemBase> value = CompileRefAs(current, IRDataType(kind), tail);
+
+  if (integerSum) {
+    // Tested before the sum, which would wrap. The step is not negative here, so neither bound
+    // overflows; a zero step cannot pass either end.
+    if (!step->IsConstant()) {
+      Ref<SemBase> bound = downTo ? CompileBinop(IntegerLiteral(kLoopIntegerMin), kOpAdd, step)
+                                  : CompileBinop(IntegerLiteral(kLoopIntegerMax), kOpSubtract, step);
+      bound = FlattenExpression(tail, bound);
+      LeaveIf(tail, downTo ? CompileBinop(value, kOpLess, bound) : CompileBinop(bound, kOpLess, value),
+              exit);
+    } else if (long amount = step->GetValue().GetSInt32(); amount > 0) {
+      LeaveIf(tail,
+              downTo ? CompileBinop(value, kOpLess, IntegerLiteral(kLoopIntegerMin + amount))
+                     : CompileBinop(IntegerLiteral(kLoopIntegerMax - amount), kOpLess, value),
+              exit);
+    }
+    AppendCode(tail, AssignVariable(variable, CompileBinop(value, op, step)));
+    return;
+  }
+
+  Ref<SemBase> sum = FlattenExpression(tail, CompileBinop(value, op, step));
+  if (kind == IntegerType) {
+    // Within the Integers unless narrowing would leave them; a NaN is never within.
+    Ref<SemBase> within = downTo ? CompileBinop(DoubleLiteral(kLoopIntegerFloor), kOpLess, sum)
+                                 : CompileBinop(sum, kOpLess, DoubleLiteral(kLoopIntegerCeiling));
+    AppendCode(tail, within);
+    tail->AddLine(IfEQI, AddrOf(within), gTacFalse, exit);
+  } else {
+    double largest = kind == SingleType ? kLoopSingleMax : kLoopDoubleMax;
+    LeaveIf(tail,
+            downTo ? CompileBinop(sum, kOpLess, DoubleLiteral(-largest))
+                   : CompileBinop(DoubleLiteral(largest), kOpLess, sum),
+            exit);
+  }
+  AppendCode(tail, AssignVariable(variable, sum));
+}
+
+// The common loop: a local Integer variable, a constant step above zero and a limit that is an
+// Integer constant, or a plain Integer variable with step 1. The increment tests whether the next
+// value is still within the limit, against the bound this answers (To: variable < bound, DownTo:
+// bound < variable), and jumps straight back into the body: one comparison per pass, and the guard
+// against passing the end of the Integers only on the way out. Nothing runs between the increment
+// and the test at the top, so the limit is read where it would be. Null for any other loop.
+static Ref<SemBase> NextValueBound(Ref<SemBase> variable, Ref<SemBase> limit, Ref<SemBase> step,
+                                   bool downTo) {
+  long long amount = 1;
+  if (step) {
+    if (!step->IsConstant() || step->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+    amount = step->GetValue().GetSInt32();
+  }
+  Ref<SemBase> local = FindLocalSymbol(variable);
+  if (amount <= 0 || !local || local->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+  if (!limit || limit->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+  if (limit->IsConstant()) {
+    long long end = limit->GetValue().GetSInt32();
+    long long bound = downTo ? end + amount - 1 : end - amount + 1;
+    if (bound < kLoopIntegerMin || bound > kLoopIntegerMax) return Ref<SemBase>();
+    return IntegerLiteral(static_cast<long>(bound));
+  }
+  if (amount != 1 || limit->Code() || limit->GetAddr() == local->GetAddr()) return Ref<SemBase>();
+  return limit;
+}
+
 Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, Ref<SemBase> limit,
                          Ref<SemBase> step, Ref<SemBase> body, Ref<SemBase> nextName) {
   TacAddr const* top = NewLabel();
   TacAddr const* exit = CloseLoop();
   CheckNextName(variable, nextName);
 
-  // A negative step moves the variable away from the limit in either direction, so the loop
-  // would run until the Integer wraps: it makes no pass. The sign is known before the first
-  // pass; a step that must be computed is computed once, here.
-  if (step && step->IsConstant()) {
-    if (IsNegativeConstant(step)) head->AddLine(Jump, nilTacAddr, nilTacAddr, exit);
-  } else if (step) {
-    step = FlattenExpression(head, step);
-    Ref<SemBase> negative = CompileBinop(step, kOpLess, SemValue::New(gTacZero, nullptr));
-    AppendCode(head, negative);
-    head->AddLine(IfNEI, AddrOf(negative), gTacFalse, exit);
+  // A constant step pointing away from the limit (below zero, in To and DownTo alike) would run
+  // the loop until an Exit: it makes no pass. Any other step is tested where it is evaluated.
+  bool stepTested = step && (!step->IsConstant() || IsNaNConstant(step));
+  if (step && step->IsConstant() && IsNegativeConstant(step)) {
+    head->AddLine(Jump, nilTacAddr, nilTacAddr, exit);
   }
 
-  head->AddLine(Label, top, nilTacAddr, nilTacAddr);
+  // A NaN limit makes no pass: no variable compares past it, so it is tested itself.
+  bool floatLimit = IsFloatKind(ValueKind(limit));
+  if (floatLimit && limit->IsConstant()) {
+    if (IsNaNConstant(limit)) head->AddLine(Jump, nilTacAddr, nilTacAddr, exit);
+    floatLimit = false;
+  }
+
+  Ref<SemBase> bound = NextValueBound(variable, limit, step, downTo);
+  if (!bound) head->AddLine(Label, top, nilTacAddr, nilTacAddr);
+  Ref<SemBase> testCode = NewCode();
   Ref<SemBase> current = ReadVariable(variable);
+  if (floatLimit) {
+    // Read in the order the comparison below would read them: the variable first in To.
+    if (!downTo && current) current = FlattenExpression(testCode, current);
+    limit = FlattenExpression(testCode, limit);
+  }
   Ref<SemBase> test =
       downTo ? CompileBinop(current, kOpLess, limit) : CompileBinop(limit, kOpLess, current);
-  test = FilterTemporaryVariables(test);
-  AppendCode(head, test);
+  AppendCode(testCode, test);
+  AppendCode(head, FilterTemporaryVariables(testCode));
   head->AddLine(IfNEI, AddrOf(test), gTacFalse, exit);
+  if (floatLimit) LeaveIfNaN(head, limit, exit);
+  if (bound) head->AddLine(Label, top, nilTacAddr, nilTacAddr);
   AppendCode(head, body);
   AppendYield(head);
 
   Ref<SemBase> tail = NewCode();
   if (!step) step = SemValue::New(gTacOne, nullptr);
-  Ref<SemBase> next = CompileBinop(ReadVariable(variable), downTo ? kOpSubtract : kOpAdd, step);
-  AppendCode(tail, AssignVariable(variable, next));
-  tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+  if (bound) {
+    TacAddr const* last = NewLabel();
+    Ref<SemBase> value = ReadVariable(variable);
+    Ref<SemBase> onward = downTo ? CompileBinop(bound, kOpLess, value) : CompileBinop(value, kOpLess, bound);
+    AppendCode(tail, onward);
+    tail->AddLine(IfEQI, AddrOf(onward), gTacFalse, last);
+    BinaryOperatorCode op = downTo ? kOpSubtract : kOpAdd;
+    AppendCode(tail, AssignVariable(variable, CompileBinop(ReadVariable(variable), op, step)));
+    tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+    // The value after the last pass, which fails the test, unless it would not be an Integer.
+    tail->AddLine(Label, last, nilTacAddr, nilTacAddr);
+    AppendIncrement(tail, variable, downTo, step, false, exit);
+  } else {
+    AppendIncrement(tail, variable, downTo, step, stepTested, exit);
+    tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+  }
   tail->AddLine(Label, exit, nilTacAddr, nilTacAddr);
   head->Append(CompileDebugEntry(tail));
   return head;

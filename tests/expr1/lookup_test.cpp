@@ -291,6 +291,52 @@ TEST_F(LookupTest, InstanceProperties) {
   EXPECT_EQ(error, kErrNotAnArray);
 }
 
+// No grammar rule declares a property with Get and Set yet: a computed property of the class is
+// reached by its bare name through its accessors, self as the receiver, never through storage.
+TEST_F(LookupTest, ComputedSelfPropertyGoesThroughItsAccessors) {
+  ClassDeclaration* shape = OpenClassMethod("Shape");
+  PropertyDeclaration* q = Property("Q", T(IntegerType), "Shape.Q", 8);
+  q->computed = true;
+  q->getterName = string("Shape.Q.Get%i%o<Shape>i");
+  q->setterName = string("Shape.Q.Set%%o<Shape>ii");
+  shape->AddProperty(q);
+  PropertyDeclaration* list = Property("List", T(IntegerType).AsArray(1), "Shape.List", 12);
+  list->computed = true;
+  list->getterName = string("Shape.List.Get%Ai%o<Shape>i");
+  shape->AddProperty(list);
+  PropertyDeclaration* blind = Property("Blind", T(IntegerType), "Shape.Blind", 16);
+  blind->computed = true;
+  shape->AddProperty(blind);
+
+  Ref<SemBase> read = Lookup("q", Ref<SemBase>(), Ref<SemBase>(), ValueRequired);
+  EXPECT_EQ(Dump(read), "PutP l_self\nPutP 8\nCall \"Shape.Q.Get%i%o<Shape>i\", -, t1\n");
+  EXPECT_EQ(read->GetType().GetMainType(), IntegerType);
+  EXPECT_EQ(Dump(Lookup("Q", Ref<SemBase>(), Int(3), NoValue)),
+            "PutP l_self\nPutP 8\nPutP 3\nCall \"Shape.Q.Set%%o<Shape>ii\"\n");
+  EXPECT_TRUE(Errors().empty());
+
+  // With subscripts the getter answers the array, whose element is read or stored.
+  std::string element = Dump(Lookup("List", Int(2), Ref<SemBase>(), ValueRequired));
+  EXPECT_EQ(element.find("PutP l_self\nPutP 12\nCall \"Shape.List.Get%Ai%o<Shape>i\", -, t1\n"), 0u) << element;
+  std::string stored = Dump(Lookup("List", Int(2), Int(5), NoValue));
+  EXPECT_EQ(stored.find("PutP l_self\nPutP 12\nCall \"Shape.List.Get%Ai%o<Shape>i\", -, t1\n"), 0u) << stored;
+  EXPECT_NE(stored.find("PutP 5"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("Shape.List.Set"), std::string::npos) << stored;
+  EXPECT_EQ(element.find("o_Shape"), std::string::npos) << element;
+  EXPECT_TRUE(Errors().empty());
+
+  // The refusals of a stored property hold too; an accessor that is missing is reported.
+  Lookup("Q", Ref<SemBase>(), Ref<SemBase>(), NoValue);
+  EXPECT_EQ(Errors(), std::vector<int>{15});
+  delegate = RecordingDelegate();
+  Lookup("Q", Int(1), Ref<SemBase>(), ValueRequired);
+  EXPECT_EQ(Errors(), std::vector<int>{16});
+  delegate = RecordingDelegate();
+  Lookup("Blind", Ref<SemBase>(), Ref<SemBase>(), ValueRequired);
+  Lookup("Blind", Ref<SemBase>(), Int(1), NoValue);
+  EXPECT_EQ(Errors(), (std::vector<int>{71, 70}));
+}
+
 TEST_F(LookupTest, SelfMeSuper) {
   CompileSelf();
   CompileMe();

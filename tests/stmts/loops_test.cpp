@@ -56,11 +56,12 @@ TEST_F(LoopsTest, DoUntilLeavesBeforeThePassLoopUntilRepeatsWhileFalse) {
   EXPECT_EQ(context->loopExitStack.size(), 0u);
 }
 
-TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStep) {
+// The guarded increment: it would carry the variable past the largest Integer.
+TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStepBelowTheLargestInteger) {
   Local("i", IRDataType(IntegerType));
   Ref<SemBase> n = Local("n", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
-  Ref<SemBase> code = CompileNext(Name("i"), head, false, n, Ref<SemBase>(), Statement("Body"), Ref<SemBase>());
+  Ref<SemBase> code = CompileNext(Name("i"), head, false, n, Int(2), Statement("Body"), Ref<SemBase>());
   EXPECT_EQ(Shape(code),
             "Store 1, -, l_i\n"
             "Label L1\n"
@@ -68,27 +69,91 @@ TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStep) {
             "IfNEi t1, False, L2\n"
             "Call \"Body\"\n"
             "Intrn QUAVYieldToVQ\n"
-            "AddI l_i, 1, t2\n"
-            "Store t2, -, l_i\n"
+            "LTi 2147483645, l_i, t2\n"
+            "IfNEi t2, False, L2\n"
+            "AddI l_i, 2, t3\n"
+            "Store t3, -, l_i\n"
             "Jump -, -, L1\n"
             "Label L2\n");
   EXPECT_EQ(context->loopExitStack.size(), 0u);
 }
 
-TEST_F(LoopsTest, ForDownToTestsVariableBelowLimitAndSubtractsAPositiveStep) {
+// A local Integer with a constant step, up to a plain Integer variable (step 1) or a constant:
+// the increment tests the next value against the limit and goes back into the body, and only the
+// way out guards the end of the Integers. One comparison per pass, as without the guard.
+TEST_F(LoopsTest, CommonIntegerLoopTestsTheNextValueAtTheIncrement) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> n = Local("n", IRDataType(IntegerType));
+  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+  Ref<SemBase> code = CompileNext(Name("i"), head, false, n, Ref<SemBase>(), Statement("Body"), Ref<SemBase>());
+  EXPECT_EQ(Shape(code),
+            "Store 1, -, l_i\n"
+            "LTi l_n, l_i, t1\n"
+            "IfNEi t1, False, L1\n"
+            "Label L2\n"
+            "Call \"Body\"\n"
+            "Intrn QUAVYieldToVQ\n"
+            "LTi l_i, l_n, t2\n"
+            "IfEQi t2, False, L3\n"
+            "AddI l_i, 1, t3\n"
+            "Store t3, -, l_i\n"
+            "Jump -, -, L2\n"
+            "Label L3\n"
+            "LTi 2147483646, l_i, t4\n"
+            "IfNEi t4, False, L1\n"
+            "AddI l_i, 1, t5\n"
+            "Store t5, -, l_i\n"
+            "Label L1\n");
+  EXPECT_EQ(context->loopExitStack.size(), 0u);
+}
+
+TEST_F(LoopsTest, ForDownToTestsVariableBelowLimitAndSubtractsAPositiveStepAboveTheSmallest) {
   Local("i", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(10));
   Ref<SemBase> code = CompileNext(Name("i"), head, true, Int(1), Int(2), Ref<SemBase>(), Ref<SemBase>());
+  // i - 2 >= 1 while 2 < i.
   EXPECT_EQ(Shape(code),
             "Store 10, -, l_i\n"
-            "Label L1\n"
             "LTi l_i, 1, t1\n"
-            "IfNEi t1, False, L2\n"
+            "IfNEi t1, False, L1\n"
+            "Label L2\n"
             "Intrn QUAVYieldToVQ\n"
-            "SubI l_i, 2, t2\n"
-            "Store t2, -, l_i\n"
-            "Jump -, -, L1\n"
-            "Label L2\n");
+            "LTi 2, l_i, t2\n"
+            "IfEQi t2, False, L3\n"
+            "SubI l_i, 2, t3\n"
+            "Store t3, -, l_i\n"
+            "Jump -, -, L2\n"
+            "Label L3\n"
+            "LTi l_i, -2147483646, t4\n"
+            "IfNEi t4, False, L1\n"
+            "SubI l_i, 2, t5\n"
+            "Store t5, -, l_i\n"
+            "Label L1\n");
+}
+
+// Where the next value's bound would not be an Integer, or the limit is not plainly read, the
+// increment is guarded and the test stays at the top.
+TEST_F(LoopsTest, OtherIntegerLoopsKeepTheTestAtTheTop) {
+  Local("i", IRDataType(IntegerType));
+  Local("n", IRDataType(IntegerType));
+  Ref<SemBase> self = FindLocalSymbol(Name("i"));
+  Ref<SemBase> n = FindLocalSymbol(Name("n"));
+  struct Case {
+    bool downTo;
+    Ref<SemBase> limit, step;
+  } cases[] = {
+      {false, Int(-2147483647 - 1), Int(5)},
+      {true, Int(2147483647), Int(5)},
+      {false, n, Int(3)},
+      {false, self, Ref<SemBase>()},
+      {false, CallValue("Limit%i", IRDataType(IntegerType)), Ref<SemBase>()},
+  };
+  for (Case const& c : cases) {
+    Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+    std::string shape = Shape(CompileNext(Name("i"), head, c.downTo, c.limit, c.step, Ref<SemBase>(), Ref<SemBase>()));
+    EXPECT_EQ(shape.find("Store 1, -, l_i\nLabel L1\n"), 0u) << shape;
+    EXPECT_EQ(Count(shape, "Jump -, -, L1\n"), 1) << shape;
+  }
 }
 
 // A negative step would run the loop away from its limit: it makes no pass, after the start value
@@ -121,14 +186,16 @@ TEST_F(LoopsTest, NegativeConstantStepLeavesRightAfterTheStartAssignment) {
       EXPECT_EQ(Prefix(shape, "Label L2\n"), assigned + "Jump -, -, L1\nLabel L2\n") << shape;
       EXPECT_EQ(Suffix(shape, "Jump -, -, L2\n"), "Jump -, -, L2\nLabel L1\n") << shape;
     } else {
-      EXPECT_EQ(Prefix(shape, "Label L1\n"), assigned + "Label L1\n") << shape;
+      EXPECT_EQ(shape.find(assigned + "Jump"), std::string::npos) << shape;
     }
     EXPECT_EQ(Count(shape, "Call \"Body\""), 1) << shape;
   }
   EXPECT_TRUE(delegate.codes.empty());
 }
 
-TEST_F(LoopsTest, VariableStepIsSignTestedOnceAndStillReadAtEachIncrement) {
+// A computed step is tested where it is read, at the increment: below zero it leaves, keeping the
+// variable; not below, it bounds the variable so that the sum cannot pass the largest Integer.
+TEST_F(LoopsTest, VariableStepIsTestedAtEachIncrementBeforeTheSum) {
   Local("i", IRDataType(IntegerType));
   Local("s", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
@@ -136,31 +203,52 @@ TEST_F(LoopsTest, VariableStepIsSignTestedOnceAndStillReadAtEachIncrement) {
   std::string shape = Shape(CompileNext(Name("i"), head, false, Int(9), s, Ref<SemBase>(), Ref<SemBase>()));
   EXPECT_EQ(shape,
             "Store 1, -, l_i\n"
-            "LTi l_s, 0, t1\n"
-            "IfNEi t1, False, L1\n"
-            "Label L2\n"
-            "LTi 9, l_i, t2\n"
-            "IfNEi t2, False, L1\n"
+            "Label L1\n"
+            "LTi 9, l_i, t1\n"
+            "IfNEi t1, False, L2\n"
             "Intrn QUAVYieldToVQ\n"
-            "AddI l_i, l_s, t3\n"
-            "Store t3, -, l_i\n"
-            "Jump -, -, L2\n"
-            "Label L1\n");
+            "LTi l_s, 0, t2\n"
+            "IfNEi t2, False, L2\n"
+            "SubI 2147483647, l_s, t3\n"
+            "LTi t3, l_i, t4\n"
+            "IfNEi t4, False, L2\n"
+            "AddI l_i, l_s, t5\n"
+            "Store t5, -, l_i\n"
+            "Jump -, -, L1\n"
+            "Label L2\n");
 }
 
-TEST_F(LoopsTest, StepWithCodeRunsOnceBeforeTheFirstPass) {
+TEST_F(LoopsTest, StepWithCodeRunsOnceAtEachIncrementAfterTheBody) {
   Local("i", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
   Ref<SemBase> step = CallValue("Step%i", IRDataType(IntegerType));
-  std::string shape = Shape(CompileNext(Name("i"), head, false, Int(9), step, Ref<SemBase>(), Ref<SemBase>()));
-  EXPECT_EQ(Prefix(shape, "Label L2\n"),
-            "Store 1, -, l_i\n"
-            "Call \"Step%i\", -, t1\n"
-            "LTi t1, 0, t2\n"
-            "IfNEi t2, False, L1\n"
-            "Label L2\n");
+  std::string shape =
+      Shape(CompileNext(Name("i"), head, false, Int(9), step, Statement("Body"), Ref<SemBase>()));
   EXPECT_EQ(Count(shape, "Call \"Step%i\""), 1) << shape;
-  EXPECT_NE(shape.find("AddI l_i, t1, "), std::string::npos) << shape;
+  EXPECT_NE(shape.find("Call \"Body\"\nIntrn QUAVYieldToVQ\nCall \"Step%i\", -, t2\nLTi t2, 0, t3\n"),
+            std::string::npos)
+      << shape;
+  EXPECT_NE(shape.find("AddI l_i, t2, "), std::string::npos) << shape;
+}
+
+// An Integer variable with a Double step: the sum is computed as a Double and tested against the
+// first Double that no longer truncates into an Integer before it is stored.
+TEST_F(LoopsTest, DoubleStepOnAnIntegerVariableIsTestedBeforeItIsNarrowed) {
+  Local("i", IRDataType(IntegerType));
+  Ref<SemBase> half = SemValue::New(context->GetLiteral(IRValue::Double(0.5), IRDataType(DoubleType)), nullptr);
+  struct Case {
+    bool downTo;
+    char const* tail;
+  } cases[] = {
+      {false, "ItoD l_i, -, t2\nAddD t2, 0.5, t3\nLTd t3, 2.14748e+09, t4\nIfEQi t4, False, L2\nDtoI t3, -, t5\nStore t5, -, l_i\n"},
+      {true, "ItoD l_i, -, t2\nSubD t2, 0.5, t3\nLTd -2.14748e+09, t3, t4\nIfEQi t4, False, L2\nDtoI t3, -, t5\nStore t5, -, l_i\n"},
+  };
+  for (Case const& c : cases) {
+    Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
+    std::string shape =
+        Shape(CompileNext(Name("i"), head, c.downTo, Int(9), half, Ref<SemBase>(), Ref<SemBase>()));
+    EXPECT_NE(shape.find(c.tail), std::string::npos) << shape;
+  }
 }
 
 TEST_F(LoopsTest, LimitWithCodeIsComputedAtEveryTest) {

@@ -51,6 +51,18 @@ const ErrorCase kErrorCases[] = {
     {"Dim x As Integer\nDim s As String\nFor Each x In s\nNext\n", 0, {"16@2"}},
     // An unknown loop variable: the lookup reports it at each of its four uses.
     {"For q = 1 To 2\nNext\n", 0, {"11@0", "11@0", "11@0", "11@0"}},
+    // Redim refuses a value that is no array, and bounds other in number than the dimensions:
+    // once each, at the array.
+    {"Dim x As Integer\nRedim x(3)\n", 0, {"16@1"}},
+    {"Dim a(2, 2) As Integer\nRedim a(3)\n", 0, {"17@1"}},
+    {"Dim a(2) As Integer\nRedim a(3, 3)\n", 0, {"18@1"}},
+    {"Dim a(2) As Integer\nDim n As Integer\nRedim a(n)\nRedim a(n + 1)\n", 0, {}},
+    // A declared array's bounds are Integer constants: 14 for another type, 48 for a computed
+    // bound, both for a computed Double, at the bound.
+    {"Dim a(1.5) As Integer\n", 0, {"14@0"}},
+    {"Dim n As Integer\nDim a(n, 2) As Integer\n", 0, {"48@1"}},
+    {"Dim d As Double\nDim b(2, d) As String\n", 0, {"14@1", "48@1"}},
+    {"Dim a(2, -1) As Integer\n", 0, {}},
     // Raise of a value that is no RuntimeException.
     {"Raise 1\n", 0, {"2@0"}},
     // The grammar's own refusals end the parse at once.
@@ -158,6 +170,30 @@ TEST_F(StatementParseTest, NegativeStepMakesNoPassAfterTheStartAssignment) {
   std::string code = ShapeText(Program());
   EXPECT_NE(code.find("Store 1, -, g_i\nJump -, -, L1\nLabel L2\n"), std::string::npos) << code;
 }
+
+// A refused Redim emits nothing of the call; an accepted one calls the array's Redim once.
+struct RedimCase {
+  char const* text;
+  int calls;
+};
+
+class RedimCallTest : public ParserTest, public ::testing::WithParamInterface<RedimCase> {};
+
+TEST_P(RedimCallTest, RefusedRedimEmitsNoCall) {
+  RedimCase const& c = GetParam();
+  Compile(c.text);
+  std::string code = ShapeText(Program());
+  EXPECT_EQ(Count(code, "CllVA"), c.calls) << c.text << code;
+}
+
+const RedimCase kRedimCases[] = {
+    {"Dim x As Integer\nRedim x(3)\n", 0},
+    {"Dim a(2, 2) As Integer\nRedim a(3)\n", 0},
+    {"Dim a(2) As Integer\nRedim a(3, 3)\n", 0},
+    {"Dim a(2) As Integer\nRedim a(3)\n", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Redim, RedimCallTest, ::testing::ValuesIn(kRedimCases));
 
 TEST_F(StatementParseTest, GotoNamesOneLabelInEveryMethod) {
   Declare("f", "f");

@@ -110,22 +110,39 @@ const RunCase kLoops[] = {
     {"For i = 5 To 1\nr = r * 10 + i\nNext\nReturn r * 10 + i\n", 0, 5},
     {"For i = 10 DownTo 1 Step 2\nr = r * 100 + i\nNext\nReturn r\n", 0, 1008060402},
     {"For i = 10 DownTo 1 Step 2\nNext\nReturn i\n", 0, 0},
-    // A negative step makes no pass and keeps the start value, in To and DownTo alike; a step
-    // that must be computed is signed at run time.
+    // A negative constant step makes no pass and keeps the start value, in To and DownTo alike;
+    // a computed one is tested at the increment: one pass, and the variable keeps its value.
     {"For i = 10 To 1 Step -1\nr = r + 1\nNext\nReturn r * 100 + i\n", 0, 10},
     {"For i = 1 To 10 Step -1\nr = r + 1\nNext\nReturn r * 100 + i\n", 0, 1},
     {"For i = 1 DownTo 10 Step -1\nr = r + 1\nNext\nReturn r * 100 + i\n", 0, 1},
     {"For i = 10 DownTo 1 Step -1\nr = r + 1\nNext\nReturn r * 100 + i\n", 0, 10},
-    {"For i = 1 To 10 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", -2, 1},
+    {"For i = 1 To 10 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", -2, 101},
+    {"For i = 10 DownTo 1 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", -2, 110},
     {"For i = 1 To 10 Step p\nr = r + 1\nNext\nReturn r * 100 + i\n", 3, 413},
     // Double loops: the arithmetic follows the types; a negative constant step by its own type.
     {"Dim d As Double\nFor d = 0 To 1 Step 0.5\nr = r + 1\nNext\nReturn r\n", 0, 3},
     {"Dim d As Double\nFor d = 0 DownTo -1 Step 0.5\nr = r + 1\nNext\nReturn r\n", 0, 3},
     {"Dim d As Double\nFor d = 1 To 0 Step -0.5\nr = r + 1\nNext\nReturn r * 10 + d\n", 0, 1},
-    // The step is computed once; the limit once per pass and once more for the final test.
-    {"For i = 1 To 3 Step Counted(c, 1)\nNext\nReturn c * 10 + i\n", 0, 14},
+    // The step is computed at each increment; the limit once per pass and once more for the
+    // final test.
+    {"For i = 1 To 3 Step Counted(c, 1)\nNext\nReturn c * 10 + i\n", 0, 34},
     {"For i = 1 To Counted(c, 3)\nNext\nReturn c * 10 + i\n", 0, 44},
     {"For i = 1 To p\np = 2\nr = r + 1\nNext\nReturn r\n", 5, 2},
+    // The increment never wraps the variable: the loop ends with it at the last value it had.
+    {"For i = 2147483646 To 2147483647\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 27},
+    {"For i = 1 To 2147483647 Step p\nr = r + 1\nNext\nReturn r * 10 + (i - 1073741820)\n", 1073741824, 25},
+    {"For i = -2147483647 DownTo -2147483648\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", 0, 12},
+    {"For i = 2147483640 To p\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 2147483647, 87},
+    {"For i = -2147483640 DownTo p\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", -2147483647 - 1, 82},
+    {"For i = 1 To 10\nr = r + 1\nIf i = 2 Then i = 2147483647\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 27},
+    {"For i = 1 To 10\nr = r + 1\nIf i = 2 Then i = 5\nNext\nReturn r * 100 + i\n", 0, 711},
+    // The next value tested against a constant limit, and a limit that is the variable itself.
+    {"For i = 1 To 10 Step 4\nr = r * 10 + i\nNext\nReturn r * 100 + i\n", 0, 15913},
+    {"For i = 10 DownTo 1 Step 4\nr = r * 100 + i\nNext\nReturn r * 10 + i\n", 0, 1006018},
+    {"For i = 3 To i\nr = r + 1\nIf r = 5 Then Exit\nNext\nReturn r * 10 + i\n", 0, 57},
+    // A Double sum is narrowed while it truncates into the Integers.
+    {"For i = 2147483640 To 2147483647 Step 7.5\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 27},
+    {"For i = -2147483640 DownTo -2147483648 Step 8.5\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", 0, 12},
     // While, Do with Until at either end.
     {"While i < 3\ni = i + 1\nWend\nReturn i\n", 0, 3},
     {"While i > 3\ni = i + 1\nWend\nReturn i\n", 0, 0},

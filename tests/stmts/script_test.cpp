@@ -44,13 +44,13 @@ const Script kScripts[] = {
      "For i = 1 To 10 Step -1\nPrint \"never\"\nNext\nPrint \"after \" + Str(i)\n"
      "For i = 1 DownTo 10 Step -1\nPrint \"never\"\nNext\nPrint \"after \" + Str(i)\n",
      {"10", "8", "6", "4", "2", "after 10", "after 1", "after 1"}},
-    {"the step is computed once, the limit before every pass and once more",
+    {"the step is computed at each increment, the limit before every pass and once more",
      "Function Stepping() As Integer\nPrint \"step\"\nReturn 2\nEnd Function\n"
      "Function Limit() As Integer\nPrint \"limit\"\nReturn 2\nEnd Function\n"
      "Dim i As Integer\n"
      "For i = 1 To 5 Step Stepping()\nPrint Str(i)\nNext\n"
      "For i = 1 To Limit()\nPrint Str(i)\nNext\n",
-     {"step", "1", "3", "5", "limit", "1", "limit", "2", "limit"}},
+     {"1", "step", "3", "step", "5", "step", "limit", "1", "limit", "2", "limit"}},
     {"For Each over three elements and over none",
      "Dim a(2) As Integer\nDim z() As Integer\nDim x As Integer\n"
      "a(0) = 7\na(1) = 8\na(2) = 9\n"
