@@ -176,7 +176,10 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
     PropertyDeclaration* property = cls->LookupProperty(text);
     if (property) {
       if (CurrentlyHasPermissionToAccess(cls, property->GetScope())) {
-        result = AccessInstanceProperty(left->Clone(), property, args, assigned, mode, &error);
+        // The value itself, not a copy: each step of a long o.a.b... chain would copy the code of
+        // every step before it. A refusal comes before the value is used, so it stays whole for
+        // the lookups below.
+        result = AccessInstanceProperty(left, property, args, assigned, mode, &error);
         if (result) return result;
       } else {
         error = kErrPropertyNotAccessible;

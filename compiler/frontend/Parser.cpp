@@ -133,7 +133,7 @@ Ref<SemBase> CompileDebugEntry(Ref<SemBase> code) {
 
 Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   if (!code || !code->Code()) return code;
-  SimpleVector<SymbolID>* temporaries = code->Temporaries();
+  TemporaryList* temporaries = code->Temporaries();
   if (!temporaries || temporaries->size() == 0) return code;
   Ref<SemBase> wrapper = SemCode::NewValueWrapper(code, nullptr);
   wrapper->Append(code);  // which hands the temporaries over with the code

@@ -16,6 +16,37 @@ static Ref<SemBase> Bind(T* value) {
   return handle;
 }
 
+// Temporary lists.
+
+bool TemporaryList::push_back(SymbolID id) {
+  unsigned long before = back.size();
+  back.push_back(id);
+  return back.size() != before;
+}
+
+bool TemporaryList::PutInFront(TemporaryList const& other) {
+  for (unsigned long i = other.size(); i > 0; --i) {
+    unsigned long before = front.size();
+    front.push_back(other[i - 1]);
+    if (front.size() == before) return false;
+  }
+  return true;
+}
+
+bool TemporaryList::TakeFrom(TemporaryList& other) {
+  if (&other == this || other.size() == 0) return true;
+  bool moved = true;
+  if (other.size() > size()) {
+    front.swap(other.front);
+    back.swap(other.back);
+    moved = PutInFront(other);
+  } else {
+    for (unsigned long i = 0; moved && i < other.size(); ++i) moved = push_back(other[i]);
+  }
+  other.deleteAll();
+  return moved;
+}
+
 SemBase::SemBase(uint32_t t) : tag(t) {
   location.startLine = current_line();
   location.endLine = location.startLine;
@@ -50,7 +81,7 @@ Ref<SemBase> SemBase::NewTemp(IRDataType const&, SourceLocation const*) {
   return Ref<SemBase>();
 }
 
-SimpleVector<SymbolID>* SemBase::Temporaries() {
+TemporaryList* SemBase::Temporaries() {
   Error("Temporaries called on invalid SemBase type");
   return nullptr;
 }
@@ -195,15 +226,11 @@ void SemCode::Append(Ref<SemBase> other) {
   if (!block) return;
   IncludeLocation(other->Location());
   code.Append(*block);
-  // The temporaries go with the code they were made for, the shorter list onto the longer one:
-  // copying them all instead would make every step of a long a+a+... chain copy every earlier
-  // one, quadratic in the chain's length. Their order does not matter; each is released once.
-  SimpleVector<SymbolID>* temps = other->Temporaries();
-  if (temps && temps->size() > 0) {
-    if (temps->size() > temporaries.size()) temporaries.swap(*temps);
-    for (uint32_t i = 0; i < temps->size(); ++i) temporaries.push_back((*temps)[i]);
-    temps->deleteAll();
-  }
+  // The temporaries go with the code they were made for, this value's first, then the other's:
+  // the statement releases them in this order, and a destructor can show it. They move rather
+  // than being copied, so a long a+a+... chain does not copy every earlier one at each step.
+  TemporaryList* temps = other->Temporaries();
+  if (temps) temporaries.TakeFrom(*temps);
 }
 
 Ref<SemBase> SemCode::Clone() {
@@ -236,7 +263,7 @@ Ref<SemBase> SemCode::NewTemp(IRDataType const& type, SourceLocation const* loca
   return SemValue::New(id.GetAddr(), location);
 }
 
-SimpleVector<SymbolID>* SemCode::Temporaries() { return &temporaries; }
+TemporaryList* SemCode::Temporaries() { return &temporaries; }
 
 IRDataType SemCode::GetType() { return value ? value->GetType() : IRDataType(); }
 

@@ -24,12 +24,11 @@ SrcContext::~SrcContext() {
 }
 
 TacAddr const* SrcContext::NamedLabel(string name) {
-  for (uint32_t i = 0; i < labelNames.size(); ++i) {
-    if (labelNames[i] == name) return labelOperands[i];
-  }
-  labelNames.push_back(name);
-  TacAddr* operand = new (std::nothrow) ConstAddr(NewLabel());
+  TacAddr* operand = nullptr;
+  if (labelsByName.GetEntry(name, operand)) return operand;
+  operand = new (std::nothrow) ConstAddr(NewLabel());
   labelOperands.push_back(operand);
+  labelsByName.AddEntry(name, operand);
   return operand;
 }
 

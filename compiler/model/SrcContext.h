@@ -57,8 +57,8 @@ class SrcContext : public TacLiteralPool {
   SimpleVector<bool> conditionalStack;        // per open #if: a branch was compiled
   bool failed = false;
   long nextLabel = 1;
-  SimpleVector<string> labelNames;      // named labels met so far
-  SimpleVector<TacAddr*> labelOperands;  // beside their names; owned by the context
+  StringMap<TacAddr*> labelsByName;      // named labels met so far, ignoring case
+  SimpleVector<TacAddr*> labelOperands;  // the same operands, owned by the context
   StringMap<TacAddr*> objectSymbols;     // by name, ignoring case
   StringMap<TacAddr*> staticSymbols;     // by link name, ignoring case
   // The module-level variables declared so far, keyed by their module and name: the pre-scan

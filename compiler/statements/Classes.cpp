@@ -142,6 +142,9 @@ Ref<SemBase> CallPropertySetter(Ref<SemBase> object, PropertyDeclaration* proper
 
 // ---- class blocks ----
 
+// Numbers the inheritance check's walks; a class met twice in one walk closes a loop.
+static uint32_t sAncestryWalks = 0;
+
 Ref<SemBase> CompileClass(Ref<SemBase> name) {
   unsigned long table = NewSymTable(LocalStorage, QualifyName(name->toString(), string("__Init")));
   Ref<SemBase> result = SemValue::New(IntegerLiteral(static_cast<long>(table)), nullptr);
@@ -152,14 +155,21 @@ Ref<SemBase> CompileClass(Ref<SemBase> name) {
 
   if (cls && cls->GetParent()) {
     // Any class met twice closes a loop; it is cut at this class, whose parent the others reach.
-    StringMap<int> visited;
-    for (ClassDeclaration* c = cls; c; c = c->GetParent()) {
-      if (visited.HasEntry(c->GetName())) {
+    // The walk stops at a class whose chain an earlier walk saw end, so a long chain is walked
+    // about once in all rather than once per class on it.
+    const uint32_t walk = ++sAncestryWalks;
+    ClassDeclaration* c = cls;
+    for (; c && !c->ancestryEnds; c = c->GetParent()) {
+      if (c->ancestryWalk == walk) {
         Error(kErrCircularInheritance, name->Location());
         cls->SetParent(nullptr);
+        cls->ancestryEnds = true;
         break;
       }
-      visited.AddEntry(c->GetName(), 1);
+      c->ancestryWalk = walk;
+    }
+    if (!c || c->ancestryEnds) {
+      for (ClassDeclaration* d = cls; d && !d->ancestryEnds; d = d->GetParent()) d->ancestryEnds = true;
     }
   }
   return result;
