@@ -152,7 +152,8 @@ void CodeGenerator::MarkImport(Import::Type type, string name, int k) {
 
 void CodeGenerator::MarkImport(Import::Type type, string name, string name2, int k) {
   if (mPendingCount >= kMaxPendingImports || !mPendingImports) {
-    Error(kErrCodeBufferFull);
+    // Once: the rest of the line may mark more imports, and generation stops after it.
+    if (!mError) Error(kErrCodeBufferFull);
     return;
   }
   mPendingImports[mPendingCount++] = Import(type, name, name2, CodeBufferLength() + k);

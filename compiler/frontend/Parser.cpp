@@ -103,17 +103,22 @@ Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) 
     program->Append(statements);
   }
 
+  // The closing code lies at the main program's last line: an error the back end meets there
+  // (a function past its import limit) then names the end of the program, not its first line.
+  SourceLocation last(program->Location().endLine);
+  Ref<SemBase> closing = SemCode::New(IRDataType(), &last);
   program->Append(handler);
-  FinalizeSymbols(MainHandlerTable(), program);
-  FinalizeSymbols(gContext->currentSymbolTable, program);
+  FinalizeSymbols(MainHandlerTable(), closing);
+  FinalizeSymbols(gContext->currentSymbolTable, closing);
   // The top-level Dims are the module's properties, not symbols of the global table: without this
   // every String, object or array they hold at the end of a run would never be released.
-  FinalizeModuleProperties(gContext->topLevelModule, program);
+  FinalizeModuleProperties(gContext->topLevelModule, closing);
 
-  Ref<SemBase> exitCode = program->NewTemp(IRDataType(IntegerType), nullptr);
-  program->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeExit), nilTacAddr, exitCode->GetAddr());
-  program->AddLine(PutRetval, exitCode->GetAddr(), nilTacAddr, nilTacAddr);
-  program->AddLine(Stop, nilTacAddr, nilTacAddr, nilTacAddr);
+  Ref<SemBase> exitCode = closing->NewTemp(IRDataType(IntegerType), nullptr);
+  closing->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeExit), nilTacAddr, exitCode->GetAddr());
+  closing->AddLine(PutRetval, exitCode->GetAddr(), nilTacAddr, nilTacAddr);
+  closing->AddLine(Stop, nilTacAddr, nilTacAddr, nilTacAddr);
+  program->Append(closing);
 
   for (Ref<SemBase> item = first; item; item = item->GetNext()) {
     if (BlockIsFunction(item->Code())) program->Append(item);
