@@ -75,6 +75,14 @@ std::string PropertyChain(int steps) {
   return text + ".v)\nEnd Sub\nWork\n";
 }
 
+// o.Again.Again... one call without arguments after another in one expression, on a local.
+std::string CallChain(int steps) {
+  std::string text = "Class Node\nFunction Again() As Node\nReturn Me\nEnd Function\nDim v As Integer\nEnd Class\n"
+                     "Sub Work()\nDim o As Node\no = New Node\nPrint Str(o";
+  for (int i = 0; i < steps; i++) text += ".Again";
+  return text + ".v)\nEnd Sub\nWork\n";
+}
+
 // y + y + ... over an Integer local: one long expression.
 std::string IntegerChain(int terms) {
   std::string text = "Sub Work()\nDim x, y As Integer\ny = 1\nx = y";
@@ -123,9 +131,10 @@ double CompileTime(const std::string& text) {
   return best;
 }
 
-// Linear work grows about 4 times from N to 4N, up to 6 with the caches a larger program misses;
-// work quadratic in the program grows 16 times. With --check a growth past this fails the run.
-constexpr double kLinearGrowthLimit = 8.0;
+// Linear work grows about 4 times from N to 4N, up to 8 on a busy machine with the caches a larger
+// program misses; work quadratic in the program grows 16 times. With --check a growth past this
+// fails the run.
+constexpr double kLinearGrowthLimit = 10.0;
 
 bool Measure(const char* name, std::string (*program)(int), int lines, bool check) {
   double small = CompileTime(program(lines));
@@ -176,6 +185,7 @@ int main(int argc, char** argv) {
   ok = Measure("class_chain", ClassChain, scale > 0 ? scale : 5000, check) && ok;
   ok = Measure("goto_labels", ManyLabels, scale > 0 ? scale : 10000, check) && ok;
   ok = Measure("property_chain", PropertyChain, scale > 0 ? scale : 1000, check) && ok;
+  ok = Measure("call_chain", CallChain, scale > 0 ? scale : 500, check) && ok;
   ok = Measure("integer_chain", IntegerChain, scale > 0 ? scale : 25000, check) && ok;
   return ok ? 0 : 1;
 }

@@ -166,7 +166,9 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
   if (cls) {
     MethodCandidates group = cls->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
-      Ref<SemBase> callArgs = ValueList(left->Clone(), args, assigned);
+      // Without arguments the receiver alone is the list, and choosing a variant only reads it:
+      // the value itself then serves, and a long o.f.g... chain of calls copies no earlier code.
+      Ref<SemBase> callArgs = ValueList(args || assigned ? left->Clone() : left, args, assigned);
       FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
       if (chosen) {
         if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, callArgs);

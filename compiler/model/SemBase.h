@@ -33,10 +33,11 @@ class TemporaryList {
     unsigned long n = front.size();
     return i < n ? front[n - 1 - i] : back[i - n];
   }
-  // False when the heap refused room for the id.
+  // A refusal of the heap is reported (error 93) and room asked for once more; false when the
+  // heap refused twice.
   bool push_back(SymbolID id);
   // Moves every id of other behind this list's, in order; other ends empty. False when the heap
-  // refused room: ids may then be lost, so the compile must fail.
+  // refused twice: ids are then lost, and the compile has failed.
   bool TakeFrom(TemporaryList& other);
   void deleteAll() {
     front.deleteAll();
