@@ -1,8 +1,11 @@
 // Compile speed through the real Compiler, in-process: the two generated program shapes the shared
-// workload script times (many short methods; one long method), each at N and 4N lines. Prints lines
-// per second at 4N and how the time grows from N to 4N; linear work grows about 4 times.
+// workload script times (many short methods; one long method) and the shapes that once grew with
+// the square of their size (inheritance chains, GoTo labels, property chains, long sums), each at
+// N and 4N units. Prints units per second at 4N and how the time grows from N to 4N; linear work
+// grows about 4 times.
 //
-//   compile_speed [N]      (N defaults to 10000 lines for many methods, 2000 for one long method)
+//   compile_speed [--check] [N]   (N defaults to a size per shape; --check fails on a growth
+//                                  past kLinearGrowthLimit)
 //   compile_speed FILE     compiles one program file, to profile or to time a program of one's own
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,6 +49,47 @@ std::string OneLongMethod(int lines) {
   return text + "Print Str(b)\nEnd Sub\nWork\n";
 }
 
+// A chain of classes, each inheriting the one before.
+std::string ClassChain(int classes) {
+  std::string text = "Class C0\nEnd Class\n";
+  for (int i = 1; i < classes; i++)
+    text += "Class C" + std::to_string(i) + "\nInherits C" + std::to_string(i - 1) + "\nEnd Class\n";
+  return text + "Dim o As C" + std::to_string(classes - 1) + "\no = New C" + std::to_string(classes - 1) +
+         "\nPrint Str(1)\n";
+}
+
+// One method with a GoTo label on every other line, each jumping to the next.
+std::string ManyLabels(int labels) {
+  std::string text = "Sub Work()\n";
+  for (int i = 0; i < labels; i++)
+    text += "GoTo L" + std::to_string(i) + "\nL" + std::to_string(i) + ":\n";
+  return text + "Print Str(1)\nEnd Sub\nWork\n";
+}
+
+// o.nxt.nxt... one property step after another in one expression, on a local (a global's every
+// use is an import, and main would meet the import limit first).
+std::string PropertyChain(int steps) {
+  std::string text = "Class Node\nDim nxt As Node\nDim v As Integer\nEnd Class\nSub Work()\nDim o As Node\n"
+                     "o = New Node\no.nxt = o\nPrint Str(o";
+  for (int i = 0; i < steps; i++) text += ".nxt";
+  return text + ".v)\nEnd Sub\nWork\n";
+}
+
+// o.Again.Again... one call without arguments after another in one expression, on a local.
+std::string CallChain(int steps) {
+  std::string text = "Class Node\nFunction Again() As Node\nReturn Me\nEnd Function\nDim v As Integer\nEnd Class\n"
+                     "Sub Work()\nDim o As Node\no = New Node\nPrint Str(o";
+  for (int i = 0; i < steps; i++) text += ".Again";
+  return text + ".v)\nEnd Sub\nWork\n";
+}
+
+// y + y + ... over an Integer local: one long expression.
+std::string IntegerChain(int terms) {
+  std::string text = "Sub Work()\nDim x, y As Integer\ny = 1\nx = y";
+  for (int i = 1; i < terms; i++) text += " + y";
+  return text + "\nPrint Str(x)\nEnd Sub\nWork\n";
+}
+
 // Says the first error of a failing compile, so that a program the compiler refuses is seen as such.
 class FirstError : public CompilerDelegate {
  public:
@@ -87,15 +131,25 @@ double CompileTime(const std::string& text) {
   return best;
 }
 
-bool Measure(const char* name, std::string (*program)(int), int lines) {
+// Linear work grows about 4 times from N to 4N, up to 8 on a busy machine with the caches a larger
+// program misses; work quadratic in the program grows 16 times. With --check a growth past this
+// fails the run.
+constexpr double kLinearGrowthLimit = 10.0;
+
+bool Measure(const char* name, std::string (*program)(int), int lines, bool check) {
   double small = CompileTime(program(lines));
   double large = CompileTime(program(4 * lines));
   if (small < 0 || large < 0) {
     printf("%-16s does not compile\n", name);
     return false;
   }
-  printf("%-16s %6d lines %8.4f s, %6d lines %8.4f s: %10.0f lines/s, growth %.2f\n", name, lines, small,
-         4 * lines, large, 4 * lines / large, large / small);
+  double growth = large / small;
+  printf("%-16s %6d units %8.4f s, %6d units %8.4f s: %10.0f units/s, growth %.2f\n", name, lines, small,
+         4 * lines, large, 4 * lines / large, growth);
+  if (check && growth > kLinearGrowthLimit) {
+    printf("%-16s grows faster than its program\n", name);
+    return false;
+  }
   return true;
 }
 
@@ -118,9 +172,20 @@ bool MeasureFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool check = argc > 1 && std::string(argv[1]) == "--check";
+  if (check) {
+    argc--;
+    argv++;
+  }
   if (argc > 1 && atoi(argv[1]) <= 0) return MeasureFile(argv[1]) ? 0 : 1;
   int scale = argc > 1 ? atoi(argv[1]) : 0;
-  bool ok = Measure("many_methods", ManyMethods, scale > 0 ? scale : 10000);
-  ok = Measure("one_long_method", OneLongMethod, scale > 0 ? scale : kLongMethodLines) && ok;
+  bool ok = Measure("many_methods", ManyMethods, scale > 0 ? scale : 10000, check);
+  ok = Measure("one_long_method", OneLongMethod, scale > 0 ? scale : kLongMethodLines, check) && ok;
+  // The shapes that once grew with the square of their size.
+  ok = Measure("class_chain", ClassChain, scale > 0 ? scale : 5000, check) && ok;
+  ok = Measure("goto_labels", ManyLabels, scale > 0 ? scale : 10000, check) && ok;
+  ok = Measure("property_chain", PropertyChain, scale > 0 ? scale : 1000, check) && ok;
+  ok = Measure("call_chain", CallChain, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("integer_chain", IntegerChain, scale > 0 ? scale : 25000, check) && ok;
   return ok ? 0 : 1;
 }

@@ -4,14 +4,12 @@
 
 // ---- RegisterState
 
-RegisterState::RegisterState()
-    : used(false), clock(0), items(new (std::nothrow) TacAddr const*[kMaxCachedTacAddrs]), count(0) {}
+RegisterState::RegisterState() : used(false), clock(0), items(), count(0) {}
 
-RegisterState::~RegisterState() { delete[] items; }
+RegisterState::~RegisterState() {}
 
 void RegisterState::Record(TacAddr const* a) {
   used = true;
-  if (!items) return;
   items[count++] = a;
   if (count == kMaxCachedTacAddrs) count = kMaxCachedTacAddrs - 1;
 }
@@ -66,6 +64,9 @@ CodeGenerator::~CodeGenerator() {
 Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> tables) {
   mBlock = block;
   mTables = tables;
+  // An error before the first line is compiled (memory refused) lies at that line.
+  long first = block && block->first ? block->first->line : 0;
+  mLocation = SourceLocation(first, -1, first, -1);
   mModule.BindNewObject(new (std::nothrow) CodeModule);
   if (!mModule || !mPendingImports) {
     Error(kErrCodeBufferFull);
@@ -152,7 +153,8 @@ void CodeGenerator::MarkImport(Import::Type type, string name, int k) {
 
 void CodeGenerator::MarkImport(Import::Type type, string name, string name2, int k) {
   if (mPendingCount >= kMaxPendingImports || !mPendingImports) {
-    Error(kErrCodeBufferFull);
+    // Once: the rest of the line may mark more imports, and generation stops after it.
+    if (!mError) Error(kErrCodeBufferFull);
     return;
   }
   mPendingImports[mPendingCount++] = Import(type, name, name2, CodeBufferLength() + k);

@@ -42,7 +42,9 @@ class RegisterState {
 
   bool used;   // written in the current function
   int clock;   // the back end's use clock at the last hit
-  TacAddr const** items;
+  // Inside the record: a cache the heap could refuse would change the code it lets the back end
+  // make.
+  TacAddr const* items[kMaxCachedTacAddrs];
   int count;
 };
 

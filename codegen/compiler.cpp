@@ -37,7 +37,14 @@ void AddPredefinedConstants(ModuleDeclaration* root, StringMap<bool>& constants)
 Ref<CodeModule> Compiler::Compile(char const* text) {
   Ref<CodeModule> result;
   SrcContext* context = new (std::nothrow) SrcContext;
-  if (!context) return result;
+  if (!context || context->outOfMemory) {
+    // No room to start: error 93 at the first line, and nothing is compiled.
+    delete context;
+    delete mPrefix;
+    mPrefix = nullptr;
+    if (mDelegate) mDelegate->CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(0, -1, 0, -1)));
+    return result;
+  }
   InitParserGlobals(context);
 
   context->languageOptions = languageOptions;
@@ -47,6 +54,14 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   context->topLevelModule = ExtractDeclarations(text, unclosed, mPrefix);
   // The context deletes the prefix with itself: a second Compile must not find it here.
   mPrefix = nullptr;
+  // A refusal in the pre-scan reached no delegate: the parse would only meet its consequences.
+  context->lineCount = total_lines();
+  const bool refusedEarly = context->outOfMemory;
+  if (refusedEarly && mDelegate) {
+    int line = context->refusedAt.startLine;
+    if (line >= context->lineCount && context->lineCount > 0) line = context->lineCount - 1;
+    mDelegate->CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(line)));
+  }
 
   SyntaxFilterDelegate* filter = nullptr;
   if (unclosed) {
@@ -60,7 +75,7 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   if (context->topLevelModule) AddPredefinedConstants(context->topLevelModule, predefinedConstants);
 
   InitLexer(text);
-  const bool failed = yyparse() != 0 || context->failed;
+  const bool failed = refusedEarly || yyparse() != 0 || context->failed;
 
   // Under the filter a compile can fail with every error dropped; the caller then hears the first.
   if (failed && filter && !filter->PassedAnError() && filter->DroppedAnError() && mDelegate)
@@ -71,16 +86,23 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   TacBlock* block = context->programCode ? context->programCode->Code() : nullptr;
   if (!failed && block && (target == kTargetIA32 || target == kTargetPowerPC)) {
     CodeGenerator* backEnd = nullptr;
-    if (target == kTargetIA32) {
-      CGIA32* ia32 = new (std::nothrow) CGIA32;
-      if (ia32) ia32->Configure(ia32Options, linkNames);
-      backEnd = ia32;
-    } else {
-      CGPPC* ppc = new (std::nothrow) CGPPC;
-      if (ppc) ppc->Configure(ppcOptions, linkNames);
-      backEnd = ppc;
+    for (int attempt = 0; attempt < 2 && !backEnd; ++attempt) {
+      if (attempt > 0) context->MemoryRefused();  // its reserve makes room for the back end
+      if (target == kTargetIA32) {
+        CGIA32* ia32 = new (std::nothrow) CGIA32;
+        if (ia32) ia32->Configure(ia32Options, linkNames);
+        backEnd = ia32;
+      } else {
+        CGPPC* ppc = new (std::nothrow) CGPPC;
+        if (ppc) ppc->Configure(ppcOptions, linkNames);
+        backEnd = ppc;
+      }
     }
-    if (backEnd) {
+    if (backEnd && context->outOfMemory) {
+      // The back end would make a module of a compile that has failed.
+      delete backEnd;
+      backEnd = nullptr;
+    } else if (backEnd) {
       // Not the filter: back-end errors always reach the caller.
       backEnd->SetDelegate(mDelegate);
       backEnd->SetDebug(debuggerSymbols);

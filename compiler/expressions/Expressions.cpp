@@ -23,8 +23,8 @@ static IRDataType TypeOrUnknown(Ref<SemBase> value) { return value ? value->GetT
 static bool ReportEmptyOperand(Ref<SemBase> left, Ref<SemBase> right) {
   if (left && right) return false;
   SimpleVector<string> params;
-  params.push_back(TypeOrUnknown(left).ToString());
-  params.push_back(TypeOrUnknown(right).ToString());
+  PushedBack(params, TypeOrUnknown(left).ToString());
+  PushedBack(params, TypeOrUnknown(right).ToString());
   Error(kErrTypeMismatch, SourceLocation(current_line()), params);
   return true;
 }
@@ -258,8 +258,8 @@ Ref<SemBase> CompileBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> righ
   SourceLocation location = left->Location() + right->Location();
   if (common.Null()) {
     SimpleVector<string> params;
-    params.push_back(leftType.ToString());
-    params.push_back(rightType.ToString());
+    PushedBack(params, leftType.ToString());
+    PushedBack(params, rightType.ToString());
     Error(kErrTypeMismatch, location, params);
     return SemCode::New(IRDataType(NullType), nullptr);
   }
@@ -329,7 +329,7 @@ Ref<SemBase> ObjectNegation(Ref<SemBase> object) {
 Ref<SemBase> CompileNegation(Ref<SemBase> operand) {
   if (!operand) {
     SimpleVector<string> params;
-    params.push_back(IRDataType(NullType).ToString());
+    PushedBack(params, IRDataType(NullType).ToString());
     Error(kErrTypeMismatch, SourceLocation(current_line()), params);
     return SemCode::New(IRDataType(NullType), nullptr);
   }
@@ -539,7 +539,12 @@ Ref<SemBase> ObjectBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right
 static void AppendGroup(MethodCandidates& into, MethodCandidates const& group) {
   if (!group) return;
   if (!into) into.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>);
-  for (unsigned int i = 0; i < group->size(); ++i) into->push_back((*group)[i]);
+  if (!into) {
+    CompileMemoryRefused();
+    into.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>);
+    if (!into) return;
+  }
+  for (unsigned int i = 0; i < group->size(); ++i) PushedBack(*into, (*group)[i]);
 }
 
 // The allocation method "New": the current class's inside a class, the module's outside.

@@ -22,10 +22,10 @@ SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args) {
   if (!args) return items;
   if (!args->IsList()) {
     // A single value may still be linked into someone's chain: its successors are not ours.
-    items.push_back(args);
+    PushedBack(items, args);
     return items;
   }
-  for (Ref<SemBase> item = args->GetContents(); item; item = item->GetNext()) items.push_back(item);
+  for (Ref<SemBase> item = args->GetContents(); item; item = item->GetNext()) PushedBack(items, item);
   return items;
 }
 
@@ -98,7 +98,7 @@ void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBas
         if (cursor < items.size()) collected = ConcatList(collected, items[cursor++]->Clone());
       }
       Ref<SemBase> array = CompileArrayFactory(collected, p->GetType().AsElement());
-      values.push_back(PushOneArgument(p->GetType(), array, code));
+      PushedBack(values, PushOneArgument(p->GetType(), array, code));
       continue;
     }
     bool takesDefault = false;
@@ -115,11 +115,11 @@ void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBas
       }
     }
     if (takesDefault) {
-      values.push_back(DefaultValue(p));
+      PushedBack(values, DefaultValue(p));
     } else if (cursor < items.size()) {
-      values.push_back(PushOneArgument(p->GetType(), items[cursor++], code));
+      PushedBack(values, PushOneArgument(p->GetType(), items[cursor++], code));
     } else {
-      values.push_back(SemValue::New(gContext->GetLiteral(0L), nullptr));  // after error 7
+      PushedBack(values, SemValue::New(gContext->GetLiteral(0L), nullptr));  // after error 7
     }
   }
   for (unsigned int i = 0; i < values.size(); ++i) {
@@ -143,8 +143,8 @@ Ref<SemBase> PushOneArgument(IRDataType paramType, Ref<SemBase> arg, Ref<SemBase
     return t;
   }
   SimpleVector<string> params;
-  params.push_back(argType.ToString());
-  params.push_back(paramType.ToString());
+  PushedBack(params, argType.ToString());
+  PushedBack(params, paramType.ToString());
   Error(kErrTypeMismatch, arg->Location(), params);
   return arg;
 }
@@ -384,7 +384,7 @@ FunctionDeclaration* SelectAppropriateVariant(MethodCandidates candidates, Ref<S
     FunctionDeclaration* candidate = (*candidates)[i];
     CompileErrorCode code = IsLegalMethodVariant(candidate, args, mode);
     if (code == kNoCompileError) {
-      legal.push_back(candidate);
+      PushedBack(legal, candidate);
     } else if (error) {
       UpdateError(error, code);
     }

@@ -172,7 +172,7 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
       FunctionDeclaration* event = cls->LookupEvent(text);
       if (event) {
         if (!group) group.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>);
-        group->push_back(event);
+        PushedBack(*group, event);
       }
     }
     if (HasCandidates(group)) {

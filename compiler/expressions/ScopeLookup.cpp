@@ -166,7 +166,9 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
   if (cls) {
     MethodCandidates group = cls->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
-      Ref<SemBase> callArgs = ValueList(left->Clone(), args, assigned);
+      // Without arguments the receiver alone is the list, and choosing a variant only reads it:
+      // the value itself then serves, and a long o.f.g... chain of calls copies no earlier code.
+      Ref<SemBase> callArgs = ValueList(args || assigned ? left->Clone() : left, args, assigned);
       FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
       if (chosen) {
         if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, callArgs);
@@ -176,7 +178,10 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
     PropertyDeclaration* property = cls->LookupProperty(text);
     if (property) {
       if (CurrentlyHasPermissionToAccess(cls, property->GetScope())) {
-        result = AccessInstanceProperty(left->Clone(), property, args, assigned, mode, &error);
+        // The value itself, not a copy: each step of a long o.a.b... chain would copy the code of
+        // every step before it. A refusal comes before the value is used, so it stays whole for
+        // the lookups below.
+        result = AccessInstanceProperty(left, property, args, assigned, mode, &error);
         if (result) return result;
       } else {
         error = kErrPropertyNotAccessible;

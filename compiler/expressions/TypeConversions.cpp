@@ -15,8 +15,8 @@
 void ReportTypeMismatch(IRDataType const& target, IRDataType const& source,
                         SourceLocation const& location) {
   SimpleVector<string> params;
-  params.push_back(target.ToString());
-  params.push_back(source.ToString());
+  PushedBack(params, target.ToString());
+  PushedBack(params, source.ToString());
   Error(kErrTypeMismatch, location, params);
 }
 
@@ -396,8 +396,8 @@ static MethodCandidates SearchConversionOperator(IRDataType const& target, IRDat
 
 MethodCandidates LookupConversionOperator(IRDataType target, IRDataType source) {
   if (PairUnderTest(target, source)) return MethodCandidates();
-  sPairsUnderTest.push_back(target);
-  sPairsUnderTest.push_back(source);
+  PushedBack(sPairsUnderTest, target);
+  PushedBack(sPairsUnderTest, source);
   MethodCandidates list = SearchConversionOperator(target, source);
   sPairsUnderTest.pop_back();
   sPairsUnderTest.pop_back();

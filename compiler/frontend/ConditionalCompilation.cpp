@@ -36,11 +36,11 @@ void CompileConditionalIf(Ref<SemBase> condition) {
     // The lines after a rejected "#if" are compiled, so it counts as a block whose branch was taken:
     // the stack keeps one entry per open block, and this block's "#elseif" and "#endif" find their
     // own entry rather than another block's.
-    gContext->conditionalStack.push_back(true);
+    PushedBack(gContext->conditionalStack, true);
     return;
   }
   bool taken = ConditionIsTrue(condition);
-  gContext->conditionalStack.push_back(taken);
+  PushedBack(gContext->conditionalStack, taken);
   if (!taken) SkipConditionallyCompiledLines(false);
 }
 

@@ -113,7 +113,7 @@ Ref<SemBase> CompileDeclaration(Ref<SemBase> names, Ref<SemBase> type, Ref<SemBa
   bool list = names && names->IsList();
   for (; item; item = list ? item->GetNext() : Ref<SemBase>()) {
     if (!item->IsIdentifier()) {
-      bounds.push_back(item);
+      PushedBack(bounds, item);
       continue;
     }
     if (current) {

@@ -4,6 +4,7 @@
 
 #include "compiler/frontend/lexer.h"
 #include "compiler/model/NameMangler.h"
+#include "compiler/model/ParserError.h"
 #include "foundation/IntMap.h"
 #include "foundation/stringmap.h"
 
@@ -20,6 +21,8 @@ const char* sText = "";  // what the lexer reads; the block scans skip lines ove
 
 const char kLocalDeclareBaseName[] = "% declare";
 const char kLookupBaseName[] = "__Lookup";
+// Made when the engine is loaded: a text made during a compile can be refused.
+const string kLookupName(kLookupBaseName);
 const char kSelectorName[] = "__Selector";
 
 // ---- tokens ----
@@ -454,8 +457,8 @@ ClassDeclaration* ParseInterfaceDeclaration(bool& errorFlag) {
 FunctionDeclaration* MakeClassLookupFunction(ClassDeclaration* cls) {
   if (!cls) return nullptr;
   FunctionDeclaration* lookup = FunctionDeclaration::New();
-  lookup->SetName(QualifyName(cls->GetName(), string(kLookupBaseName)));
-  lookup->SetBaseName(string(kLookupBaseName));
+  lookup->SetName(QualifyName(cls->GetName(), kLookupName));
+  lookup->SetBaseName(kLookupName);
   lookup->SetType(IRDataType(PointerType));
   lookup->SetDispatchMethod(FunctionDeclaration::NormalDispatch);
   lookup->SetScope(ScopedDeclaration::PrivateScope);
@@ -705,8 +708,8 @@ SimpleVector<PropertyDeclaration*> ParsePropertyDeclaration() {
   SimpleVector<PropertyDeclaration*> properties;
   SimpleVector<string> names;        // read, waiting for their "As"
   SimpleVector<int> dimensionCounts;
-  names.push_back(CurrentName());
-  dimensionCounts.push_back(0);
+  PushedBack(names, CurrentName());
+  PushedBack(dimensionCounts, 0);
   for (;;) {
     int t = GetToken();
     if (t == ',') continue;
@@ -735,15 +738,15 @@ SimpleVector<PropertyDeclaration*> ParsePropertyDeclaration() {
         property->SetName(names[i]);
         property->linkName = names[i];
         property->SetType(dimensionCounts[i] > 0 ? type.AsArray(dimensionCounts[i]) : type);
-        properties.push_back(property);
+        PushedBack(properties, property);
       }
       names = SimpleVector<string>();
       dimensionCounts = SimpleVector<int>();
       continue;
     }
     if (t == Token::IDENT) {
-      names.push_back(CurrentName());
-      dimensionCounts.push_back(0);
+      PushedBack(names, CurrentName());
+      PushedBack(dimensionCounts, 0);
       continue;
     }
     return properties;  // names still waiting for an "As" are dropped
@@ -992,9 +995,9 @@ void CollectExportedClasses(ModuleDeclaration* module, ExportedClasses& into) {
     for (unsigned int k = 0; k < nested->CountClasses(); ++k) {
       ClassDeclaration* cls = nested->GetClass(k);
       if (cls->GetScope() != ScopedDeclaration::PublicScope) continue;
-      into.index.AddEntry(cls->GetName(), static_cast<int>(into.classes.size()));
-      into.classes.push_back(cls);
-      into.homes.push_back(nested);
+      Entered(into.index, cls->GetName(), static_cast<int>(into.classes.size()));
+      PushedBack(into.classes, cls);
+      PushedBack(into.homes, nested);
     }
     CollectExportedClasses(nested, into);  // what nested receives from its own nested modules
   }
@@ -1026,8 +1029,8 @@ class ExportViews {
     ExportedClasses* view = new (std::nothrow) ExportedClasses;
     if (!view) return nullptr;
     CollectExportedClasses(module, *view);
-    known.AddEntry(key, static_cast<int>(views.size()));
-    views.push_back(view);
+    Entered(known, key, static_cast<int>(views.size()));
+    PushedBack(views, view);
     return view;
   }
 
@@ -1082,7 +1085,7 @@ void InheritMembers(ClassDeclaration* cls, ClassDeclaration* parent) {
 
   SimpleVector<string> interfaces;
   for (unsigned int j = 0; j < parent->CountImplementedInterfaces(); ++j)
-    interfaces.push_back(parent->GetImplementedInterface(j));
+    PushedBack(interfaces, parent->GetImplementedInterface(j));
   for (unsigned long j = 0; j < interfaces.size(); ++j)
     cls->InsertImplementedInterface(static_cast<unsigned int>(j), interfaces[j]);
 
@@ -1150,7 +1153,7 @@ void ComputeInheritance(ClassDeclaration* cls, ClassDeclaration* parent, ModuleD
     // Setting the parent first ends every cycle: the repeated call for a class stops here.
     if (!parent || cls->GetParent()) break;
     cls->SetParent(parent);
-    pending.push_back(Link{cls, parent});
+    PushedBack(pending, Link{cls, parent});
     string grandparentName = parent->GetType().GetClass();
     if (grandparentName.Length() == 0) {
       ComputeBaseClass(parent);
@@ -1173,9 +1176,9 @@ void InheritMethods(ClassDeclaration* cls, ClassDeclaration* parent) {
   for (unsigned int i = 0; i < ownMethods; ++i) {
     FunctionDeclaration* method = cls->GetMethod(i);
     if (IsPrivate(method)) continue;
-    positionOf.AddEntry(static_cast<int>(reinterpret_cast<intptr_t>(method)), static_cast<int>(newMethods.size()));
-    newMethods.push_back(method);
-    overriding.push_back(false);
+    Entered(positionOf, static_cast<int>(reinterpret_cast<intptr_t>(method)), static_cast<int>(newMethods.size()));
+    PushedBack(newMethods, method);
+    PushedBack(overriding, false);
   }
 
   unsigned int parentMethods = parent->CountMethods();

@@ -42,6 +42,8 @@ void AppendUncaughtExceptionHandler(Ref<SemBase> code) {
 }  // namespace
 
 bool CheckDelegate() {
+  // The heap refused a request: the rest of the program cannot be compiled soundly.
+  if (gContext->outOfMemory) return true;
   if (gContext->delegate) return gContext->delegate->CompilerFrontendProgress(current_line(), total_lines());
   return gContext->failed;
 }
@@ -49,6 +51,12 @@ bool CheckDelegate() {
 Ref<SymbolTable> MainHandlerTable() {
   if (!MainHandlerTableIsCurrent()) {
     sMainHandlerTable.BindNewObject(new (std::nothrow) SymbolTable);
+    if (!sMainHandlerTable || !sMainHandlerTable->Usable()) {
+      CompileMemoryRefused();
+      sMainHandlerTable.BindNewObject(new (std::nothrow) SymbolTable);
+      // Lost twice: main's handlers go to the global table; the compile fails anyway.
+      if (!sMainHandlerTable || !sMainHandlerTable->Usable()) return gContext->symbolTables->GetGlobalTable();
+    }
     sMainHandlerTable->SetParent(gContext->symbolTables->GetGlobalTable());
     sMainHandlerTable->SetStorageClass(LocalStorage);
     sMainHandlerTableIndex = gContext->symbolTables->AddTable(sMainHandlerTable);
@@ -104,17 +112,22 @@ Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements) 
     program->Append(statements);
   }
 
+  // The closing code lies at the main program's last line: an error the back end meets there
+  // (a function past its import limit) then names the end of the program, not its first line.
+  SourceLocation last(program->Location().endLine);
+  Ref<SemBase> closing = SemCode::New(IRDataType(), &last);
   program->Append(handler);
-  FinalizeSymbols(MainHandlerTable(), program);
-  FinalizeSymbols(gContext->currentSymbolTable, program);
+  FinalizeSymbols(MainHandlerTable(), closing);
+  FinalizeSymbols(gContext->currentSymbolTable, closing);
   // The top-level Dims are the module's properties, not symbols of the global table: without this
   // every String, object or array they hold at the end of a run would never be released.
-  FinalizeModuleProperties(gContext->topLevelModule, program);
+  FinalizeModuleProperties(gContext->topLevelModule, closing);
 
-  Ref<SemBase> exitCode = program->NewTemp(IRDataType(IntegerType), nullptr);
-  program->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeExit), nilTacAddr, exitCode->GetAddr());
-  program->AddLine(PutRetval, exitCode->GetAddr(), nilTacAddr, nilTacAddr);
-  program->AddLine(Stop, nilTacAddr, nilTacAddr, nilTacAddr);
+  Ref<SemBase> exitCode = closing->NewTemp(IRDataType(IntegerType), nullptr);
+  closing->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeExit), nilTacAddr, exitCode->GetAddr());
+  closing->AddLine(PutRetval, exitCode->GetAddr(), nilTacAddr, nilTacAddr);
+  closing->AddLine(Stop, nilTacAddr, nilTacAddr, nilTacAddr);
+  program->Append(closing);
 
   for (Ref<SemBase> item = first; item; item = item->GetNext()) {
     if (BlockIsFunction(item->Code())) program->Append(item);
@@ -134,7 +147,7 @@ Ref<SemBase> CompileDebugEntry(Ref<SemBase> code) {
 
 Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   if (!code || !code->Code()) return code;
-  SimpleVector<SymbolID>* temporaries = code->Temporaries();
+  TemporaryList* temporaries = code->Temporaries();
   if (!temporaries || temporaries->size() == 0) return code;
   Ref<SemBase> wrapper = SemCode::NewValueWrapper(code, nullptr);
   wrapper->Append(code);  // which hands the temporaries over with the code

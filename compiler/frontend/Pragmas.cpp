@@ -56,7 +56,7 @@ Ref<SemBase> CompilePragma(Ref<SemBase> name, Ref<SemBase> value) {
   return Ref<SemBase>();
 }
 
-void PushPragmas() { gContext->pragmaStack.push_back(gContext->languageOptions); }
+void PushPragmas() { PushedBack(gContext->pragmaStack, gContext->languageOptions); }
 
 // The grammar pairs every PushPragmas with one PopPragmas; an unpaired one finds nothing to restore.
 void PopPragmas() {

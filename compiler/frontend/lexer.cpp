@@ -2,6 +2,7 @@
 // callers' back-ups (copies of sState) read a stretch again.
 #include "compiler/frontend/lexer.h"
 
+#include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 
 #include <math.h>
@@ -109,9 +110,14 @@ void SetLiteral(TacAddr const* operand, int startColumn) {
   yylval = SemValue::New(operand, &where);
 }
 
+// A text the heap refused comes back empty: reported (error 93) and asked for once more.
 string TextOf(uint32_t start, uint32_t length) {
   string text;
   text.ConstructFromBuffer(line + start, static_cast<int>(length));
+  if (length > 0 && text.Length() == 0) {
+    CompileMemoryRefused();
+    text.ConstructFromBuffer(line + start, static_cast<int>(length));
+  }
   text.SetEncoding(kEncodingUTF8);
   return text;
 }

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "compiler/model/ParserError.h"
+
 // Name indexes of classes and modules start small; a module's class index starts at the maps'
 // default of 256 bins.
 constexpr unsigned int kSmallIndexBits = 4;  // 16 bins
@@ -15,14 +17,21 @@ static void UnlockAll(SimpleVector<T*>& records) {
   for (uint32_t i = 0; i < records.size(); ++i) records[i]->Unlock();
 }
 
-ConstantDeclaration* ConstantDeclaration::New() { return new (std::nothrow) ConstantDeclaration; }
+ConstantDeclaration* ConstantDeclaration::New() {
+  return Retried([] { return new (std::nothrow) ConstantDeclaration; });
+}
 
-ParameterDeclaration* ParameterDeclaration::New() { return new (std::nothrow) ParameterDeclaration; }
+ParameterDeclaration* ParameterDeclaration::New() {
+  return Retried([] { return new (std::nothrow) ParameterDeclaration; });
+}
 
-PropertyDeclaration* PropertyDeclaration::New() { return new (std::nothrow) PropertyDeclaration; }
+PropertyDeclaration* PropertyDeclaration::New() {
+  return Retried([] { return new (std::nothrow) PropertyDeclaration; });
+}
 
 HandledEvent* HandledEvent::New(string eventName, string handlerName) {
-  HandledEvent* handled = new (std::nothrow) HandledEvent;
+  HandledEvent* handled = Retried([] { return new (std::nothrow) HandledEvent; });
+  if (!handled) return nullptr;
   handled->eventName = eventName;
   handled->handlerName = handlerName;
   return handled;
@@ -40,18 +49,23 @@ FunctionDeclarationListOwner::~FunctionDeclarationListOwner() {
 void FunctionDeclarationListOwner::AddMethod(FunctionDeclaration* method) {
   method->Lock();
   int position = static_cast<int>(methods.size());
-  methods.push_back(method);
+  if (!PushedBack(methods, method)) return;
   string base = method->GetBaseName();
-  if (!baseNameIndex) baseNameIndex = new (std::nothrow) StringMap<unsigned int>();
+  if (!baseNameIndex) baseNameIndex = Retried([] { return new (std::nothrow) StringMap<unsigned int>(); });
+  if (!baseNameIndex) return;
   unsigned int group = 0;
   if (baseNameIndex->GetEntry(base, group)) {
-    groups[group]->push_back(position);
+    PushedBack(*groups[group], position);
   } else {
-    SimpleVector<int>* members = new (std::nothrow) SimpleVector<int>();
-    members->push_back(position);
+    SimpleVector<int>* members = Retried([] { return new (std::nothrow) SimpleVector<int>(); });
+    if (!members) return;
     group = groups.size();
-    groups.push_back(members);
-    baseNameIndex->AddEntry(base, group);
+    if (!PushedBack(groups, members)) {
+      delete members;
+      return;
+    }
+    PushedBack(*members, position);
+    Entered(*baseNameIndex, base, group);
   }
   method->filed = true;
   if (nameIndex) FileName(position);
@@ -60,7 +74,7 @@ void FunctionDeclarationListOwner::AddMethod(FunctionDeclaration* method) {
 void FunctionDeclarationListOwner::FileName(unsigned int position) const {
   unsigned int first = 0;
   string name = methods[position]->GetName();
-  if (!nameIndex->GetEntry(name, first)) nameIndex->AddEntry(name, position);
+  if (!nameIndex->GetEntry(name, first)) Entered(*nameIndex, name, position);
 }
 
 FunctionDeclaration* FunctionDeclarationListOwner::LookupMethod(string name) const {
@@ -106,16 +120,23 @@ Ref<SimpleVector<FunctionDeclaration*> > FunctionDeclarationListOwner::LookupMet
   if (members.size() == 0) return result;
   // Bound even when no method passes: the handle says the name exists, the size how many fit.
   result.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>());
+  if (!result) {
+    CompileMemoryRefused();
+    result.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>());
+    if (!result) return result;
+  }
   for (uint32_t i = 0; i < members.size(); ++i) {
     FunctionDeclaration* method = methods[members[i]];
-    if (FilterKeeps(method, filter)) result->push_back(method);
+    if (FilterKeeps(method, filter)) PushedBack(*result, method);
   }
   return result;
 }
 
 // Methods.
 
-FunctionDeclaration* FunctionDeclaration::New() { return new (std::nothrow) FunctionDeclaration; }
+FunctionDeclaration* FunctionDeclaration::New() {
+  return Retried([] { return new (std::nothrow) FunctionDeclaration; });
+}
 
 static unsigned long sMethodRenames = 0;
 
@@ -134,7 +155,7 @@ FunctionDeclaration::~FunctionDeclaration() {
 
 void FunctionDeclaration::AddParameter(ParameterDeclaration* parameter) {
   parameter->Lock();
-  parameters.push_back(parameter);
+  PushedBack(parameters, parameter);
 }
 
 void FunctionDeclaration::InsertParameter(unsigned int i, ParameterDeclaration* parameter) {
@@ -144,7 +165,7 @@ void FunctionDeclaration::InsertParameter(unsigned int i, ParameterDeclaration* 
 
 void FunctionDeclaration::AddConstant(ConstantDeclaration* constant) {
   constant->Lock();
-  constants.push_back(constant);
+  PushedBack(constants, constant);
 }
 
 ConstantDeclaration* FunctionDeclaration::LookupConstant(string name) const {
@@ -156,7 +177,9 @@ ConstantDeclaration* FunctionDeclaration::LookupConstant(string name) const {
 
 // Classes.
 
-ClassDeclaration* ClassDeclaration::New() { return new (std::nothrow) ClassDeclaration; }
+ClassDeclaration* ClassDeclaration::New() {
+  return Retried([] { return new (std::nothrow) ClassDeclaration; });
+}
 
 ClassDeclaration::ClassDeclaration() : propertyIndex(kSmallIndexBits), eventIndex(kSmallIndexBits) {
   type = IRDataType(ObjectType);
@@ -172,8 +195,8 @@ ClassDeclaration::~ClassDeclaration() {
 // A later record of a name takes the index entry; the earlier stays reachable by position only.
 void ClassDeclaration::AddProperty(PropertyDeclaration* property) {
   property->Lock();
-  propertyIndex.AddEntry(property->GetName(), static_cast<int>(properties.size()));
-  properties.push_back(property);
+  int position = static_cast<int>(properties.size());
+  if (PushedBack(properties, property)) Entered(propertyIndex, property->GetName(), position);
 }
 
 PropertyDeclaration* ClassDeclaration::LookupProperty(string name) const {
@@ -184,8 +207,8 @@ PropertyDeclaration* ClassDeclaration::LookupProperty(string name) const {
 
 void ClassDeclaration::AddEvent(FunctionDeclaration* event) {
   event->Lock();
-  eventIndex.AddEntry(event->GetBaseName(), static_cast<int>(events.size()));
-  events.push_back(event);
+  int position = static_cast<int>(events.size());
+  if (PushedBack(events, event)) Entered(eventIndex, event->GetBaseName(), position);
 }
 
 FunctionDeclaration* ClassDeclaration::LookupEvent(string name) const {
@@ -196,7 +219,7 @@ FunctionDeclaration* ClassDeclaration::LookupEvent(string name) const {
 
 void ClassDeclaration::AddHandledEvent(HandledEvent* handled) {
   handled->Lock();
-  handledEvents.push_back(handled);
+  PushedBack(handledEvents, handled);
 }
 
 HandledEvent* ClassDeclaration::LookupHandledEvent(string eventName) const {
@@ -206,7 +229,7 @@ HandledEvent* ClassDeclaration::LookupHandledEvent(string eventName) const {
   return nullptr;
 }
 
-void ClassDeclaration::AddImplementedInterface(string name) { interfaces.push_back(name); }
+void ClassDeclaration::AddImplementedInterface(string name) { PushedBack(interfaces, name); }
 
 void ClassDeclaration::InsertImplementedInterface(unsigned int i, string name) {
   interfaces.insert(name, i);
@@ -221,7 +244,7 @@ bool ClassDeclaration::LookupImplementedInterface(string name) const {
 
 void ClassDeclaration::AddConstant(ConstantDeclaration* constant) {
   constant->Lock();
-  constants.push_back(constant);
+  PushedBack(constants, constant);
 }
 
 ConstantDeclaration* ClassDeclaration::LookupConstant(string name) const {
@@ -233,7 +256,9 @@ ConstantDeclaration* ClassDeclaration::LookupConstant(string name) const {
 
 // Modules.
 
-ModuleDeclaration* ModuleDeclaration::New() { return new (std::nothrow) ModuleDeclaration; }
+ModuleDeclaration* ModuleDeclaration::New() {
+  return Retried([] { return new (std::nothrow) ModuleDeclaration; });
+}
 
 ModuleDeclaration::ModuleDeclaration()
     : classIndex(), constantIndex(kSmallIndexBits), propertyIndex(kSmallIndexBits) {}
@@ -246,26 +271,33 @@ ModuleDeclaration::~ModuleDeclaration() {
 }
 
 void ModuleDeclaration::AddProperty(PropertyDeclaration* property) {
+  if (!property) return;
   property->Lock();
-  propertyIndex.AddEntry(property->GetName(), static_cast<int>(properties.size()));
-  properties.push_back(property);
+  uint32_t n = properties.size();
+  if (!PushedBack(properties, property)) return;
+  Entered(propertyIndex, property->GetName(), static_cast<int>(n));
 }
 
 void ModuleDeclaration::AddConstant(ConstantDeclaration* constant) {
+  if (!constant) return;
   constant->Lock();
-  constantIndex.AddEntry(constant->GetName(), static_cast<int>(constants.size()));
-  constants.push_back(constant);
+  uint32_t n = constants.size();
+  if (!PushedBack(constants, constant)) return;
+  Entered(constantIndex, constant->GetName(), static_cast<int>(n));
 }
 
 void ModuleDeclaration::AddClass(ClassDeclaration* cls) {
+  if (!cls) return;
   cls->Lock();
-  classIndex.AddEntry(cls->GetName(), static_cast<int>(classes.size()));
-  classes.push_back(cls);
+  uint32_t n = classes.size();
+  if (!PushedBack(classes, cls)) return;
+  Entered(classIndex, cls->GetName(), static_cast<int>(n));
 }
 
 void ModuleDeclaration::AddModule(ModuleDeclaration* module) {
+  if (!module) return;
   module->Lock();
-  modules.push_back(module);
+  PushedBack(modules, module);
 }
 
 PropertyDeclaration* ModuleDeclaration::LookupProperty(string name) const {
@@ -309,7 +341,7 @@ Ref<SimpleVector<FunctionDeclaration*> > ModuleDeclaration::LookupMethodsByBase(
   Ref<SimpleVector<FunctionDeclaration*> > outer = parent->LookupMethodsByBase(baseName, filter);
   if (!outer) return own;
   if (!own) return outer;
-  for (uint32_t i = 0; i < outer->size(); ++i) own->push_back((*outer)[i]);
+  for (uint32_t i = 0; i < outer->size(); ++i) PushedBack(*own, (*outer)[i]);
   return own;
 }
 

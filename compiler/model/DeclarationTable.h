@@ -256,6 +256,10 @@ class ClassDeclaration : public ScopedDeclaration, public FunctionDeclarationLis
   bool IsAbstract() const { return isAbstract; }
 
   string qualifiedName;           // by its module ("Shapes.Circle"); empty for an interface
+  // The inheritance check's marks: the last walk up the parents that met this class, and whether
+  // its chain of parents is known to end (a cut only ever shortens a chain, so that stays true).
+  uint32_t ancestryWalk = 0;
+  bool ancestryEnds = false;
   int32_t propertySlotCount = 0;  // the parent's plus one per own property
   int32_t vtableSlotCount = 0;    // the parent's plus one per new VtableDispatch method
   int32_t normalMethodCount = 0;  // numbered NormalDispatch methods, the parent's first

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "compiler/model/SrcContext.h"
+
 const char kOpMnemonics[kTacOpcodeCount][kMnemonicLength + 1] = {
 #define TAC_OP(name, mnemonic, meaning) mnemonic,
 #include "compiler/model/tacops.def"
@@ -65,13 +67,27 @@ TacBlock::~TacBlock() {
   }
 }
 
+// A line the heap refused is asked for once more; lost, it fails the compile (error 93).
 void TacBlock::AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* c, long line) {
-  AppendToList(new (std::nothrow) TacLine(op, a, b, c, line));
+  TacLine* fresh = new (std::nothrow) TacLine(op, a, b, c, line);
+  if (!fresh) {
+    CompileMemoryRefused();
+    fresh = new (std::nothrow) TacLine(op, a, b, c, line);
+  }
+  AppendToList(fresh);
 }
 
-void TacBlock::AddLine(TacLine const& line) { AppendToList(new (std::nothrow) TacLine(line)); }
+void TacBlock::AddLine(TacLine const& line) {
+  TacLine* fresh = new (std::nothrow) TacLine(line);
+  if (!fresh) {
+    CompileMemoryRefused();
+    fresh = new (std::nothrow) TacLine(line);
+  }
+  AppendToList(fresh);
+}
 
 void TacBlock::AppendToList(TacLine* line) {
+  if (!line) return;
   line->next = nullptr;
   if (last) last->next = line;
   if (!first) first = line;
@@ -101,11 +117,30 @@ TacLiteralPool::~TacLiteralPool() {
   }
 }
 
+bool TacLiteralPool::AdoptOperand(TacAddr* operand) {
+  unsigned long before = owned.size();
+  owned.push_back(operand);
+  if (owned.size() != before) return true;
+  CompileMemoryRefused();
+  if (operand->IsConstant()) {
+    delete static_cast<ConstAddr*>(operand);
+  } else {
+    delete static_cast<SymbolAddr*>(operand);
+  }
+  return false;
+}
+
+TacAddr* TacLiteralPool::Owned(TacAddr* operand) {
+  if (!operand) CompileMemoryRefused();
+  if (!operand || !AdoptOperand(operand)) return gTacZero;
+  return operand;
+}
+
 TacAddr* TacLiteralPool::GetLiteral(long value) {
   TacAddr* operand = nullptr;
   if (integerLiterals.GetEntry(static_cast<int>(value), operand)) return operand;
-  operand = new (std::nothrow) ConstAddr(value);
-  owned.push_back(operand);
+  operand = Owned(new (std::nothrow) ConstAddr(value));
+  if (operand == gTacZero) return operand;
   integerLiterals.AddEntry(static_cast<int>(value), operand);
   return operand;
 }
@@ -113,8 +148,8 @@ TacAddr* TacLiteralPool::GetLiteral(long value) {
 TacAddr* TacLiteralPool::GetLiteral(string text) {
   TacAddr* operand = nullptr;
   if (stringLiterals.GetEntry(text, operand)) return operand;
-  operand = new (std::nothrow) ConstAddr(text);
-  owned.push_back(operand);
+  operand = Owned(new (std::nothrow) ConstAddr(text));
+  if (operand == gTacZero) return operand;
   stringLiterals.AddEntry(text, operand);
   return operand;
 }
@@ -126,9 +161,7 @@ TacAddr* TacLiteralPool::GetLiteral(IRValue const& value, IRDataType const& type
     case BooleanType: return value.GetSInt32() != 0 ? gTacTrue : gTacFalse;
     default: {
       // Not cached: every call makes a new operand, even for a value asked for before.
-      TacAddr* operand = new (std::nothrow) ConstAddr(value, type);
-      owned.push_back(operand);
-      return operand;
+      return Owned(new (std::nothrow) ConstAddr(value, type));
     }
   }
 }

@@ -150,9 +150,14 @@ class TacLiteralPool {
 
  protected:
   // Takes an operand made elsewhere (the context's symbol caches) into the pool's ownership.
-  void AdoptOperand(TacAddr* operand) { owned.push_back(operand); }
+  // False when the heap refused room to note it: the operand is then destroyed, and reported.
+  bool AdoptOperand(TacAddr* operand);
 
  private:
+  // The pool's own operand for a fresh one (null when the heap refused it): the fresh one, or a
+  // shared placeholder after a refusal, which the compile then reports.
+  TacAddr* Owned(TacAddr* operand);
+
   SimpleVector<TacAddr*> owned;
   IntMap<TacAddr*> integerLiterals;
   StringMapCase<TacAddr*> stringLiterals;

@@ -14,12 +14,15 @@ void Error(CompileErrorCode code) {
   Error(code, location);
 }
 
+// After a refused request (error 93) the compile runs on short of what it lost: the errors that
+// follow are its consequences, not the program's, and the delegate does not hear them.
 void Error(CompileErrorCode code, SourceLocation const& location) {
   gContext->failed = true;
-  if (gContext->delegate) gContext->delegate->CompilerError(CompileError(code, location));
+  if (gContext->delegate && !gContext->outOfMemory) gContext->delegate->CompilerError(CompileError(code, location));
 }
 
 void Error(CompileErrorCode code, SourceLocation const& location, SimpleVector<string> params) {
   gContext->failed = true;
-  if (gContext->delegate) gContext->delegate->CompilerError(CompileError(code, location, params));
+  if (gContext->delegate && !gContext->outOfMemory)
+    gContext->delegate->CompilerError(CompileError(code, location, params));
 }

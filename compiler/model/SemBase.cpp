@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
 #include "foundation/utility.h"
 
@@ -9,11 +10,45 @@
 // compiles, so nothing ever resets it.
 static uint32_t sTemporaryCounter = 0;
 
-template <class T>
-static Ref<SemBase> Bind(T* value) {
-  Ref<SemBase> handle;
-  handle.BindNewObject(value);
-  return handle;
+// A new value bound to its handle. A refusal of the heap (the value or its handle's record) is
+// reported, failing the compile with error 93, and the value asked for once more: the compile's
+// reserve has made room for the grammar action to finish. make is a creator's own lambda, which may
+// call the class's protected constructor.
+template <class T, class F>
+static T* Made(Ref<SemBase>& handle, F make) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) CompileMemoryRefused();
+    T* value = make();
+    if (!value) continue;
+    handle.BindNewObject(value);  // which deletes the value when its record is refused
+    if (handle) return value;
+  }
+  return nullptr;
+}
+
+// Temporary lists.
+
+bool TemporaryList::push_back(SymbolID id) { return PushedBack(back, id); }
+
+bool TemporaryList::PutInFront(TemporaryList const& other) {
+  for (unsigned long i = other.size(); i > 0; --i) {
+    if (!PushedBack(front, other[i - 1])) return false;
+  }
+  return true;
+}
+
+bool TemporaryList::TakeFrom(TemporaryList& other) {
+  if (&other == this || other.size() == 0) return true;
+  bool moved = true;
+  if (other.size() > size()) {
+    front.swap(other.front);
+    back.swap(other.back);
+    moved = PutInFront(other);
+  } else {
+    for (unsigned long i = 0; moved && i < other.size(); ++i) moved = push_back(other[i]);
+  }
+  other.deleteAll();
+  return moved;
 }
 
 SemBase::SemBase(uint32_t t) : tag(t) {
@@ -23,7 +58,11 @@ SemBase::SemBase(uint32_t t) : tag(t) {
 
 SemBase::~SemBase() {}
 
-Ref<SemBase> SemBase::New() { return Bind(new (std::nothrow) SemBase(SemTag('B', 'a', 's', 'e'))); }
+Ref<SemBase> SemBase::New() {
+  Ref<SemBase> handle;
+  Made<SemBase>(handle, [] { return new (std::nothrow) SemBase(SemTag('B', 'a', 's', 'e')); });
+  return handle;
+}
 
 string SemBase::toString() const { return string("<null>"); }
 bool SemBase::IsList() { return false; }
@@ -50,7 +89,7 @@ Ref<SemBase> SemBase::NewTemp(IRDataType const&, SourceLocation const*) {
   return Ref<SemBase>();
 }
 
-SimpleVector<SymbolID>* SemBase::Temporaries() {
+TemporaryList* SemBase::Temporaries() {
   Error("Temporaries called on invalid SemBase type");
   return nullptr;
 }
@@ -71,16 +110,19 @@ void SemBase::Error(char const*) {}
 SemIdentifier::SemIdentifier() : SemBase(SemTag('I', 'd', 'e', 'n')) {}
 
 Ref<SemBase> SemIdentifier::New(string name) {
-  SemIdentifier* value = new (std::nothrow) SemIdentifier;
-  value->name = name;
-  return Bind(value);
+  Ref<SemBase> handle;
+  SemIdentifier* value = Made<SemIdentifier>(handle, [] { return new (std::nothrow) SemIdentifier; });
+  if (value) value->name = name;
+  return handle;
 }
 
 Ref<SemBase> SemIdentifier::New(string name, SourceLocation const& location) {
-  SemIdentifier* value = new (std::nothrow) SemIdentifier;
+  Ref<SemBase> handle;
+  SemIdentifier* value = Made<SemIdentifier>(handle, [] { return new (std::nothrow) SemIdentifier; });
+  if (!value) return handle;
   value->name = name;
   value->location = location;
-  return Bind(value);
+  return handle;
 }
 
 string SemIdentifier::toString() const { return name; }
@@ -94,10 +136,12 @@ IRDataType SemIdentifier::GetType() { return declaredType; }
 SemValue::SemValue() : SemBase(SemTag('V', 'a', 'l', 'u')), addr(nullptr) {}
 
 Ref<SemBase> SemValue::New(TacAddr const* addr, SourceLocation const* location) {
-  SemValue* value = new (std::nothrow) SemValue;
+  Ref<SemBase> handle;
+  SemValue* value = Made<SemValue>(handle, [] { return new (std::nothrow) SemValue; });
+  if (!value) return handle;
   value->addr = addr;
   if (location) value->location = *location;
-  return Bind(value);
+  return handle;
 }
 
 string SemValue::toString() const {
@@ -121,10 +165,12 @@ TacAddr const* SemValue::GetAddr() { return addr; }
 SemList::SemList() : SemBase(SemTag('L', 'i', 's', 't')) {}
 
 Ref<SemBase> SemList::New(Ref<SemBase> item) {
-  SemList* list = new (std::nothrow) SemList;
+  Ref<SemBase> handle;
+  SemList* list = Made<SemList>(handle, [] { return new (std::nothrow) SemList; });
+  if (!list) return handle;
   list->head = item;
   list->tail = item;
-  return Bind(list);
+  return handle;
 }
 
 string SemList::toString() const {
@@ -173,17 +219,21 @@ void SemList::SetType(IRDataType type) {
 SemCode::SemCode() : SemBase(SemTag('C', 'o', 'd', 'e')) {}
 
 Ref<SemBase> SemCode::New(IRDataType const& type, SourceLocation const* location) {
-  SemCode* code = new (std::nothrow) SemCode;
+  Ref<SemBase> handle;
+  SemCode* code = Made<SemCode>(handle, [] { return new (std::nothrow) SemCode; });
+  if (!code) return handle;
   if (location) code->location = *location;
   if (!type.Null()) code->value = code->NewTemp(type, location);
-  return Bind(code);
+  return handle;
 }
 
 Ref<SemBase> SemCode::NewValueWrapper(Ref<SemBase> value, SourceLocation const* location) {
-  SemCode* code = new (std::nothrow) SemCode;
+  Ref<SemBase> handle;
+  SemCode* code = Made<SemCode>(handle, [] { return new (std::nothrow) SemCode; });
+  if (!code) return handle;
   if (location) code->location = *location;
   code->value = value;
-  return Bind(code);
+  return handle;
 }
 
 string SemCode::toString() const { return string("<code>"); }
@@ -195,24 +245,22 @@ void SemCode::Append(Ref<SemBase> other) {
   if (!block) return;
   IncludeLocation(other->Location());
   code.Append(*block);
-  // The temporaries go with the code they were made for, the shorter list onto the longer one:
-  // copying them all instead would make every step of a long a+a+... chain copy every earlier
-  // one, quadratic in the chain's length. Their order does not matter; each is released once.
-  SimpleVector<SymbolID>* temps = other->Temporaries();
-  if (temps && temps->size() > 0) {
-    if (temps->size() > temporaries.size()) temporaries.swap(*temps);
-    for (uint32_t i = 0; i < temps->size(); ++i) temporaries.push_back((*temps)[i]);
-    temps->deleteAll();
-  }
+  // The temporaries go with the code they were made for, this value's first, then the other's:
+  // the statement releases them in this order, and a destructor can show it. They move rather
+  // than being copied, so a long a+a+... chain does not copy every earlier one at each step.
+  TemporaryList* temps = other->Temporaries();
+  if (temps) temporaries.TakeFrom(*temps);
 }
 
 Ref<SemBase> SemCode::Clone() {
-  SemCode* copy = new (std::nothrow) SemCode;
+  Ref<SemBase> handle;
+  SemCode* copy = Made<SemCode>(handle, [] { return new (std::nothrow) SemCode; });
+  if (!copy) return handle;
   copy->value = value;
   copy->location = location;
   for (TacLine* line = code.first; line; line = line->next) copy->code.AddLine(*line);
   for (uint32_t i = 0; i < temporaries.size(); ++i) copy->temporaries.push_back(temporaries[i]);
-  return Bind(copy);
+  return handle;
 }
 
 TacBlock* SemCode::Code() { return &code; }
@@ -232,11 +280,11 @@ Ref<SemBase> SemCode::NewTemp(IRDataType const& type, SourceLocation const* loca
   name[8] = '\0';
   SymbolID id = gContext->currentSymbolTable->Store(string(name), type);
   id.SetUserVisible(false);
-  temporaries.push_back(id);
+  if (!id.IsNull()) temporaries.push_back(id);
   return SemValue::New(id.GetAddr(), location);
 }
 
-SimpleVector<SymbolID>* SemCode::Temporaries() { return &temporaries; }
+TemporaryList* SemCode::Temporaries() { return &temporaries; }
 
 IRDataType SemCode::GetType() { return value ? value->GetType() : IRDataType(); }
 

@@ -22,6 +22,35 @@ constexpr uint32_t SemTag(char a, char b, char c, char d) {
          uint32_t(uint8_t(d));
 }
 
+// The temporaries of a code value, in the order its code was joined. Joining takes the longer
+// list's storage and moves only the shorter list's ids, to either end: the front half is kept
+// reversed, so putting ids in front costs no more than putting them behind, and a long a+a+...
+// chain stays linear however the two sides compare.
+class TemporaryList {
+ public:
+  unsigned long size() const { return front.size() + back.size(); }
+  SymbolID operator[](unsigned long i) const {
+    unsigned long n = front.size();
+    return i < n ? front[n - 1 - i] : back[i - n];
+  }
+  // A refusal of the heap is reported (error 93) and room asked for once more; false when the
+  // heap refused twice.
+  bool push_back(SymbolID id);
+  // Moves every id of other behind this list's, in order; other ends empty. False when the heap
+  // refused twice: ids are then lost, and the compile has failed.
+  bool TakeFrom(TemporaryList& other);
+  void deleteAll() {
+    front.deleteAll();
+    back.deleteAll();
+  }
+
+ private:
+  bool PutInFront(TemporaryList const& other);  // other's ids, in order, before this list's
+
+  SimpleVector<SymbolID> front;  // reversed: front[0] is the last id before back[0]
+  SimpleVector<SymbolID> back;
+};
+
 // The base class doubles as the empty value. Operations that a kind does not support call the
 // silent Error hook and return an empty result: misuse of a value kind is not reported.
 class SemBase : public SmallBlockObject {
@@ -41,7 +70,7 @@ class SemBase : public SmallBlockObject {
   virtual TacBlock* Code();
   virtual void AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* c);
   virtual Ref<SemBase> NewTemp(IRDataType const& type, SourceLocation const* location);
-  virtual SimpleVector<SymbolID>* Temporaries();
+  virtual TemporaryList* Temporaries();
   virtual void SetType(IRDataType type);
   virtual IRDataType GetType();
   virtual IRValue GetValue();
@@ -136,7 +165,7 @@ class SemCode : public SemBase {
   TacBlock* Code() override;
   void AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* c) override;
   Ref<SemBase> NewTemp(IRDataType const& type, SourceLocation const* location) override;
-  SimpleVector<SymbolID>* Temporaries() override;
+  TemporaryList* Temporaries() override;
   IRDataType GetType() override;
   TacAddr const* GetAddr() override;
 
@@ -147,7 +176,7 @@ class SemCode : public SemBase {
 
   TacBlock code;
   Ref<SemBase> value;                // the result, usually a SemValue; empty without one
-  SimpleVector<SymbolID> temporaries;  // ids into a symbol table, not owned
+  TemporaryList temporaries;  // ids into a symbol table, not owned
 };
 
 // Joining values; when a is the target it is changed in place.

@@ -1,22 +1,54 @@
 #include "compiler/model/SrcContext.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <new>
 
+#include "compiler/model/ParserError.h"
+
 SrcContext* gContext = nullptr;
 
+// Enough for any one grammar action to finish once the heap has refused a request.
+constexpr size_t kCompileMemoryReserve = 1 << 20;
+
+// A context that could not be made whole says so by outOfMemory; the driver then compiles nothing.
 SrcContext::SrcContext() {
+  reserve = static_cast<char*>(malloc(kCompileMemoryReserve));
   symbolTables.BindNewObject(new (std::nothrow) SymbolTableList);
   Ref<SymbolTable> global;
   global.BindNewObject(new (std::nothrow) SymbolTable);
+  if (!reserve || !symbolTables || !global || !global->Usable()) {
+    outOfMemory = true;
+    return;
+  }
   global->SetStorageClass(StaticStorage);
   currentSymbolTable = global;
   symbolTables->AddTable(global);
+  if (symbolTables->GetTableCount() != 1) outOfMemory = true;
   programCode = SemCode::New(IRDataType(), nullptr);
+  if (!programCode) outOfMemory = true;
+}
+
+void SrcContext::MemoryRefused() {
+  if (outOfMemory) return;
+  // Past the last line (the pre-scan has read the whole text, or the parse has) it lies at the last.
+  int line = current_line();
+  if (lineCount > 0 && line >= lineCount) line = lineCount - 1;
+  refusedAt = SourceLocation(line);
+  // Before the parse (the pre-scan) no delegate listens yet: the driver reports it then.
+  Error(kErrCodeBufferFull, refusedAt);
+  outOfMemory = true;
+  free(reserve);
+  reserve = nullptr;
+}
+
+void CompileMemoryRefused() {
+  if (gContext) gContext->MemoryRefused();
 }
 
 SrcContext::~SrcContext() {
+  free(reserve);
   delete topLevelModule;
   if (gContext == this) gContext = nullptr;
   // Named labels are not in the pool's list; every other operand goes with the pool.
@@ -24,22 +56,35 @@ SrcContext::~SrcContext() {
 }
 
 TacAddr const* SrcContext::NamedLabel(string name) {
-  for (uint32_t i = 0; i < labelNames.size(); ++i) {
-    if (labelNames[i] == name) return labelOperands[i];
+  TacAddr* operand = nullptr;
+  if (labelsByName.GetEntry(name, operand)) return operand;
+  operand = new (std::nothrow) ConstAddr(NewLabel());
+  if (!operand) {
+    MemoryRefused();
+    operand = new (std::nothrow) ConstAddr(nextLabel - 1);
+    if (!operand) return gTacZero;
   }
-  labelNames.push_back(name);
-  TacAddr* operand = new (std::nothrow) ConstAddr(NewLabel());
+  unsigned long owned = labelOperands.size();
   labelOperands.push_back(operand);
+  if (labelOperands.size() == owned) {
+    MemoryRefused();
+    delete static_cast<ConstAddr*>(operand);
+    return gTacZero;
+  }
+  labelsByName.AddEntry(name, operand);
+  if (!labelsByName.HasEntry(name)) MemoryRefused();
   return operand;
 }
 
+// A refused operand is reported and stood in for by a shared one: the compile fails anyway.
 TacAddr const* SrcContext::GetObjectSymbolAddr(IRDataType const& type, string const& name,
                                                unsigned int offset) {
   TacAddr* operand = nullptr;
   if (objectSymbols.GetEntry(name, operand)) return operand;
   operand = new (std::nothrow) SymbolAddr(ObjectStorage, type, name, offset);
+  if (!operand) MemoryRefused();
+  if (!operand || !AdoptOperand(operand)) return gTacZero;
   objectSymbols.AddEntry(name, operand);
-  AdoptOperand(operand);
   return operand;
 }
 
@@ -47,8 +92,9 @@ TacAddr const* SrcContext::GetStaticSymbolAddr(IRDataType const& type, string co
   TacAddr* operand = nullptr;
   if (staticSymbols.GetEntry(linkName, operand)) return operand;
   operand = new (std::nothrow) SymbolAddr(StaticStorage, type, linkName, 0);
+  if (!operand) MemoryRefused();
+  if (!operand || !AdoptOperand(operand)) return gTacZero;
   staticSymbols.AddEntry(linkName, operand);
-  AdoptOperand(operand);
   return operand;
 }
 

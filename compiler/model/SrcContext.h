@@ -34,6 +34,11 @@ class SrcContext : public TacLiteralPool {
   TacAddr const* GetObjectSymbolAddr(IRDataType const& type, string const& name, unsigned int offset);
   TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
 
+  // A request the heap refused. The first reports error 93 at the lexer's line, gives the
+  // compile's reserve back to the heap, so the grammar action under way can finish, and makes
+  // the parse stop at its next check; later errors are consequences and go unreported.
+  void MemoryRefused();
+
   void DumpSymbols();
   void DumpCode();
 
@@ -56,9 +61,13 @@ class SrcContext : public TacLiteralPool {
   int32_t conditionalDepth = 0;               // open #if blocks
   SimpleVector<bool> conditionalStack;        // per open #if: a branch was compiled
   bool failed = false;
+  bool outOfMemory = false;  // a request was refused: the compile fails with error 93
+  SourceLocation refusedAt;  // the lexer's line at the first refusal
+  int lineCount = 0;         // the program's lines, once the pre-scan has counted them
+  char* reserve = nullptr;   // heap kept back for the end of a compile that ran out
   long nextLabel = 1;
-  SimpleVector<string> labelNames;      // named labels met so far
-  SimpleVector<TacAddr*> labelOperands;  // beside their names; owned by the context
+  StringMap<TacAddr*> labelsByName;      // named labels met so far, ignoring case
+  SimpleVector<TacAddr*> labelOperands;  // the same operands, owned by the context
   StringMap<TacAddr*> objectSymbols;     // by name, ignoring case
   StringMap<TacAddr*> staticSymbols;     // by link name, ignoring case
   // The module-level variables declared so far, keyed by their module and name: the pre-scan

@@ -86,9 +86,16 @@ void SymbolTable::AddToIndex(SymbolID const& id, uint32_t hash) {
 }
 
 void SymbolTable::ResizeIndex(int n) {
+  SymbolID* grown = new (std::nothrow) SymbolID[n];
+  if (!grown) {
+    CompileMemoryRefused();
+    grown = new (std::nothrow) SymbolID[n];
+    // The old index still has a free slot for every symbol stored so far: it is at most half full.
+    if (!grown) return;
+  }
   delete[] index;
   indexSize = n;
-  index = new (std::nothrow) SymbolID[n];
+  index = grown;
   // In the order of storing, so that of two equal names the first stored is still met first.
   for (uint32_t i = 0; i < entries.size(); ++i)
     AddToIndex(entries[i], i < hashes.size() ? hashes[i] : hashString(EntryOf(entries[i])->name));
@@ -100,6 +107,11 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type) {
 
 SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, bool finalizationAllowed) {
   SymbolTableEntry* entry = new (std::nothrow) SymbolTableEntry;
+  if (!entry) {
+    CompileMemoryRefused();
+    entry = new (std::nothrow) SymbolTableEntry;
+    if (!entry) return SymbolID();
+  }
   entry->name = name;
   entry->addr.type = type;
 
@@ -124,11 +136,14 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, boo
   entry->userVisible = true;
 
   SymbolID id(entry);
-  entries.push_back(id);
+  if (!PushedBack(entries, id)) {
+    delete entry;
+    return SymbolID();
+  }
   // A closed table has no index to keep: it only collects the record.
-  if (indexSize > 0) {
+  if (indexSize > 0 && index) {
     uint32_t hash = hashString(name);
-    if (hashes.size() + 1 == entries.size()) hashes.push_back(hash);
+    if (hashes.size() + 1 == entries.size()) PushedBack(hashes, hash);
     if (entries.size() > static_cast<uint32_t>(indexSize / 2)) {
       ResizeIndex(indexSize * 2);
     } else {
@@ -145,7 +160,7 @@ void SymbolTable::PlaceFirst(SimpleVector<TacAddr const*> const& first) {
   if (first.size() == 0) return;
   // An operand index: a table may hold tens of thousands of symbols, a method many handlers.
   IntMap<bool> wanted;
-  for (uint32_t i = 0; i < first.size(); ++i) wanted.AddEntry(OperandKey(first[i]), true);
+  for (uint32_t i = 0; i < first.size(); ++i) Entered(wanted, OperandKey(first[i]), true);
   long offset = 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (uint32_t i = 0; i < entries.size(); ++i) {
@@ -164,7 +179,7 @@ bool SymbolTable::Lookup(string name, Ref<SymbolTable>* table, SymbolID* id) {
   SymbolTable* t = this;
   while (t) {
     // A table without entries, or a closed one, asks its parent without probing.
-    if (t->entries.size() > 0 && t->indexSize > 0) {
+    if (t->entries.size() > 0 && t->indexSize > 0 && t->index) {
       int slot = static_cast<int>(SlotOf(hash, t->indexSize));
       while (!t->index[slot].IsNull()) {
         if (EntryOf(t->index[slot])->name == name) {
@@ -222,6 +237,11 @@ SymbolID SymbolTableIterator::Value() const {
 unsigned long SymbolTableList::AddTable(Ref<SymbolTable> table) {
   unsigned long n = tables.size();
   tables.push_back(table);
+  if (tables.size() == n) {
+    // Not listed, the table's symbols would get no storage: the compile must fail.
+    CompileMemoryRefused();
+    return 0;
+  }
   return n;
 }
 
@@ -235,6 +255,12 @@ Ref<SymbolTable> SymbolTableList::GetTable(unsigned long n) const {
 unsigned long NewSymTable(StorageClass storageClass, string scopeName) {
   Ref<SymbolTable> table;
   table.BindNewObject(new (std::nothrow) SymbolTable);
+  if (!table || !table->Usable()) {
+    CompileMemoryRefused();
+    table.BindNewObject(new (std::nothrow) SymbolTable);
+    // Lost twice: the scope shares the open table; the compile fails anyway.
+    if (!table || !table->Usable()) table = gContext->currentSymbolTable;
+  }
   unsigned long n = gContext->symbolTables->AddTable(table);
   table->SetParent(gContext->currentSymbolTable);
   table->SetStorageClass(storageClass);

@@ -94,6 +94,8 @@ class SymbolTable {
   void SetScopeName(string name) { scopeName = name; }
 
   uint32_t CountEntries() const { return entries.size(); }
+  // False when the heap refused the table its index.
+  bool Usable() const { return index != nullptr || indexSize == 0; }
   SymbolID GetEntry(uint32_t i) const { return entries[i]; }
   int IndexSize() const { return indexSize; }
 

@@ -17,6 +17,13 @@
 #include "compiler/statements/Functions.h"
 #include "foundation/stringmap.h"
 
+// Made when the engine is loaded: a text made during a compile can be refused.
+const string kLookupName("__Lookup");
+const string kExitName("__Exit");
+const string kDestructorName("Destructor");
+const string kInitName("__Init");
+const string kClassTableName("__ctbl");
+
 namespace {
 
 // A stored property's field lies behind the object header.
@@ -76,7 +83,7 @@ Ref<SemBase> PrepareReceiver(Ref<SemBase> object, Ref<SemBase> result) {
 Ref<SemBase> LookupClassRecord(string className) {
   ClassDeclaration* cls = FindClass(className);
   Ref<SimpleVector<FunctionDeclaration*> > retrievers;
-  if (cls) retrievers = cls->LookupMethodsByBase(string("__Lookup"), PlainMethods);
+  if (cls) retrievers = cls->LookupMethodsByBase(kLookupName, PlainMethods);
   if (!retrievers || retrievers->size() == 0) {
     // A class without a retriever has no record to give either.
     Error(kErrUnknownName);
@@ -142,8 +149,11 @@ Ref<SemBase> CallPropertySetter(Ref<SemBase> object, PropertyDeclaration* proper
 
 // ---- class blocks ----
 
+// Numbers the inheritance check's walks; a class met twice in one walk closes a loop.
+static uint32_t sAncestryWalks = 0;
+
 Ref<SemBase> CompileClass(Ref<SemBase> name) {
-  unsigned long table = NewSymTable(LocalStorage, QualifyName(name->toString(), string("__Init")));
+  unsigned long table = NewSymTable(LocalStorage, QualifyName(name->toString(), kInitName));
   Ref<SemBase> result = SemValue::New(IntegerLiteral(static_cast<long>(table)), nullptr);
   gContext->inClass = true;
   ModuleDeclaration* module = gContext->CurrentModule();
@@ -152,14 +162,21 @@ Ref<SemBase> CompileClass(Ref<SemBase> name) {
 
   if (cls && cls->GetParent()) {
     // Any class met twice closes a loop; it is cut at this class, whose parent the others reach.
-    StringMap<int> visited;
-    for (ClassDeclaration* c = cls; c; c = c->GetParent()) {
-      if (visited.HasEntry(c->GetName())) {
+    // The walk stops at a class whose chain an earlier walk saw end, so a long chain is walked
+    // about once in all rather than once per class on it.
+    const uint32_t walk = ++sAncestryWalks;
+    ClassDeclaration* c = cls;
+    for (; c && !c->ancestryEnds; c = c->GetParent()) {
+      if (c->ancestryWalk == walk) {
         Error(kErrCircularInheritance, name->Location());
         cls->SetParent(nullptr);
+        cls->ancestryEnds = true;
         break;
       }
-      visited.AddEntry(c->GetName(), 1);
+      c->ancestryWalk = walk;
+    }
+    if (!c || c->ancestryEnds) {
+      for (ClassDeclaration* d = cls; d && !d->ancestryEnds; d = d->GetParent()) d->ancestryEnds = true;
     }
   }
   return result;
@@ -224,7 +241,7 @@ string CreateDestructorCall(ClassDeclaration* cls, FunctionDeclaration* destruct
 string ChooseDestructor(ClassDeclaration* cls, Ref<SemBase> classCode) {
   Ref<SimpleVector<FunctionDeclaration*> > named =
       cls->LookupMethodsByBase(MakeDestructorBaseName(cls->GetName()), PlainMethods);
-  Ref<SimpleVector<FunctionDeclaration*> > plain = cls->LookupMethodsByBase(string("Destructor"), PlainMethods);
+  Ref<SimpleVector<FunctionDeclaration*> > plain = cls->LookupMethodsByBase(kDestructorName, PlainMethods);
   Ref<SimpleVector<FunctionDeclaration*> > candidates = named ? named : plain;
   if (named && plain) {
     for (uint32_t i = 0; i < plain->size(); ++i) candidates->push_back((*plain)[i]);
@@ -268,7 +285,7 @@ Ref<SemBase> CompileEndClass(Ref<SemBase> name, Ref<SemBase> table, Ref<SemBase>
   }
 
   Ref<SemBase> cache = SemValue::New(
-      gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(cls->qualifiedName, string("__ctbl"))),
+      gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(cls->qualifiedName, kClassTableName)),
       nullptr);
   long tableIndex = table ? static_cast<long>(table->GetValue().GetSInt32()) : 0;
   string initName = CreateInstanceInitializer(cls, cache, tableIndex, body, code);
@@ -304,7 +321,7 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
   }
   if (init->Code()->IsEmpty()) return string();
 
-  string link = QualifyName(cls->qualifiedName, string("__Init"));
+  string link = QualifyName(cls->qualifiedName, kInitName);
   // No method prolog: the runtime calls it on a zeroed object, never from script code.
   Ref<SemBase> function = NullCode();
   function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
@@ -319,7 +336,7 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
 }
 
 string CreateInstanceFinalizer(ClassDeclaration* cls, Ref<SemBase>, Ref<SemBase> classCode) {
-  string link = QualifyName(cls->qualifiedName, string("__Exit"));
+  string link = QualifyName(cls->qualifiedName, kExitName);
   Ref<SemBase> function = NullCode();
   function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
   unsigned long table = NewSymTable(LocalStorage, string(""));
@@ -366,7 +383,7 @@ namespace {
 string InterfaceImplementationName(string className, string interfaceName) {
   ModuleDeclaration* module = gContext->CurrentModule();
   string moduleName = module ? module->GetName() : string();
-  return QualifyName(moduleName, QualifyName(AddInterfaceToClassName(className, interfaceName), string("__Lookup")));
+  return QualifyName(moduleName, QualifyName(AddInterfaceToClassName(className, interfaceName), kLookupName));
 }
 
 // The ancestor that declares the event, from the parent upward; null when none does.
@@ -501,7 +518,7 @@ class RecordFiller {
 
 Ref<SemBase> CreateClassRetriever(Ref<SemBase> name, ClassDeclaration* cls, Ref<SemBase> cache, string initName,
                                   string destructorName, string exitName) {
-  string link = QualifyName(name->toString(), string("__Lookup"));
+  string link = QualifyName(name->toString(), kLookupName);
   for (ModuleDeclaration* module = gContext->CurrentModule(); module; module = module->GetParent()) {
     link = QualifyName(module->GetName(), link);
   }
@@ -568,7 +585,7 @@ Ref<SemBase> CompileInterface(Ref<SemBase> name, Ref<SemBase> body) {
   if (iface) {
     // Interfaces stand at the top level only: the cache's name is never module-qualified.
     Ref<SemBase> cache = SemValue::New(
-        gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(name->toString(), string("__ctbl"))),
+        gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(name->toString(), kClassTableName)),
         nullptr);
     body->Append(CreateClassRetriever(name, iface, cache, string(), string(), string()));
   }
@@ -690,7 +707,7 @@ void CheckAccessorType(Ref<SemBase> accessorName, bool& isGet, bool& isSet) {
     isSet = true;
   } else {
     SimpleVector<string> parameters;
-    parameters.push_back(word);
+    PushedBack(parameters, word);
     Error(kErrBadAccessorName, accessorName->Location(), parameters);
   }
 }
@@ -754,8 +771,8 @@ Ref<SemBase> CompileEndPropertyAccessor(Ref<SemBase> startName, Ref<SemBase> end
   CheckAccessorType(startName, isGet, isSet);
   if (endName->toString() != startName->toString()) {
     SimpleVector<string> words;
-    words.push_back(startName->toString());
-    words.push_back(endName->toString());
+    PushedBack(words, startName->toString());
+    PushedBack(words, endName->toString());
     Error(kErrAccessorEndMismatch, endName->Location(), words);
   }
   AccessorHead head = MakeAccessorHead(startName, isSet, false);

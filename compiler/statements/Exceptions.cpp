@@ -40,13 +40,13 @@ static SimpleVector<Ref<SymbolTable> > sHandlerScopes;
 
 Ref<SemBase> OpenHandlerVariable(Ref<SemBase> identifier) {
   if (!InMainProgram()) {
-    sHandlerScopes.push_back(Ref<SymbolTable>());
+    PushedBack(sHandlerScopes, Ref<SymbolTable>());
     return AddDeclaredName(identifier);
   }
   VerifyUniqueName(identifier);
   MainCatchVariable(identifier);
   // The handler table's parent is the global table, so the clause still sees every global.
-  sHandlerScopes.push_back(gContext->currentSymbolTable);
+  PushedBack(sHandlerScopes, gContext->currentSymbolTable);
   gContext->currentSymbolTable = MainHandlerTable();
   return identifier;
 }
@@ -86,7 +86,7 @@ static bool IsExceptionClass(IRDataType const& type) {
     for (uint32_t i = 0; i < seen.size(); ++i) {
       if (seen[i] == c) return false;
     }
-    seen.push_back(c);
+    PushedBack(seen, c);
     if (c->GetName() == kExceptionClass) return true;
   }
   return false;

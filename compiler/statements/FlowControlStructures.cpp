@@ -104,10 +104,10 @@ Ref<SemBase> CompileSelectCase(Ref<SemBase> selector) {
   Ref<SemBase> head = NewCode();
   if (!selector || selector->GetType().Null()) {
     // Never assigned: the tests compare against the zero every local starts with.
-    gContext->selectStack.push_back(head->NewTemp(IRDataType(IntegerType), nullptr));
+    PushedBack(gContext->selectStack, head->NewTemp(IRDataType(IntegerType), nullptr));
   } else {
     // A plain variable stays itself, so each test reads it as it is at that test.
-    gContext->selectStack.push_back(FlattenExpression(head, selector));
+    PushedBack(gContext->selectStack, FlattenExpression(head, selector));
   }
   return CompileDebugEntry(head);
 }
@@ -143,7 +143,7 @@ Ref<SemBase> CompileCaseElse(Ref<SemBase> head, Ref<SemBase> statements) {
   if (stack.size() > 0) popped = stack.pop_back();
   if (!popped) Error(kErrCaseWithoutSelect, head->Location());
   // Null from here on: a later Case test reports 90 instead of comparing.
-  stack.push_back(Ref<SemBase>());
+  PushedBack(stack, Ref<SemBase>());
   return head;
 }
 
@@ -195,7 +195,7 @@ Ref<SemBase> CompileLabel(Ref<SemBase> name) {
 
 // ---- Loops
 
-static void OpenLoop() { gContext->loopExitStack.push_back(NewLabel()); }
+static void OpenLoop() { PushedBack(gContext->loopExitStack, NewLabel()); }
 
 // The innermost loop's exit label, which leaves the stack.
 static TacAddr const* CloseLoop() {

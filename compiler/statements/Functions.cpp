@@ -49,7 +49,7 @@ class AncestorWalk {
   ClassDeclaration* Current() const { return current; }
   bool Cycled() const { return cycled; }
   void Next() {
-    seen.push_back(current);
+    PushedBack(seen, current);
     current = current->GetParent();
     // Chains are a few classes long: a look through those met so far is cheaper than a map.
     for (uint32_t i = 0; current && i < seen.size(); ++i) {
@@ -68,8 +68,8 @@ class AncestorWalk {
 
 SimpleVector<string> TypeNames(IRDataType const& first, IRDataType const& second) {
   SimpleVector<string> names;
-  names.push_back(first.ToString());
-  names.push_back(second.ToString());
+  PushedBack(names, first.ToString());
+  PushedBack(names, second.ToString());
   return names;
 }
 
@@ -237,9 +237,12 @@ bool BlockIsFunction(TacBlock const* block) {
 
 // ---- parameters ----
 
+// Made when the engine is loaded: a text made during a compile can be refused.
+static const string kSelfName("self");
+
 void AddSelfParameter() {
   if (!gContext->inClass || !gContext->currentClass) return;
-  Ref<SemBase> self = SemIdentifier::New(string("self"));
+  Ref<SemBase> self = SemIdentifier::New(kSelfName);
   self->SetType(IRDataType(gContext->currentClass->GetName()));
   AddSymbol(self);
 }
@@ -252,7 +255,7 @@ void ValidateParameterModifiers(Ref<SemBase> modifiers, Ref<SemBase> defaultValu
     int slot = SlotOf(walk.Item());
     if (slot < kModifierSlots && slots[slot]) {
       SimpleVector<string> word;
-      word.push_back(string(kModifierWords[slot].name));
+      PushedBack(word, string(kModifierWords[slot].name));
       Error(kErrRepeatedModifier, slots[slot]->Location(), word);
     }
     slots[slot] = walk.Item();
@@ -266,8 +269,8 @@ void ValidateParameterModifiers(Ref<SemBase> modifiers, Ref<SemBase> defaultValu
   for (ModifierConflict const& pair : kModifierConflicts) {
     if (!slots[pair.first] || !slots[pair.second]) continue;
     SimpleVector<string> words;
-    words.push_back(string(kModifierWords[pair.first].name));
-    words.push_back(string(kModifierWords[pair.second].name));
+    PushedBack(words, string(kModifierWords[pair.first].name));
+    PushedBack(words, string(kModifierWords[pair.second].name));
     Error(kErrConflictingModifiers, slots[pair.first]->Location() + slots[pair.second]->Location(), words);
   }
 }
@@ -319,7 +322,7 @@ Ref<SemBase> CompileFunctionProlog(Ref<SemBase> table, Ref<SemBase> parameters) 
         Error(kErrParameterAfterAssigns, item->Location());
       }
       ProhibitSymbolInitialization(item);
-      received.push_back(symbol->GetAddr());
+      PushedBack(received, symbol->GetAddr());
     } else if (IsWord(item, "ASSIGNS")) {
       if (assignsSeen) Error(kErrSecondAssigns, item->Location());
       assignsSeen = true;
@@ -362,7 +365,7 @@ static void PlaceHandlerVariablesFirst(TacBlock const& code, Ref<SymbolTable> sy
   TacBlockIterator lines(&code);
   while (lines.Next()) {
     TacLine const* line = lines.Value();
-    if (line->opcode == HandleException && line->a != nilTacAddr) variables.push_back(line->a);
+    if (line->opcode == HandleException && line->a != nilTacAddr) PushedBack(variables, line->a);
   }
   symbols->PlaceFirst(variables);
 }
@@ -374,7 +377,7 @@ Ref<SemBase> CompileEndFunction(Ref<SemBase>, Ref<SemBase> table, Ref<SemBase> p
 
   Ref<SemBase> self;
   if (gContext->inClass && gContext->currentClass) {
-    Ref<SemBase> name = SemIdentifier::New(string("self"));
+    Ref<SemBase> name = SemIdentifier::New(kSelfName);
     self = FindLocalSymbol(name);
     if (self) {
       name->SetType(self->GetType());

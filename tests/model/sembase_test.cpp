@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "compiler/model/SemBase.h"
 #include "tests/model/model_fixture.h"
 
@@ -125,6 +128,57 @@ TEST_F(SemBaseTest, ConcatCodeMovesLinesAndTemporaries) {
   a->Append(a);  // onto itself: nothing moves
   EXPECT_EQ(a->Code()->last->next, nullptr);
   EXPECT_EQ(a->Temporaries()->size(), 2u);
+}
+
+// Code values holding n fresh temporaries each, and the temporaries' names in list order.
+Ref<SemBase> WithTemporaries(int n) {
+  Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+  for (int i = 0; i < n; ++i) code->NewTemp(IRDataType(IntegerType), nullptr);
+  return code;
+}
+
+std::vector<std::string> Names(Ref<SemBase> code) {
+  std::vector<std::string> names;
+  TemporaryList* temps = code->Temporaries();
+  for (unsigned long i = 0; i < temps->size(); ++i) names.push_back(Std((*temps)[i].Name()));
+  return names;
+}
+
+// Whichever side is longer (and so keeps its storage), the joined list is this value's ids and
+// then the other's, each in its own order; joins on joins keep it, whichever end they grow.
+TEST_F(SemBaseTest, JoiningKeepsTheTemporariesInOrder) {
+  struct Case {
+    std::vector<int> sizes;  // the first value takes each later one in turn
+  };
+  const Case cases[] = {
+      {{0, 3}}, {{3, 0}}, {{1, 3}}, {{3, 1}}, {{2, 2}},
+      {{1, 4, 1, 9, 2}}, {{5, 1, 1, 1, 1, 1, 1}}, {{1, 2, 4, 8, 16}}, {{0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Ref<SemBase>> values;
+    std::vector<std::string> expected;
+    for (int n : c.sizes) {
+      values.push_back(WithTemporaries(n));
+      for (const std::string& name : Names(values.back())) expected.push_back(name);
+    }
+    // Joined from the right as well: a longer value taking a chain that itself took others.
+    Ref<SemBase> joined = values[0];
+    for (size_t i = 1; i < values.size(); ++i) joined = ConcatCode(joined, values[i]);
+    EXPECT_EQ(Names(joined), expected);
+    for (size_t i = 1; i < values.size(); ++i) EXPECT_EQ(values[i]->Temporaries()->size(), 0u);
+  }
+  // Built inward: the head's single id before every id of a long tail built the same way.
+  Ref<SemBase> tail = WithTemporaries(1);
+  std::vector<std::string> expected = Names(tail);
+  for (int i = 0; i < 20; ++i) {
+    Ref<SemBase> head = WithTemporaries(1);
+    std::vector<std::string> front = Names(head);
+    expected.insert(expected.begin(), front.begin(), front.end());
+    tail = ConcatCode(head, tail);
+  }
+  EXPECT_EQ(Names(tail), expected);
+  // A clone holds the same ids in the same order.
+  EXPECT_EQ(Names(tail->Clone()), expected);
 }
 
 TEST_F(SemBaseTest, WideningTheSpan) {

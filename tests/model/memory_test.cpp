@@ -1,0 +1,173 @@
+// The model's records when the heap refuses: the heap calls are wrapped (-Wl,--wrap) so that the
+// Nth request of one operation fails, and N sweeps every request the operation makes. The record
+// still comes (asked for again once the compile's reserve is given back), and the compile has
+// failed with one error 93 at the current line; the errors that follow go unreported.
+#include <stddef.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "compiler/model/DeclarationTable.h"
+#include "compiler/model/SemBase.h"
+#include "tests/model/model_fixture.h"
+
+namespace {
+
+bool sArmed = false;
+long sRequests = 0;  // counted while armed
+long sFailAt = 0;    // the request that fails; 0 for none
+
+bool Refuse() {
+  if (!sArmed) return false;
+  return ++sRequests == sFailAt;
+}
+
+}  // namespace
+
+// malloc, SmallBlockAllocate(size_t) and the nothrow forms of operator new and new[], by their
+// link names (32-bit size_t: the 'j' in them).
+extern "C" {
+void* __real_malloc(size_t n);
+void* __wrap_malloc(size_t n) { return Refuse() ? nullptr : __real_malloc(n); }
+void* __real__Z18SmallBlockAllocatej(size_t n);
+void* __wrap__Z18SmallBlockAllocatej(size_t n) { return Refuse() ? nullptr : __real__Z18SmallBlockAllocatej(n); }
+void* __real__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
+void* __wrap__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
+  return Refuse() ? nullptr : __real__ZnwjRKSt9nothrow_t(n, tag);
+}
+void* __real__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
+void* __wrap__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
+  return Refuse() ? nullptr : __real__ZnajRKSt9nothrow_t(n, tag);
+}
+}
+
+namespace {
+
+constexpr int kLine = 7;
+
+// One operation of the model; true when what it made can be used.
+struct Operation {
+  const char* what;
+  std::function<bool(SrcContext*)> run;
+};
+
+bool Usable(Ref<SemBase> const& value) { return bool(value); }
+
+// Made before any request is refused: the texts the operations are given are the test's own.
+string const kName("name");
+string const kText("text");
+string const kLabel("again");
+string const kStatic("g_x");
+string const kField("o_x");
+string const kScope("M");
+string const kClass("Shape");
+string const kMethod("Area");
+
+const Operation kOperations[] = {
+    {"an empty value", [](SrcContext*) { return Usable(SemBase::New()); }},
+    {"an identifier", [](SrcContext*) { return SemIdentifier::New(kName)->toString() == kName; }},
+    {"an identifier with a location",
+     [](SrcContext*) { return SemIdentifier::New(kName, SourceLocation(3))->Location().startLine == 3; }},
+    {"a value", [](SrcContext*) { return SemValue::New(gTacOne, nullptr)->GetAddr() == gTacOne; }},
+    {"a list", [](SrcContext*) { return SemList::New(SemIdentifier::New(kName))->IsList(); }},
+    {"code with a temporary",
+     [](SrcContext*) {
+       Ref<SemBase> code = SemCode::New(IRDataType(IntegerType), nullptr);
+       return code && code->Temporaries()->size() == 1 && code->GetAddr() != nilTacAddr;
+     }},
+    {"a value wrapper",
+     [](SrcContext*) { return SemCode::NewValueWrapper(SemValue::New(gTacOne, nullptr), nullptr)->GetAddr() == gTacOne; }},
+    {"a line",
+     [](SrcContext*) {
+       Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
+       code->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
+       return code->Code()->first && code->Code()->first->opcode == Return;
+     }},
+    {"a clone of code",
+     [](SrcContext*) {
+       Ref<SemBase> code = SemCode::New(IRDataType(IntegerType), nullptr);
+       code->AddLine(Store, gTacOne, nilTacAddr, code->GetAddr());
+       Ref<SemBase> copy = code->Clone();
+       return copy && copy->Code()->first && copy->Temporaries()->size() == 1;
+     }},
+    {"code joined to code",
+     [](SrcContext*) {
+       Ref<SemBase> a = SemCode::New(IRDataType(IntegerType), nullptr);
+       Ref<SemBase> b = SemCode::New(IRDataType(IntegerType), nullptr);
+       return ConcatCode(a, b)->Temporaries()->size() == 2;
+     }},
+    {"an Integer literal", [](SrcContext* c) { return c->GetLiteral(123457L) != nullptr; }},
+    {"a String literal", [](SrcContext* c) { return c->GetLiteral(kText) != nullptr; }},
+    {"a Double literal",
+     [](SrcContext* c) { return c->GetLiteral(IRValue::Double(2.5), IRDataType(DoubleType)) != nullptr; }},
+    {"a named label", [](SrcContext* c) { return c->NamedLabel(kLabel) != nullptr; }},
+    {"a static symbol",
+     [](SrcContext* c) { return c->GetStaticSymbolAddr(IRDataType(IntegerType), kStatic) != nullptr; }},
+    {"an object symbol",
+     [](SrcContext* c) { return c->GetObjectSymbolAddr(IRDataType(IntegerType), kField, 4) != nullptr; }},
+    {"a symbol",
+     [](SrcContext* c) { return !c->currentSymbolTable->Store(kName, IRDataType(IntegerType)).IsNull(); }},
+    {"a scope", [](SrcContext*) { return NewSymTable(LocalStorage, kScope) > 0; }},
+    {"declarations",
+     [](SrcContext* c) {
+       ClassDeclaration* cls = ClassDeclaration::New();
+       FunctionDeclaration* method = FunctionDeclaration::New();
+       if (!cls || !method) return false;
+       cls->SetName(kClass);
+       method->SetName(kMethod);
+       method->SetBaseName(kMethod);
+       cls->AddMethod(method);
+       c->topLevelModule->AddClass(cls);
+       return c->topLevelModule->LookupClass(kClass) == cls && cls->LookupMethod(kMethod) == method;
+     }},
+};
+
+class ModelMemoryTest : public ContextTest {
+ protected:
+  // A fresh context with a recording delegate; failAt 0 counts the operation's requests.
+  bool RunRefusing(Operation const& op, long failAt) {
+    TearDown();
+    SetUp();
+    context->topLevelModule = ModuleDeclaration::New();
+    errors = RecordingDelegate();
+    context->delegate = &errors;
+    SetCurrentLine(kLine);
+    sRequests = 0;
+    sFailAt = failAt;
+    sArmed = true;
+    bool usable = op.run(context);
+    sArmed = false;
+    return usable;
+  }
+
+  RecordingDelegate errors;
+};
+
+TEST_F(ModelMemoryTest, ARefusedRequestFailsTheCompileWithError93AndTheRecordStillComes) {
+  for (Operation const& op : kOperations) {
+    SCOPED_TRACE(op.what);
+    ASSERT_TRUE(RunRefusing(op, 0));
+    EXPECT_TRUE(errors.codes.empty());
+    const long requests = sRequests;
+    ASSERT_GT(requests, 0);
+    int reported = 0;
+    for (long n = 1; n <= requests; ++n) {
+      SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
+      EXPECT_TRUE(RunRefusing(op, n));
+      if (errors.codes.empty()) continue;  // a refusal the model got over without loss
+      ++reported;
+      EXPECT_EQ(errors.codes, std::vector<int>{int(kErrCodeBufferFull)});
+      EXPECT_EQ(errors.lines, std::vector<int>{kLine});
+      EXPECT_TRUE(context->failed);
+      // What follows is a consequence of the loss: the compile says nothing more.
+      Error(kErrSyntaxError);
+      EXPECT_EQ(errors.codes.size(), 1u);
+    }
+    // The record itself is among the requests: its refusal is always reported.
+    EXPECT_GT(reported, 0);
+  }
+}
+
+}  // namespace
