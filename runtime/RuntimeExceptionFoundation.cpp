@@ -77,6 +77,45 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
   return answer.generated ? answer.block : ScanToEpilogue(p);
 }
 
+// The return addresses the walk replaced by a resume point, so that a frame still on its way
+// back to a handler is read from the call it came from. The routines between a raise and the
+// handler go on after the raise returns (a release goes on to the next element or local, a
+// catch-all re-raises), and a destructor they run can raise again: that exception goes to the
+// same handler, not to whatever follows its resume point. A slot holding another word is another
+// frame's now: a resume point follows no call, so no return address equals one.
+namespace {
+struct ReplacedReturn {
+  uintptr_t slot;
+  uintptr_t resume;
+  uintptr_t original;
+};
+constexpr uint32_t kReplacedReturns = 16;   // frames on their way back at once
+ReplacedReturn sReplacedReturns[kReplacedReturns];
+uint32_t sNextReplacedReturn;
+}  // namespace
+
+static uintptr_t OriginalReturn(uintptr_t slot, uintptr_t word) {
+  for (ReplacedReturn const& r : sReplacedReturns)
+    if (r.slot == slot && r.resume == word) return r.original;
+  return word;
+}
+
+static void NoteReplacedReturn(uintptr_t slot, uintptr_t resume, uintptr_t original,
+                               uintptr_t innermost) {
+  // The slot's own record first, then one whose frame is gone (below the walk's), then the
+  // oldest. A record's slot is never read: it may lie on a stack that has gone.
+  ReplacedReturn* free = nullptr;
+  for (ReplacedReturn& r : sReplacedReturns) {
+    if (r.slot == slot) {
+      free = &r;
+      break;
+    }
+    if (!free && r.slot < innermost) free = &r;
+  }
+  if (!free) free = &sReplacedReturns[sNextReplacedReturn++ % kReplacedReturns];
+  *free = {slot, resume, original};
+}
+
 // Reads and writes raw stack words of other frames, which the sanitizer must not judge.
 __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExceptionHandler(
     RuntimeObject* e) {
@@ -89,7 +128,8 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
     uintptr_t const next = *reinterpret_cast<uintptr_t const volatile*>(frame);
     if (next <= frame) break;
     if (mark != 0 ? next > mark : next - frame > kMaxFrameDistance) break;
-    uintptr_t const returnAddress = *reinterpret_cast<uintptr_t const volatile*>(frame + 4);
+    uintptr_t const returnAddress =
+        OriginalReturn(frame + 4, *reinterpret_cast<uintptr_t const volatile*>(frame + 4));
     // This frame returns into RuntimeRaiseException or RuntimeReraiseException, which hold no
     // handler: their scan would only meet their epilogue.
     if (returnAddress != 0 && frame != own) {
@@ -108,8 +148,9 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
           held = *variable;
           *variable = e;
         }
-        *reinterpret_cast<uintptr_t volatile*>(frame + 4) =
-            reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
+        uintptr_t const resume = reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
+        *reinterpret_cast<uintptr_t volatile*>(frame + 4) = resume;
+        NoteReplacedReturn(frame + 4, resume, returnAddress, own);
         // Last, as its destructor may run script code.
         if (held) RuntimeUnlockObject(held);
         return;
