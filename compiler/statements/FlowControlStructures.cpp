@@ -343,14 +343,16 @@ static void LeaveIfNaN(Ref<SemBase> code, Ref<SemBase> value, TacAddr const* exi
   code->AddLine(IfEQI, AddrOf(same), gTacFalse, exit);
 }
 
-// Objects with operators and Variant variables: there is no range to guard. A computed step's
-// temporaries are released before the loop can be left, so its test only decides the assignment
-// here and the jump out comes after the release.
+// Objects with operators and Variant variables: no type to take a range from. A Variant's own
+// arithmetic wraps at the ends of the Integers, though, so a Variant loop also ends, keeping its
+// value, when the new value lies behind the old one. Temporaries are released before the loop can
+// be left, so the tests only decide the assignment here and the jumps out come after the release.
 static void AppendObjectIncrement(Ref<SemBase> tail, Ref<SemBase> variable, Ref<SemBase> current,
                                   BinaryOperatorCode op, Ref<SemBase> step, bool stepTested,
-                                  TacAddr const* exit) {
+                                  bool variant, TacAddr const* exit) {
   Ref<SemBase> increment = NewCode();
   TacAddr const* away = nilTacAddr;
+  TacAddr const* wrapped = nilTacAddr;
   TacAddr const* skip = NewLabel();
   if (stepTested) {
     step = FlattenExpression(increment, step);
@@ -359,10 +361,25 @@ static void AppendObjectIncrement(Ref<SemBase> tail, Ref<SemBase> variable, Ref<
     away = AddrOf(test);
     increment->AddLine(IfNEI, away, gTacFalse, skip);
   }
-  AppendCode(increment, AssignVariable(variable, CompileBinop(current, op, step)));
-  if (stepTested) increment->AddLine(Label, skip, nilTacAddr, nilTacAddr);
+  Ref<SemBase> sum;
+  if (variant) {
+    // The step is not below zero here: a constant one that is makes no pass.
+    current = FlattenExpression(increment, current);
+    sum = FlattenExpression(increment, CompileBinop(current, op, step));
+    Ref<SemBase> behind = op == kOpSubtract ? CompileBinop(current, kOpLess, sum)
+                                            : CompileBinop(sum, kOpLess, current);
+    AppendCode(increment, behind);
+    wrapped = AddrOf(behind);
+    increment->AddLine(IfNEI, wrapped, gTacFalse, skip);
+  } else {
+    sum = CompileBinop(current, op, step);
+  }
+  AppendCode(increment, AssignVariable(variable, sum));
+  increment->AddLine(Label, skip, nilTacAddr, nilTacAddr);
   AppendCode(tail, FilterTemporaryVariables(increment));
+  // Read only once the step's test let the sum be made.
   if (stepTested) tail->AddLine(IfNEI, away, gTacFalse, exit);
+  if (variant) tail->AddLine(IfNEI, wrapped, gTacFalse, exit);
 }
 
 // variable = variable + step (To) or - step (DownTo); or the loop ends, the variable keeping the
@@ -376,7 +393,7 @@ static void AppendIncrement(Ref<SemBase> tail, Ref<SemBase> variable, bool downT
   SimpleDataType kind = ValueKind(current);
   SimpleDataType stepKind = ValueKind(step);
   if ((kind != IntegerType && !IsFloatKind(kind)) || stepKind == NullType) {
-    AppendObjectIncrement(tail, variable, current, op, step, stepTested, exit);
+    AppendObjectIncrement(tail, variable, current, op, step, stepTested, kind == ObjectType, exit);
     return;
   }
 
