@@ -89,7 +89,7 @@ struct ReplacedReturn {
   uintptr_t resume;
   uintptr_t original;
 };
-constexpr uint32_t kReplacedReturns = 16;   // frames on their way back at once
+constexpr uint32_t kReplacedReturns = 32;   // frames on their way back at once
 ReplacedReturn sReplacedReturns[kReplacedReturns];
 uint32_t sNextReplacedReturn;
 }  // namespace
@@ -100,17 +100,24 @@ static uintptr_t OriginalReturn(uintptr_t slot, uintptr_t word) {
   return word;
 }
 
-static void NoteReplacedReturn(uintptr_t slot, uintptr_t resume, uintptr_t original,
-                               uintptr_t innermost) {
-  // The slot's own record first, then one whose frame is gone (below the walk's), then the
-  // oldest. A record's slot is never read: it may lie on a stack that has gone.
+// Reads stack words of other frames, which the sanitizer must not judge.
+__attribute__((no_sanitize("address"))) static void NoteReplacedReturn(
+    uintptr_t slot, uintptr_t resume, uintptr_t original, uintptr_t innermost, uintptr_t mark) {
+  // The slot's own record first, then one whose frame has gone: below the walk's, above the run's
+  // entry, or holding another word now (read only between the two, the live stack of this run);
+  // then the oldest.
   ReplacedReturn* free = nullptr;
   for (ReplacedReturn& r : sReplacedReturns) {
     if (r.slot == slot) {
       free = &r;
       break;
     }
-    if (!free && r.slot < innermost) free = &r;
+    if (free) continue;
+    if (r.slot < innermost || (mark != 0 && r.slot > mark)) {
+      free = &r;
+    } else if (mark != 0 && *reinterpret_cast<uintptr_t const volatile*>(r.slot) != r.resume) {
+      free = &r;
+    }
   }
   if (!free) free = &sReplacedReturns[sNextReplacedReturn++ % kReplacedReturns];
   *free = {slot, resume, original};
@@ -150,7 +157,7 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
         }
         uintptr_t const resume = reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
         *reinterpret_cast<uintptr_t volatile*>(frame + 4) = resume;
-        NoteReplacedReturn(frame + 4, resume, returnAddress, own);
+        NoteReplacedReturn(frame + 4, resume, returnAddress, own, mark);
         // Last, as its destructor may run script code.
         if (held) RuntimeUnlockObject(held);
         return;
