@@ -390,8 +390,10 @@ dim_clauses
     | dim_clauses ',' dim_clause  { $$ = ConcatCode($1, $3); }
     ;
 
+/* The temporaries of its initial values and new arrays go at its end, as a statement's do: else
+   the array a Dim made stays held after its variable gave it up. */
 dim_statement
-    : DIM dim_clauses EOL  { $$ = CompileDebugEntry($2); }
+    : DIM dim_clauses EOL  { $$ = CompileDebugEntry(FilterTemporaryVariables($2)); }
     ;
 
 /* A scratch scope for the routine's parameter names, so two Declares never clash. */
