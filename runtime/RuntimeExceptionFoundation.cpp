@@ -91,36 +91,39 @@ struct ReplacedReturn {
 };
 constexpr uint32_t kReplacedReturns = 32;   // frames on their way back at once
 ReplacedReturn sReplacedReturns[kReplacedReturns];
+uint32_t sReplacedReturnsUsed;   // the records in use come first
 uint32_t sNextReplacedReturn;
 }  // namespace
 
 static uintptr_t OriginalReturn(uintptr_t slot, uintptr_t word) {
-  for (ReplacedReturn const& r : sReplacedReturns)
+  for (uint32_t i = 0; i < sReplacedReturnsUsed; ++i) {
+    ReplacedReturn const& r = sReplacedReturns[i];
     if (r.slot == slot && r.resume == word) return r.original;
+  }
   return word;
 }
 
 // Reads stack words of other frames, which the sanitizer must not judge.
 __attribute__((no_sanitize("address"))) static void NoteReplacedReturn(
     uintptr_t slot, uintptr_t resume, uintptr_t original, uintptr_t innermost, uintptr_t mark) {
-  // The slot's own record first, then one whose frame has gone: below the walk's, above the run's
-  // entry, or holding another word now (read only between the two, the live stack of this run);
-  // then the oldest.
-  ReplacedReturn* free = nullptr;
-  for (ReplacedReturn& r : sReplacedReturns) {
-    if (r.slot == slot) {
-      free = &r;
-      break;
-    }
-    if (free) continue;
+  // The slot's own record (a raise walks the same frames again and again), else an unused one,
+  // else one whose frame has gone: below the walk's, above the run's entry, or holding another
+  // word now (read only between the two, the live stack of this run); else the oldest.
+  ReplacedReturn* record = nullptr;
+  for (uint32_t i = 0; i < sReplacedReturnsUsed && !record; ++i)
+    if (sReplacedReturns[i].slot == slot) record = &sReplacedReturns[i];
+  if (!record && sReplacedReturnsUsed < kReplacedReturns)
+    record = &sReplacedReturns[sReplacedReturnsUsed++];
+  for (uint32_t i = 0; i < kReplacedReturns && !record; ++i) {
+    ReplacedReturn& r = sReplacedReturns[i];
     if (r.slot < innermost || (mark != 0 && r.slot > mark)) {
-      free = &r;
+      record = &r;
     } else if (mark != 0 && *reinterpret_cast<uintptr_t const volatile*>(r.slot) != r.resume) {
-      free = &r;
+      record = &r;
     }
   }
-  if (!free) free = &sReplacedReturns[sNextReplacedReturn++ % kReplacedReturns];
-  *free = {slot, resume, original};
+  if (!record) record = &sReplacedReturns[sNextReplacedReturn++ % kReplacedReturns];
+  *record = {slot, resume, original};
 }
 
 // Reads and writes raw stack words of other frames, which the sanitizer must not judge.
