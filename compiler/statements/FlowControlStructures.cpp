@@ -363,16 +363,20 @@ static void AppendObjectIncrement(Ref<SemBase> tail, Ref<SemBase> variable, Ref<
   }
   Ref<SemBase> sum;
   if (variant) {
-    // The step is not below zero here: a constant one that is makes no pass.
     current = FlattenExpression(increment, current);
     sum = FlattenExpression(increment, CompileBinop(current, op, step));
+  } else {
+    sum = CompileBinop(current, op, step);
+  }
+  // The step is not below zero here: a constant one that is makes no pass. A sum that could not
+  // be made was reported already.
+  variant = variant && !sum->GetType().Null();
+  if (variant) {
     Ref<SemBase> behind = op == kOpSubtract ? CompileBinop(current, kOpLess, sum)
                                             : CompileBinop(sum, kOpLess, current);
     AppendCode(increment, behind);
     wrapped = AddrOf(behind);
     increment->AddLine(IfNEI, wrapped, gTacFalse, skip);
-  } else {
-    sum = CompileBinop(current, op, step);
   }
   AppendCode(increment, AssignVariable(variable, sum));
   increment->AddLine(Label, skip, nilTacAddr, nilTacAddr);
