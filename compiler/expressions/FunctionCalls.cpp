@@ -29,6 +29,12 @@ SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args) {
   return items;
 }
 
+Ref<SemBase> ChoiceStandIn(Ref<SemBase> value) {
+  // Only a code value has code; lists and the other kinds copy in proportion to themselves.
+  if (!value->Code()) return value->Clone();
+  return SemCode::NewValueWrapper(static_cast<SemCode*>(&*value)->Result(), &value->Location());
+}
+
 // A new list of the items, each a copy, so that the callers' chains stay as they were.
 static Ref<SemBase> ListOfCopies(SimpleVector<Ref<SemBase> > const& items, unsigned int from) {
   Ref<SemBase> list;

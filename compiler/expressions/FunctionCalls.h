@@ -43,5 +43,9 @@ int CompareMethodVariants(FunctionDeclaration* a, FunctionDeclaration* b, Ref<Se
 typedef Ref<SimpleVector<FunctionDeclaration*> > MethodCandidates;
 // The items of an argument value in order: none, the one value, or a list's items.
 SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args);
+// A copy of what overload choice reads of a value (its kind, type, result and constant), without
+// its code: a probe's list may chain it where the value itself must stay free, and a long chain
+// o.M(1).M(1)... then copies no earlier code at each step.
+Ref<SemBase> ChoiceStandIn(Ref<SemBase> value);
 
 #endif

@@ -53,6 +53,31 @@ ClassDeclaration* CurrentAncestorNamed(string const& name) {
   return nullptr;
 }
 
+// Overload choice reads what each value is, never its code. With more than the receiver it runs
+// on a list led by a stand-in (extra, the arguments, the assigned value behind it), and only an
+// accepted call chains the receiver itself (CallList): a long o.M(1).M(1)... chain copies no
+// earlier code, and a refused receiver stays unlinked for the lookups that follow.
+Ref<SemBase> ChoiceList(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned) {
+  Ref<SemBase> head = receiver;
+  if ((extra || args || assigned) && !receiver->IsList()) {
+    Ref<SemBase> standIn = ChoiceStandIn(receiver);
+    if (standIn) head = standIn;  // else (a refused allocation) the receiver itself, as it stands
+  }
+  return ValueList(ConcatList(head, extra), args, assigned);
+}
+
+// The accepted call's list: the receiver ahead of what followed its stand-in, the list spanning
+// what the choice list spanned.
+Ref<SemBase> CallList(Ref<SemBase> receiver, Ref<SemBase> choice) {
+  if (choice == receiver) return choice;
+  if (!choice->IsList()) return receiver;  // o.M(): nothing followed the stand-in
+  Ref<SemBase> standIn = choice->GetContents();
+  if (standIn == receiver) return choice;  // no stand-in was made
+  Ref<SemBase> list = ConcatList(receiver, standIn->GetNext());
+  list->IncludeLocation(choice->Location());
+  return list;
+}
+
 // The extension methods of the current module and those enclosing it, the left value first.
 Ref<SemBase> TryExtensionMethods(Ref<SemBase> left, string const& name, Ref<SemBase> args, Ref<SemBase> assigned,
                                  FunctionResultMode mode, CompileErrorCode* error) {
@@ -60,9 +85,9 @@ Ref<SemBase> TryExtensionMethods(Ref<SemBase> left, string const& name, Ref<SemB
   if (!module) return Ref<SemBase>();
   MethodCandidates group = module->LookupMethodsByBase(name, ExtensionFilter(assigned));
   if (!HasCandidates(group)) return Ref<SemBase>();
-  Ref<SemBase> callArgs = ValueList(left, args, assigned);
-  FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, error);
-  return chosen ? CompileCall(chosen, callArgs) : Ref<SemBase>();
+  Ref<SemBase> choice = ChoiceList(left, Ref<SemBase>(), args, assigned);
+  FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
+  return chosen ? CompileCall(chosen, CallList(left, choice)) : Ref<SemBase>();
 }
 
 }  // namespace
@@ -159,19 +184,17 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
   string className = Dereferenced(left->GetType()).GetClass();
   // A plain Object has no class: only extension methods can apply to it.
   ClassDeclaration* cls = className.Length() ? gContext->CurrentModule()->LookupClass(className) : nullptr;
-  // Each step gets its own copy of the checked value: a list built for one candidate chains the
-  // value it starts with, and only the accepted step's code is kept.
+  // Every candidate's list is led by a stand-in or, where nothing follows it, by the value itself,
+  // which then only gets read: the checked value stays whole for each lookup.
   left = CheckForNilObject(left);
   Ref<SemBase> result;
   if (cls) {
     MethodCandidates group = cls->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
-      // Without arguments the receiver alone is the list, and choosing a variant only reads it:
-      // the value itself then serves, and a long o.f.g... chain of calls copies no earlier code.
-      Ref<SemBase> callArgs = ValueList(args || assigned ? left->Clone() : left, args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+      Ref<SemBase> choice = ChoiceList(left, Ref<SemBase>(), args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, callArgs);
+        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, CallList(left, choice));
         error = kErrMethodNotAccessible;
       }
     }
@@ -200,15 +223,15 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
     group = cls->LookupMethodsByBase(string("Operator_Lookup"), MemberFilter(assigned));
     if (HasCandidates(group)) {
       Ref<SemBase> name = SemValue::New(gContext->GetLiteral(text), nullptr);
-      Ref<SemBase> callArgs = ValueList(ConcatList(left->Clone(), name), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+      Ref<SemBase> choice = ChoiceList(left, name, args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, callArgs);
+        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, CallList(left, choice));
         error = kErrMethodNotAccessible;
       }
     }
   }
-  result = TryExtensionMethods(left->Clone(), text, args, assigned, mode, &error);
+  result = TryExtensionMethods(left, text, args, assigned, mode, &error);
   if (result) return result;
   Error(error, member->Location());
   return SemCode::New(IRDataType(mode == ValueRequired ? IntegerType : NullType), nullptr);
