@@ -1,7 +1,7 @@
 // Compile speed through the real Compiler, in-process: the two generated program shapes the shared
 // workload script times (many short methods; one long method) and the shapes that once grew with
-// the square of their size (inheritance chains, GoTo labels, property chains, long sums), each at
-// N and 4N units. Prints units per second at 4N and how the time grows from N to 4N; linear work
+// the square of their size (inheritance chains, GoTo labels, chains of properties, calls and
+// operators, nested calls, long sums), each at N and 4N units. Prints units per second at 4N and how the time grows from N to 4N; linear work
 // grows about 4 times.
 //
 //   compile_speed [--check] [N]   (N defaults to a size per shape; --check fails on a growth
@@ -118,6 +118,28 @@ std::string StringChain(int steps) {
   return text + "\nEnd Sub\nWork\n";
 }
 
+// Calls nested in the arguments of calls: o.M(o.M(...o...)), on a local.
+std::string NestedCalls(int depth) {
+  std::string text = "Class Node\nFunction M(k As Node) As Node\nReturn k\nEnd Function\nDim v As Integer\nEnd Class\n"
+                     "Sub Work()\nDim o As Node\no = New Node\nPrint Str(";
+  for (int i = 0; i < depth; i++) text += "o.M(";
+  text += "o";
+  for (int i = 0; i < depth; i++) text += ")";
+  return text + ".v)\nEnd Sub\nWork\n";
+}
+
+// An operator method on each step, both ways: o + o + ... and o + (o + (...)).
+std::string OperatorChain(int terms) {
+  std::string text = "Class Node\nFunction Operator_Add(k As Node) As Node\nReturn Me\nEnd Function\nEnd Class\n"
+                     "Sub Work()\nDim o, r As Node\no = New Node\nr = o";
+  for (int i = 0; i < terms / 2; i++) text += " + o";
+  text += "\nr = ";
+  for (int i = 0; i < terms / 2; i++) text += "o + (";
+  text += "o";
+  for (int i = 0; i < terms / 2; i++) text += ")";
+  return text + "\nEnd Sub\nWork\n";
+}
+
 // y + y + ... over an Integer local: one long expression.
 std::string IntegerChain(int terms) {
   std::string text = "Sub Work()\nDim x, y As Integer\ny = 1\nx = y";
@@ -225,6 +247,8 @@ int main(int argc, char** argv) {
   ok = Measure("mixed_chain", MixedChain, scale > 0 ? scale : 500, check) && ok;
   ok = Measure("new_chain", NewChain, scale > 0 ? scale : 500, check) && ok;
   ok = Measure("string_chain", StringChain, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("nested_calls", NestedCalls, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("operator_chain", OperatorChain, scale > 0 ? scale : 1000, check) && ok;
   ok = Measure("integer_chain", IntegerChain, scale > 0 ? scale : 25000, check) && ok;
   return ok ? 0 : 1;
 }

@@ -35,13 +35,6 @@ Ref<SemBase> ChoiceStandIn(Ref<SemBase> value) {
   return SemCode::NewValueWrapper(static_cast<SemCode*>(&*value)->Result(), &value->Location());
 }
 
-// A new list of the items, each a copy, so that the callers' chains stay as they were.
-static Ref<SemBase> ListOfCopies(SimpleVector<Ref<SemBase> > const& items, unsigned int from) {
-  Ref<SemBase> list;
-  for (unsigned int i = from; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
-  return list;
-}
-
 void ResetReturnTemp(TacAddr const* temp, Ref<SemBase> code) {
   if (temp->type.RefCounted()) code->AddLine(Unlock, temp, nilTacAddr, nilTacAddr);
 }
@@ -173,14 +166,17 @@ void CallHardCodedAddress(FunctionDeclaration* method, Ref<SemBase> args, TacAdd
                 result);
 }
 
-// The receiver (the first argument) read through a ByRef; the arguments rebuilt around it.
+// The receiver (the first argument) read through a ByRef; the arguments rebuilt around it. The
+// call owns its list, so the rest of the arguments join the new one as they are: copying them
+// would copy the code of a long o + (o + ...) chain at every step.
 static Ref<SemBase> ConvertReceiver(Ref<SemBase>* args, Ref<SemBase> code) {
   SimpleVector<Ref<SemBase> > items = ArgumentItems(*args);
   Ref<SemBase> receiver = items[0];
   IRDataType type = receiver->GetType();
   if (type.GetMainType() == ReferenceType) type = type.AsElement();
   receiver = CompileRefAs(receiver, type, code);
-  *args = ConcatList(receiver->Clone(), ListOfCopies(items, 1));
+  Ref<SemBase> rest = items.size() > 1 ? items[1] : Ref<SemBase>();
+  *args = ConcatList(receiver->Clone(), rest);
   return receiver;
 }
 

@@ -53,28 +53,44 @@ ClassDeclaration* CurrentAncestorNamed(string const& name) {
   return nullptr;
 }
 
-// Overload choice reads what each value is, never its code. With more than the receiver it runs
-// on a list led by a stand-in (extra, the arguments, the assigned value behind it), and only an
-// accepted call chains the receiver itself (CallList): a long o.M(1).M(1)... chain copies no
-// earlier code, and a refused receiver stays unlinked for the lookups that follow.
-Ref<SemBase> ChoiceList(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned) {
-  Ref<SemBase> head = receiver;
-  if ((extra || args || assigned) && !receiver->IsList()) {
-    Ref<SemBase> standIn = ChoiceStandIn(receiver);
-    if (standIn) head = standIn;  // else (a refused allocation) the receiver itself, as it stands
-  }
-  return ValueList(ConcatList(head, extra), args, assigned);
+// What overload choice reads of a value, or a copy of it when no stand-in could be made (a
+// refused allocation, reported).
+Ref<SemBase> ProbeOf(Ref<SemBase> value) {
+  Ref<SemBase> standIn = ChoiceStandIn(value);
+  return standIn ? standIn : value->Clone();
 }
 
-// The accepted call's list: the receiver ahead of what followed its stand-in, the list spanning
-// what the choice list spanned.
-Ref<SemBase> CallList(Ref<SemBase> receiver, Ref<SemBase> choice) {
-  if (choice == receiver) return choice;
-  if (!choice->IsList()) return receiver;  // o.M(): nothing followed the stand-in
-  Ref<SemBase> standIn = choice->GetContents();
-  if (standIn == receiver) return choice;  // no stand-in was made
-  Ref<SemBase> list = ConcatList(receiver, standIn->GetNext());
-  list->IncludeLocation(choice->Location());
+// A value joining the accepted call's list; one still linked into someone's chain brings
+// successors that are not ours, and joins as a copy.
+Ref<SemBase> Own(Ref<SemBase> value) { return value->GetNext() ? value->Clone() : value; }
+
+// Overload choice reads what each value is, never its code: it runs on a list of stand-ins (the
+// receiver's, extra's, the arguments', the assigned value's), and only the accepted call's list
+// (CallList) takes the values themselves. A long o.M(1).M(1)... chain or o.M(o.M(...)) nest thus
+// copies no earlier code, and the values stay whole for the lookups after a refusal. A receiver
+// alone is read as it stands; a list receiver (no lookup makes one) is extended with copies.
+Ref<SemBase> ChoiceList(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned) {
+  if (!extra && !args && !assigned) return receiver;
+  if (receiver->IsList()) return ValueList(ConcatList(receiver, extra), args, assigned);
+  Ref<SemBase> standIn = ChoiceStandIn(receiver);
+  Ref<SemBase> list = standIn ? standIn : receiver;  // a refused allocation: the receiver, as it stands
+  if (extra) list = ConcatList(list, extra->Clone());
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, ProbeOf(items[i]));
+  if (assigned) list = ConcatList(list, ProbeOf(assigned));
+  return list;
+}
+
+// The accepted call's list, spanning what the choice list spanned. The caller's argument list
+// stays as it was: its items join as the chain they already form, and where an assigned value
+// would be linked behind the last of them they join as copies (an assignment ends its chain).
+Ref<SemBase> CallList(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned,
+                      Ref<SemBase> choice) {
+  if (choice == receiver || receiver->IsList()) return choice;
+  if (assigned) return ValueList(ConcatList(receiver, extra), args, assigned);
+  Ref<SemBase> list = ConcatList(receiver, extra);
+  if (args) list = ConcatList(list, args->IsList() ? args : Own(args));
+  if (list != receiver) list->IncludeLocation(choice->Location());
   return list;
 }
 
@@ -87,7 +103,7 @@ Ref<SemBase> TryExtensionMethods(Ref<SemBase> left, string const& name, Ref<SemB
   if (!HasCandidates(group)) return Ref<SemBase>();
   Ref<SemBase> choice = ChoiceList(left, Ref<SemBase>(), args, assigned);
   FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
-  return chosen ? CompileCall(chosen, CallList(left, choice)) : Ref<SemBase>();
+  return chosen ? CompileCall(chosen, CallList(left, Ref<SemBase>(), args, assigned, choice)) : Ref<SemBase>();
 }
 
 }  // namespace
@@ -194,7 +210,9 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
       Ref<SemBase> choice = ChoiceList(left, Ref<SemBase>(), args, assigned);
       FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, CallList(left, choice));
+        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
+          return CompileCall(chosen, CallList(left, Ref<SemBase>(), args, assigned, choice));
+        }
         error = kErrMethodNotAccessible;
       }
     }
@@ -226,7 +244,9 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
       Ref<SemBase> choice = ChoiceList(left, name, args, assigned);
       FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, CallList(left, choice));
+        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
+          return CompileCall(chosen, CallList(left, name, args, assigned, choice));
+        }
         error = kErrMethodNotAccessible;
       }
     }
