@@ -1,8 +1,8 @@
 // Compile speed through the real Compiler, in-process: the two generated program shapes the shared
 // workload script times (many short methods; one long method) and the shapes that once grew with
 // the square of their size (inheritance chains, GoTo labels, chains of properties, calls and
-// operators, nested calls, long sums), each at N and 4N units. Prints units per second at 4N and how the time grows from N to 4N; linear work
-// grows about 4 times.
+// operators, nested calls, long sums), each at N and 4N units. Prints units per second at 4N and
+// how the time grows from N to 4N; linear work grows about 4 times.
 //
 //   compile_speed [--check] [N]   (N defaults to a size per shape; --check fails on a growth
 //                                  past kLinearGrowthLimit)
@@ -118,14 +118,20 @@ std::string StringChain(int steps) {
   return text + "\nEnd Sub\nWork\n";
 }
 
-// Calls nested in the arguments of calls: o.M(o.M(...o...)), on a local.
+// Calls nested in the arguments of calls, of a method and of a global: o.M(o.M(...o...)) and
+// F(F(...1...)), on a local.
 std::string NestedCalls(int depth) {
   std::string text = "Class Node\nFunction M(k As Node) As Node\nReturn k\nEnd Function\nDim v As Integer\nEnd Class\n"
+                     "Function F(k As Integer) As Integer\nReturn k\nEnd Function\n"
                      "Sub Work()\nDim o As Node\no = New Node\nPrint Str(";
-  for (int i = 0; i < depth; i++) text += "o.M(";
+  for (int i = 0; i < depth / 2; i++) text += "o.M(";
   text += "o";
-  for (int i = 0; i < depth; i++) text += ")";
-  return text + ".v)\nEnd Sub\nWork\n";
+  for (int i = 0; i < depth / 2; i++) text += ")";
+  text += ".v)\nPrint Str(";
+  for (int i = 0; i < depth / 2; i++) text += "F(";
+  text += "1";
+  for (int i = 0; i < depth / 2; i++) text += ")";
+  return text + ")\nEnd Sub\nWork\n";
 }
 
 // An operator method on each step, both ways: o + o + ... and o + (o + (...)).
@@ -247,7 +253,7 @@ int main(int argc, char** argv) {
   ok = Measure("mixed_chain", MixedChain, scale > 0 ? scale : 500, check) && ok;
   ok = Measure("new_chain", NewChain, scale > 0 ? scale : 500, check) && ok;
   ok = Measure("string_chain", StringChain, scale > 0 ? scale : 500, check) && ok;
-  ok = Measure("nested_calls", NestedCalls, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("nested_calls", NestedCalls, scale > 0 ? scale : 1000, check) && ok;
   ok = Measure("operator_chain", OperatorChain, scale > 0 ? scale : 1000, check) && ok;
   ok = Measure("integer_chain", IntegerChain, scale > 0 ? scale : 25000, check) && ok;
   return ok ? 0 : 1;

@@ -35,6 +35,52 @@ Ref<SemBase> ChoiceStandIn(Ref<SemBase> value) {
   return SemCode::NewValueWrapper(static_cast<SemCode*>(&*value)->Result(), &value->Location());
 }
 
+// What overload choice reads of a value, or a copy of it when no stand-in could be made (a
+// refused allocation, reported).
+static Ref<SemBase> ProbeOf(Ref<SemBase> value) {
+  Ref<SemBase> standIn = ChoiceStandIn(value);
+  return standIn ? standIn : value->Clone();
+}
+
+// A value joining an accepted call's list; one still linked into someone's chain brings
+// successors that are not ours, and joins as a copy.
+static Ref<SemBase> Own(Ref<SemBase> value) { return value->GetNext() ? value->Clone() : value; }
+
+// receiver, extra, the arguments, the assigned value; all but the receiver as copies.
+static Ref<SemBase> ListOfCopies(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args,
+                                 Ref<SemBase> assigned) {
+  Ref<SemBase> list = ConcatList(receiver, extra);
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
+  if (assigned) list = ConcatList(list, assigned->Clone());
+  return list;
+}
+
+Ref<SemBase> ChoiceArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned) {
+  if (!extra && !args && !assigned) return receiver;
+  if (receiver && receiver->IsList()) return ListOfCopies(receiver, extra, args, assigned);
+  Ref<SemBase> list;
+  if (receiver) {
+    list = ChoiceStandIn(receiver);
+    if (!list) list = receiver;  // a refused allocation: the receiver, as it stands
+  }
+  if (extra) list = ConcatList(list, extra->Clone());
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, ProbeOf(items[i]));
+  if (assigned) list = ConcatList(list, ProbeOf(assigned));
+  return list;
+}
+
+Ref<SemBase> AcceptedArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned,
+                               Ref<SemBase> choice) {
+  if (choice == receiver || (receiver && receiver->IsList())) return choice;
+  if (assigned) return ListOfCopies(receiver, extra, args, assigned);
+  Ref<SemBase> list = ConcatList(receiver, extra);
+  if (args) list = ConcatList(list, args->IsList() ? args : Own(args));
+  if (receiver && list != receiver) list->IncludeLocation(choice->Location());
+  return list;
+}
+
 void ResetReturnTemp(TacAddr const* temp, Ref<SemBase> code) {
   if (temp->type.RefCounted()) code->AddLine(Unlock, temp, nilTacAddr, nilTacAddr);
 }

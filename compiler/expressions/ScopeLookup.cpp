@@ -12,16 +12,6 @@
 
 namespace {
 
-// receiver, then the arguments, then the assigned value. Copies: ConcatList extends its first
-// list in place, and the caller's list may be needed again by a later step.
-Ref<SemBase> ValueList(Ref<SemBase> receiver, Ref<SemBase> args, Ref<SemBase> assigned) {
-  Ref<SemBase> list = receiver;
-  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
-  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
-  if (assigned) list = ConcatList(list, assigned->Clone());
-  return list;
-}
-
 bool HasCandidates(MethodCandidates const& group) { return group && group->size() > 0; }
 
 MethodFilter MemberFilter(Ref<SemBase> assigned) { return assigned ? AssignsMethods : PlainMethods; }
@@ -53,47 +43,6 @@ ClassDeclaration* CurrentAncestorNamed(string const& name) {
   return nullptr;
 }
 
-// What overload choice reads of a value, or a copy of it when no stand-in could be made (a
-// refused allocation, reported).
-Ref<SemBase> ProbeOf(Ref<SemBase> value) {
-  Ref<SemBase> standIn = ChoiceStandIn(value);
-  return standIn ? standIn : value->Clone();
-}
-
-// A value joining the accepted call's list; one still linked into someone's chain brings
-// successors that are not ours, and joins as a copy.
-Ref<SemBase> Own(Ref<SemBase> value) { return value->GetNext() ? value->Clone() : value; }
-
-// Overload choice reads what each value is, never its code: it runs on a list of stand-ins (the
-// receiver's, extra's, the arguments', the assigned value's), and only the accepted call's list
-// (CallList) takes the values themselves. A long o.M(1).M(1)... chain or o.M(o.M(...)) nest thus
-// copies no earlier code, and the values stay whole for the lookups after a refusal. A receiver
-// alone is read as it stands; a list receiver (no lookup makes one) is extended with copies.
-Ref<SemBase> ChoiceList(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned) {
-  if (!extra && !args && !assigned) return receiver;
-  if (receiver->IsList()) return ValueList(ConcatList(receiver, extra), args, assigned);
-  Ref<SemBase> standIn = ChoiceStandIn(receiver);
-  Ref<SemBase> list = standIn ? standIn : receiver;  // a refused allocation: the receiver, as it stands
-  if (extra) list = ConcatList(list, extra->Clone());
-  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
-  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, ProbeOf(items[i]));
-  if (assigned) list = ConcatList(list, ProbeOf(assigned));
-  return list;
-}
-
-// The accepted call's list, spanning what the choice list spanned. The caller's argument list
-// stays as it was: its items join as the chain they already form, and where an assigned value
-// would be linked behind the last of them they join as copies (an assignment ends its chain).
-Ref<SemBase> CallList(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned,
-                      Ref<SemBase> choice) {
-  if (choice == receiver || receiver->IsList()) return choice;
-  if (assigned) return ValueList(ConcatList(receiver, extra), args, assigned);
-  Ref<SemBase> list = ConcatList(receiver, extra);
-  if (args) list = ConcatList(list, args->IsList() ? args : Own(args));
-  if (list != receiver) list->IncludeLocation(choice->Location());
-  return list;
-}
-
 // The extension methods of the current module and those enclosing it, the left value first.
 Ref<SemBase> TryExtensionMethods(Ref<SemBase> left, string const& name, Ref<SemBase> args, Ref<SemBase> assigned,
                                  FunctionResultMode mode, CompileErrorCode* error) {
@@ -101,9 +50,9 @@ Ref<SemBase> TryExtensionMethods(Ref<SemBase> left, string const& name, Ref<SemB
   if (!module) return Ref<SemBase>();
   MethodCandidates group = module->LookupMethodsByBase(name, ExtensionFilter(assigned));
   if (!HasCandidates(group)) return Ref<SemBase>();
-  Ref<SemBase> choice = ChoiceList(left, Ref<SemBase>(), args, assigned);
+  Ref<SemBase> choice = ChoiceArguments(left, Ref<SemBase>(), args, assigned);
   FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
-  return chosen ? CompileCall(chosen, CallList(left, Ref<SemBase>(), args, assigned, choice)) : Ref<SemBase>();
+  return chosen ? CompileCall(chosen, AcceptedArguments(left, Ref<SemBase>(), args, assigned, choice)) : Ref<SemBase>();
 }
 
 }  // namespace
@@ -135,10 +84,12 @@ Ref<SemBase> StaticClassScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<
     MethodCandidates group = ancestor->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
       Ref<SemBase> self = FindLocalSymbol(SemIdentifier::New(string("self")));
-      Ref<SemBase> callArgs = ValueList(self, args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+      Ref<SemBase> choice = ChoiceArguments(self, Ref<SemBase>(), args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(ancestor, chosen->GetScope())) return CompileStaticCall(chosen, callArgs);
+        if (CurrentlyHasPermissionToAccess(ancestor, chosen->GetScope())) {
+          return CompileStaticCall(chosen, AcceptedArguments(self, Ref<SemBase>(), args, assigned, choice));
+        }
         error = kErrMethodNotAccessible;
       }
     }
@@ -164,10 +115,12 @@ Ref<SemBase> ModuleScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<SemBa
   ModuleDeclaration* module = gContext->topLevelModule->LookupModule(left->toString());
   MethodCandidates group = module->LookupMethodsByBase(text, MemberFilter(assigned));
   if (HasCandidates(group)) {
-    Ref<SemBase> callArgs = ValueList(Ref<SemBase>(), args, assigned);
-    FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+    Ref<SemBase> choice = ChoiceArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned);
+    FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
     if (chosen) {
-      if (chosen->GetScope() != ScopedDeclaration::PrivateScope) return CompileCall(chosen, callArgs);
+      if (chosen->GetScope() != ScopedDeclaration::PrivateScope) {
+        return CompileCall(chosen, AcceptedArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned, choice));
+      }
       error = kErrMethodNotAccessible;
     }
   }
@@ -207,11 +160,11 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
   if (cls) {
     MethodCandidates group = cls->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
-      Ref<SemBase> choice = ChoiceList(left, Ref<SemBase>(), args, assigned);
+      Ref<SemBase> choice = ChoiceArguments(left, Ref<SemBase>(), args, assigned);
       FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
         if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
-          return CompileCall(chosen, CallList(left, Ref<SemBase>(), args, assigned, choice));
+          return CompileCall(chosen, AcceptedArguments(left, Ref<SemBase>(), args, assigned, choice));
         }
         error = kErrMethodNotAccessible;
       }
@@ -241,11 +194,11 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
     group = cls->LookupMethodsByBase(string("Operator_Lookup"), MemberFilter(assigned));
     if (HasCandidates(group)) {
       Ref<SemBase> name = SemValue::New(gContext->GetLiteral(text), nullptr);
-      Ref<SemBase> choice = ChoiceList(left, name, args, assigned);
+      Ref<SemBase> choice = ChoiceArguments(left, name, args, assigned);
       FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
         if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
-          return CompileCall(chosen, CallList(left, name, args, assigned, choice));
+          return CompileCall(chosen, AcceptedArguments(left, name, args, assigned, choice));
         }
         error = kErrMethodNotAccessible;
       }
