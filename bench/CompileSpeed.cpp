@@ -1,8 +1,8 @@
 // Compile speed through the real Compiler, in-process: the two generated program shapes the shared
 // workload script times (many short methods; one long method) and the shapes that once grew with
-// the square of their size (inheritance chains, GoTo labels, property chains, long sums), each at
-// N and 4N units. Prints units per second at 4N and how the time grows from N to 4N; linear work
-// grows about 4 times.
+// the square of their size (inheritance chains, GoTo labels, chains of properties, calls and
+// operators, nested calls, long sums), each at N and 4N units. Prints units per second at 4N and
+// how the time grows from N to 4N; linear work grows about 4 times.
 //
 //   compile_speed [--check] [N]   (N defaults to a size per shape; --check fails on a growth
 //                                  past kLinearGrowthLimit)
@@ -81,6 +81,69 @@ std::string CallChain(int steps) {
                      "Sub Work()\nDim o As Node\no = New Node\nPrint Str(o";
   for (int i = 0; i < steps; i++) text += ".Again";
   return text + ".v)\nEnd Sub\nWork\n";
+}
+
+// Calls with arguments, one after another in one expression, on a local: o.M(1).M(1)...
+std::string ArgumentCallChain(int steps) {
+  std::string text = "Class Node\nFunction M(k As Integer) As Node\nReturn Me\nEnd Function\nDim v As Integer\n"
+                     "End Class\nSub Work()\nDim o As Node\no = New Node\nPrint Str(o";
+  for (int i = 0; i < steps; i++) text += ".M(1)";
+  return text + ".v)\nEnd Sub\nWork\n";
+}
+
+// Calls, properties and elements of array properties mixed: o.M(1).nxt.a(0).Again.M(2)...
+std::string MixedChain(int steps) {
+  std::string text = "Class Node\nFunction M(k As Integer) As Node\nReturn Me\nEnd Function\n"
+                     "Function Again() As Node\nReturn Me\nEnd Function\nDim nxt As Node\nDim a(1) As Node\n"
+                     "Dim v As Integer\nEnd Class\nSub Work()\nDim o As Node\no = New Node\no.nxt = o\n"
+                     "o.a(0) = o\nPrint Str(o";
+  static const char* const kSteps[] = {".M(1)", ".nxt", ".a(0)", ".Again", ".M(2)"};
+  for (int i = 0; i < steps; i++) text += kSteps[i % 5];
+  return text + ".v)\nEnd Sub\nWork\n";
+}
+
+// New Node(1).M(1).M(1)...: a chain on a new object, through a constructor with an argument.
+std::string NewChain(int steps) {
+  std::string text = "Class Node\nSub Constructor(k As Integer)\nEnd Sub\nFunction M(k As Integer) As Node\n"
+                     "Return Me\nEnd Function\nDim v As Integer\nEnd Class\nSub Work()\nPrint Str(New Node(1)";
+  for (int i = 0; i < steps; i++) text += ".M(1)";
+  return text + ".v)\nEnd Sub\nWork\n";
+}
+
+// s.Mid(1).Mid(1)...: an extension method with an argument on a String, one after another.
+std::string StringChain(int steps) {
+  std::string text = "Function Mid(Extends s As String, k As Integer) As String\nReturn s\nEnd Function\n"
+                     "Sub Work()\nDim s As String\ns = \"a\"\nPrint s";
+  for (int i = 0; i < steps; i++) text += ".Mid(1)";
+  return text + "\nEnd Sub\nWork\n";
+}
+
+// Calls nested in the arguments of calls, of a method and of a global: o.M(o.M(...o...)) and
+// F(F(...1...)), on a local.
+std::string NestedCalls(int depth) {
+  std::string text = "Class Node\nFunction M(k As Node) As Node\nReturn k\nEnd Function\nDim v As Integer\nEnd Class\n"
+                     "Function F(k As Integer) As Integer\nReturn k\nEnd Function\n"
+                     "Sub Work()\nDim o As Node\no = New Node\nPrint Str(";
+  for (int i = 0; i < depth / 2; i++) text += "o.M(";
+  text += "o";
+  for (int i = 0; i < depth / 2; i++) text += ")";
+  text += ".v)\nPrint Str(";
+  for (int i = 0; i < depth / 2; i++) text += "F(";
+  text += "1";
+  for (int i = 0; i < depth / 2; i++) text += ")";
+  return text + ")\nEnd Sub\nWork\n";
+}
+
+// An operator method on each step, both ways: o + o + ... and o + (o + (...)).
+std::string OperatorChain(int terms) {
+  std::string text = "Class Node\nFunction Operator_Add(k As Node) As Node\nReturn Me\nEnd Function\nEnd Class\n"
+                     "Sub Work()\nDim o, r As Node\no = New Node\nr = o";
+  for (int i = 0; i < terms / 2; i++) text += " + o";
+  text += "\nr = ";
+  for (int i = 0; i < terms / 2; i++) text += "o + (";
+  text += "o";
+  for (int i = 0; i < terms / 2; i++) text += ")";
+  return text + "\nEnd Sub\nWork\n";
 }
 
 // y + y + ... over an Integer local: one long expression.
@@ -186,6 +249,12 @@ int main(int argc, char** argv) {
   ok = Measure("goto_labels", ManyLabels, scale > 0 ? scale : 10000, check) && ok;
   ok = Measure("property_chain", PropertyChain, scale > 0 ? scale : 1000, check) && ok;
   ok = Measure("call_chain", CallChain, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("arg_call_chain", ArgumentCallChain, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("mixed_chain", MixedChain, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("new_chain", NewChain, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("string_chain", StringChain, scale > 0 ? scale : 500, check) && ok;
+  ok = Measure("nested_calls", NestedCalls, scale > 0 ? scale : 1000, check) && ok;
+  ok = Measure("operator_chain", OperatorChain, scale > 0 ? scale : 1000, check) && ok;
   ok = Measure("integer_chain", IntegerChain, scale > 0 ? scale : 25000, check) && ok;
   return ok ? 0 : 1;
 }

@@ -434,8 +434,9 @@ FunctionDeclaration* LookupOperatorMethod(Ref<SemBase> receiver, string name, Re
   if (!cls) return nullptr;
   MethodCandidates candidates = cls->LookupMethodsByBase(name, PlainMethods);
   if (!candidates) return nullptr;
-  // Copies: the operands themselves stay out of the probe's list.
-  Ref<SemBase> args = other ? ConcatList(receiver->Clone(), other->Clone()) : receiver;
+  // Stand-ins: the operands themselves stay out of the probe's list, and a long o + o + ... chain
+  // copies no earlier code at each step.
+  Ref<SemBase> args = other ? ConcatList(ChoiceStandIn(receiver), ChoiceStandIn(other)) : receiver;
   FunctionDeclaration* method = SelectAppropriateVariant(candidates, args, ValueRequired, nullptr);
   if (method && !CurrentlyHasPermissionToAccess(cls, method->GetScope())) {
     SourceLocation span = other ? receiver->Location() + other->Location() : receiver->Location();

@@ -29,10 +29,55 @@ SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args) {
   return items;
 }
 
-// A new list of the items, each a copy, so that the callers' chains stay as they were.
-static Ref<SemBase> ListOfCopies(SimpleVector<Ref<SemBase> > const& items, unsigned int from) {
+Ref<SemBase> ChoiceStandIn(Ref<SemBase> value) {
+  // Only a code value has code; lists and the other kinds copy in proportion to themselves.
+  if (!value->Code()) return value->Clone();
+  return SemCode::NewValueWrapper(static_cast<SemCode*>(&*value)->Result(), &value->Location());
+}
+
+// What overload choice reads of a value, or a copy of it when no stand-in could be made (a
+// refused allocation, reported).
+static Ref<SemBase> ProbeOf(Ref<SemBase> value) {
+  Ref<SemBase> standIn = ChoiceStandIn(value);
+  return standIn ? standIn : value->Clone();
+}
+
+// A value joining an accepted call's list; one still linked into someone's chain brings
+// successors that are not ours, and joins as a copy.
+static Ref<SemBase> Own(Ref<SemBase> value) { return value->GetNext() ? value->Clone() : value; }
+
+// receiver, extra, the arguments, the assigned value; all but the receiver as copies.
+static Ref<SemBase> ListOfCopies(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args,
+                                 Ref<SemBase> assigned) {
+  Ref<SemBase> list = ConcatList(receiver, extra);
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
+  if (assigned) list = ConcatList(list, assigned->Clone());
+  return list;
+}
+
+Ref<SemBase> ChoiceArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned) {
+  if (!extra && !args && !assigned) return receiver;
+  if (receiver && receiver->IsList()) return ListOfCopies(receiver, extra, args, assigned);
   Ref<SemBase> list;
-  for (unsigned int i = from; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
+  if (receiver) {
+    list = ChoiceStandIn(receiver);
+    if (!list) list = receiver;  // a refused allocation: the receiver, as it stands
+  }
+  if (extra) list = ConcatList(list, extra->Clone());
+  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
+  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, ProbeOf(items[i]));
+  if (assigned) list = ConcatList(list, ProbeOf(assigned));
+  return list;
+}
+
+Ref<SemBase> AcceptedArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned,
+                               Ref<SemBase> choice) {
+  if (choice == receiver || (receiver && receiver->IsList())) return choice;
+  if (assigned) return ListOfCopies(receiver, extra, args, assigned);
+  Ref<SemBase> list = ConcatList(receiver, extra);
+  if (args) list = ConcatList(list, args->IsList() ? args : Own(args));
+  if (receiver && list != receiver) list->IncludeLocation(choice->Location());
   return list;
 }
 
@@ -167,14 +212,17 @@ void CallHardCodedAddress(FunctionDeclaration* method, Ref<SemBase> args, TacAdd
                 result);
 }
 
-// The receiver (the first argument) read through a ByRef; the arguments rebuilt around it.
+// The receiver (the first argument) read through a ByRef; the arguments rebuilt around it. The
+// call owns its list, so the rest of the arguments join the new one as they are: copying them
+// would copy the code of a long o + (o + ...) chain at every step.
 static Ref<SemBase> ConvertReceiver(Ref<SemBase>* args, Ref<SemBase> code) {
   SimpleVector<Ref<SemBase> > items = ArgumentItems(*args);
   Ref<SemBase> receiver = items[0];
   IRDataType type = receiver->GetType();
   if (type.GetMainType() == ReferenceType) type = type.AsElement();
   receiver = CompileRefAs(receiver, type, code);
-  *args = ConcatList(receiver->Clone(), ListOfCopies(items, 1));
+  Ref<SemBase> rest = items.size() > 1 ? items[1] : Ref<SemBase>();
+  *args = ConcatList(receiver->Clone(), rest);
   return receiver;
 }
 

@@ -43,5 +43,20 @@ int CompareMethodVariants(FunctionDeclaration* a, FunctionDeclaration* b, Ref<Se
 typedef Ref<SimpleVector<FunctionDeclaration*> > MethodCandidates;
 // The items of an argument value in order: none, the one value, or a list's items.
 SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args);
+// A copy of what overload choice reads of a value (its kind, type, result and constant), without
+// its code: a probe's list may chain it where the value itself must stay free, and a long chain
+// o.M(1).M(1)... then copies no earlier code at each step.
+Ref<SemBase> ChoiceStandIn(Ref<SemBase> value);
+// Overload choice runs on ChoiceArguments, a list of stand-ins (of the receiver, which may be
+// empty, extra, the arguments and the assigned value), and only the accepted call's list,
+// AcceptedArguments, takes the values themselves: a long o.M(1).M(1)... chain or F(F(...)) nest
+// copies no earlier code, and the values stay whole for the lookups after a refusal. A receiver
+// alone is read as it stands. The caller's argument list stays as it was: its items join as the
+// chain they already form, and where an assigned value would be linked behind the last of them
+// they join as copies (an assignment ends its chain). The accepted list spans what the choice
+// list spanned.
+Ref<SemBase> ChoiceArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned);
+Ref<SemBase> AcceptedArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned,
+                               Ref<SemBase> choice);
 
 #endif

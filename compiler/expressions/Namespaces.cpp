@@ -11,16 +11,6 @@
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
 
-// Argument lists. A later step may need the caller's list again, and ConcatList extends its first
-// list in place: every list built here is made of copies.
-static Ref<SemBase> CallArguments(Ref<SemBase> receiver, Ref<SemBase> args, Ref<SemBase> assigned) {
-  Ref<SemBase> list = receiver;
-  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
-  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
-  if (assigned) list = ConcatList(list, assigned->Clone());
-  return list;
-}
-
 // A group of methods asked only when it holds one at least.
 static bool HasCandidates(MethodCandidates const& group) { return group && group->size() > 0; }
 
@@ -147,9 +137,9 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
     }
     MethodCandidates group = method->LookupMethodsByBase(text, filter);
     if (HasCandidates(group)) {
-      Ref<SemBase> callArgs = CallArguments(Ref<SemBase>(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
-      if (chosen) return CompileCall(chosen, callArgs);
+      Ref<SemBase> choice = ChoiceArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
+      if (chosen) return CompileCall(chosen, AcceptedArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned, choice));
       error = kErrNoMatchingVariant;
     }
   }
@@ -176,9 +166,10 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
       }
     }
     if (HasCandidates(group)) {
-      Ref<SemBase> callArgs = CallArguments(CompileSelf(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
-      if (chosen) return CompileCall(chosen, callArgs);
+      Ref<SemBase> self = CompileSelf();
+      Ref<SemBase> choice = ChoiceArguments(self, Ref<SemBase>(), args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
+      if (chosen) return CompileCall(chosen, AcceptedArguments(self, Ref<SemBase>(), args, assigned, choice));
     }
   }
 
@@ -197,9 +188,9 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
     }
     MethodCandidates group = module->LookupMethodsByBase(text, filter);
     if (HasCandidates(group)) {
-      Ref<SemBase> callArgs = CallArguments(Ref<SemBase>(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
-      if (chosen) return CompileCall(chosen, callArgs);
+      Ref<SemBase> choice = ChoiceArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
+      if (chosen) return CompileCall(chosen, AcceptedArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned, choice));
     }
   }
 

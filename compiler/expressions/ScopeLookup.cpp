@@ -12,16 +12,6 @@
 
 namespace {
 
-// receiver, then the arguments, then the assigned value. Copies: ConcatList extends its first
-// list in place, and the caller's list may be needed again by a later step.
-Ref<SemBase> ValueList(Ref<SemBase> receiver, Ref<SemBase> args, Ref<SemBase> assigned) {
-  Ref<SemBase> list = receiver;
-  SimpleVector<Ref<SemBase> > items = ArgumentItems(args);
-  for (unsigned int i = 0; i < items.size(); ++i) list = ConcatList(list, items[i]->Clone());
-  if (assigned) list = ConcatList(list, assigned->Clone());
-  return list;
-}
-
 bool HasCandidates(MethodCandidates const& group) { return group && group->size() > 0; }
 
 MethodFilter MemberFilter(Ref<SemBase> assigned) { return assigned ? AssignsMethods : PlainMethods; }
@@ -60,9 +50,9 @@ Ref<SemBase> TryExtensionMethods(Ref<SemBase> left, string const& name, Ref<SemB
   if (!module) return Ref<SemBase>();
   MethodCandidates group = module->LookupMethodsByBase(name, ExtensionFilter(assigned));
   if (!HasCandidates(group)) return Ref<SemBase>();
-  Ref<SemBase> callArgs = ValueList(left, args, assigned);
-  FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, error);
-  return chosen ? CompileCall(chosen, callArgs) : Ref<SemBase>();
+  Ref<SemBase> choice = ChoiceArguments(left, Ref<SemBase>(), args, assigned);
+  FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
+  return chosen ? CompileCall(chosen, AcceptedArguments(left, Ref<SemBase>(), args, assigned, choice)) : Ref<SemBase>();
 }
 
 }  // namespace
@@ -94,10 +84,12 @@ Ref<SemBase> StaticClassScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<
     MethodCandidates group = ancestor->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
       Ref<SemBase> self = FindLocalSymbol(SemIdentifier::New(string("self")));
-      Ref<SemBase> callArgs = ValueList(self, args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+      Ref<SemBase> choice = ChoiceArguments(self, Ref<SemBase>(), args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(ancestor, chosen->GetScope())) return CompileStaticCall(chosen, callArgs);
+        if (CurrentlyHasPermissionToAccess(ancestor, chosen->GetScope())) {
+          return CompileStaticCall(chosen, AcceptedArguments(self, Ref<SemBase>(), args, assigned, choice));
+        }
         error = kErrMethodNotAccessible;
       }
     }
@@ -123,10 +115,12 @@ Ref<SemBase> ModuleScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<SemBa
   ModuleDeclaration* module = gContext->topLevelModule->LookupModule(left->toString());
   MethodCandidates group = module->LookupMethodsByBase(text, MemberFilter(assigned));
   if (HasCandidates(group)) {
-    Ref<SemBase> callArgs = ValueList(Ref<SemBase>(), args, assigned);
-    FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+    Ref<SemBase> choice = ChoiceArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned);
+    FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
     if (chosen) {
-      if (chosen->GetScope() != ScopedDeclaration::PrivateScope) return CompileCall(chosen, callArgs);
+      if (chosen->GetScope() != ScopedDeclaration::PrivateScope) {
+        return CompileCall(chosen, AcceptedArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned, choice));
+      }
       error = kErrMethodNotAccessible;
     }
   }
@@ -159,19 +153,19 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
   string className = Dereferenced(left->GetType()).GetClass();
   // A plain Object has no class: only extension methods can apply to it.
   ClassDeclaration* cls = className.Length() ? gContext->CurrentModule()->LookupClass(className) : nullptr;
-  // Each step gets its own copy of the checked value: a list built for one candidate chains the
-  // value it starts with, and only the accepted step's code is kept.
+  // Every candidate's list is led by a stand-in or, where nothing follows it, by the value itself,
+  // which then only gets read: the checked value stays whole for each lookup.
   left = CheckForNilObject(left);
   Ref<SemBase> result;
   if (cls) {
     MethodCandidates group = cls->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
-      // Without arguments the receiver alone is the list, and choosing a variant only reads it:
-      // the value itself then serves, and a long o.f.g... chain of calls copies no earlier code.
-      Ref<SemBase> callArgs = ValueList(args || assigned ? left->Clone() : left, args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+      Ref<SemBase> choice = ChoiceArguments(left, Ref<SemBase>(), args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, callArgs);
+        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
+          return CompileCall(chosen, AcceptedArguments(left, Ref<SemBase>(), args, assigned, choice));
+        }
         error = kErrMethodNotAccessible;
       }
     }
@@ -200,15 +194,17 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
     group = cls->LookupMethodsByBase(string("Operator_Lookup"), MemberFilter(assigned));
     if (HasCandidates(group)) {
       Ref<SemBase> name = SemValue::New(gContext->GetLiteral(text), nullptr);
-      Ref<SemBase> callArgs = ValueList(ConcatList(left->Clone(), name), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, callArgs, mode, &error);
+      Ref<SemBase> choice = ChoiceArguments(left, name, args, assigned);
+      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
       if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) return CompileCall(chosen, callArgs);
+        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
+          return CompileCall(chosen, AcceptedArguments(left, name, args, assigned, choice));
+        }
         error = kErrMethodNotAccessible;
       }
     }
   }
-  result = TryExtensionMethods(left->Clone(), text, args, assigned, mode, &error);
+  result = TryExtensionMethods(left, text, args, assigned, mode, &error);
   if (result) return result;
   Error(error, member->Location());
   return SemCode::New(IRDataType(mode == ValueRequired ? IntegerType : NullType), nullptr);

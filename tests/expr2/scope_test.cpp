@@ -82,6 +82,27 @@ TEST_F(ScopeTest, InstanceMembersInOrderAndTheirRefusals) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// A call's code joins the accepted call once, after a refused candidate: overload choice reads
+// stand-ins, so neither the left value nor the caller's arguments are chained or copied by it.
+TEST_F(ScopeTest, RefusedMethodLeavesTheLeftValueAndArgumentsWhole) {
+  ClassDeclaration* bag = AddClass("Bag");
+  Ref<SemBase> o = Local("o", Obj("Bag"));
+  AddMethodTo(bag, "Again", Obj("Bag"), {P(Obj("Bag"))});
+  AddMethodTo(bag, "Pair", T(IntegerType), {P(Obj("Bag")), P(T(StringType)), P(T(StringType))});
+  AddMethodTo(module, "Pair", T(IntegerType), {Extends(Obj("Bag")), P(T(IntegerType)), P(T(IntegerType))});
+  Ref<SemBase> args = List({Int(1), Int(2)});
+  Ref<SemBase> call = Member(Member(o, "Again"), "Pair", args);
+  EXPECT_EQ(Dump(call),
+            "Unlck t1\nPutP l_o\nCall \"Again\", -, t1\nPutP t1\nPutP 1\nPutP 2\nCall \"Pair\", -, t2\n");
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ArgumentItems(args).size(), 2u);  // the caller's list stays as it was
+  // The same list again, for a chain of two such steps.
+  Ref<SemBase> twice = Member(Member(Member(o, "Again"), "Again"), "Pair", args);
+  EXPECT_EQ(Dump(twice), "Unlck t1\nUnlck t2\nPutP l_o\nCall \"Again\", -, t2\nPutP t2\nCall \"Again\", -, t1\n"
+                         "PutP t1\nPutP 1\nPutP 2\nCall \"Pair\", -, t3\n");
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(ScopeTest, OperatorLookupReceivesTheMemberName) {
   ClassDeclaration* bag = AddClass("Bag");
   Ref<SemBase> o = Local("o", Obj("Bag"));
