@@ -192,19 +192,21 @@ Ref<DataBlock> CodeModule::MakeDataBlock() const {
   return block;
 }
 
-void CodeModule::NoteGlobal(const string& linkName, unsigned int size) {
+bool CodeModule::NoteGlobal(const string& linkName, unsigned int size) {
   unsigned int known = 0;
-  if (mGlobals.GetEntry(linkName, known) && known >= size) return;
+  if (mGlobals.GetEntry(linkName, known) && known >= size) return true;
   mGlobals.AddEntry(linkName, size);
+  return mGlobals.GetEntry(linkName, known) && known == size;
 }
 
 // ---- CodeOffsetToLineIndex
 
-void CodeOffsetToLineIndex::AddEntry(int offset, int line) {
+bool CodeOffsetToLineIndex::AddEntry(int offset, int line) {
   unsigned long n = mEntries.size();
-  if (n > 0 && mEntries[n - 1].line == line) return;
+  if (n > 0 && mEntries[n - 1].line == line) return true;
   cotlis entry = {offset, line};
   mEntries.push_back(entry);
+  return mEntries.size() != n;
 }
 
 int CodeOffsetToLineIndex::LookupLine(int offset) const {

@@ -106,6 +106,7 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
       // Not the filter: back-end errors always reach the caller.
       backEnd->SetDelegate(mDelegate);
       backEnd->SetDebug(debuggerSymbols);
+      backEnd->SetLineCount(context->lineCount);
       result = backEnd->Generate(block, context->symbolTables);
       delete backEnd;
     }
@@ -115,8 +116,9 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   yylval = Ref<SemBase>();
   ResetHandlerVariables();  // Catch clauses a syntax error left open
   ReleaseMainHandlerTable();
-  InitLexer("");
   delete context;  // with its root module; unbinds gContext
+  // Only now: a refusal here is no failure of the compile, which has reported what it had.
+  InitLexer("");
   return result;
 }
 

@@ -1,10 +1,11 @@
 // A compile whose heap refuses one request: the heap calls are wrapped (-Wl,--wrap) so that the
-// Nth request of a compile fails, and N sweeps every request the front end (pre-scan and parse)
-// makes for a small program. Each compile ends without a crash, a sanitizer report or a leak, and
+// Nth request of a compile fails, and N sweeps every request the whole compile (pre-scan, parse
+// and back end) makes for a small program. Each compile ends without a crash, a sanitizer report or a leak, and
 // either fails with error 93 at a line of the program or, when the refusal cost nothing, gives
 // exactly the module of a compile that had all its memory.
 #include <gtest/gtest.h>
 #include <stddef.h>
+#include <stdlib.h>
 
 #include <new>
 #include <string>
@@ -22,7 +23,9 @@ long sFailAt = 0;    // the request that fails; 0 for none
 
 bool Refuse() {
   if (!sArmed) return false;
-  return ++sRequests == sFailAt;
+  if (++sRequests != sFailAt) return false;
+  if (getenv("VQ_TRAP")) __builtin_trap();  // TEMP
+  return true;
 }
 
 }  // namespace
@@ -77,12 +80,11 @@ struct Outcome {
   Errors errors;
 };
 
-// With failAt 0, counts the compile's requests. Without a back end (no known target) the compile
-// makes the front end's requests only, the same ones in the same order.
-void CompileRefusing(const char* text, long failAt, Outcome& out, bool backEnd = true) {
+// With failAt 0, counts the compile's requests.
+void CompileRefusing(const char* text, long failAt, Outcome& out) {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
-  compiler.target = backEnd ? kTargetIA32 : -1;
+  compiler.target = kTargetIA32;
   compiler.SetDelegate(&out.errors);
   sRequests = 0;
   sFailAt = failAt;
@@ -142,27 +144,26 @@ const char kProgram[] =
     "Wend\n";
 constexpr int kProgramLines = 46;
 
-TEST(CompileMemory, EveryRefusedRequestOfTheFrontEndEndsTheCompileOrCostsNothing) {
+TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
   Outcome reference;
   CompileRefusing(kProgram, 0, reference);
   ASSERT_TRUE(reference.module) << "the program itself must compile";
   ASSERT_TRUE(reference.errors.codes.empty());
   const std::string expected = Shape(reference.module);
-  Outcome frontEnd;
-  CompileRefusing(kProgram, 0, frontEnd, false);
-  ASSERT_TRUE(frontEnd.errors.codes.empty());
   const long requests = sRequests;
   ASSERT_GT(requests, 1000);
 
   long failed = 0;
-  for (long n = 1; n <= requests; ++n) {
+  long first = getenv("VQ_FROM") ? atol(getenv("VQ_FROM")) : 1;  // TEMP
+  for (long n = first; n <= requests; ++n) {
     Outcome outcome;
     CompileRefusing(kProgram, n, outcome);
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
     if (outcome.module) {
       // Nothing was lost: a refusal the compile got over gives the same code.
       EXPECT_TRUE(outcome.errors.codes.empty());
-      EXPECT_EQ(Shape(outcome.module), expected);
+      // Not EXPECT_EQ: a module's bytes make a report no one can read.
+      EXPECT_TRUE(Shape(outcome.module) == expected) << "the code differs";
       continue;
     }
     ++failed;
