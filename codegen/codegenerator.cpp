@@ -92,7 +92,10 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
   PrepareBlock(block);
   // Everything up to the first String label is the main program, which therefore is filed first
   // and is the entry of the linked code.
-  BeginFunction("% main");
+  const char kMainName[] = "% main";
+  const string mainName(kMainName);
+  if (mainName.Length() != long(sizeof kMainName - 1)) MemoryRefused();  // an unnamed entry
+  BeginFunction(mainName);
   int i = 0;
   while (mIterator && !mError && mIterator->Next()) {
     CompileOneLine(*mIterator->Value());

@@ -1,17 +1,21 @@
 // A compile whose heap refuses one request: the heap calls are wrapped (-Wl,--wrap) so that the
 // Nth request of a compile fails, and N sweeps every request the whole compile (pre-scan, parse
-// and back end) makes for a small program. Each compile ends without a crash, a sanitizer report or a leak, and
-// either fails with error 93 at a line of the program or, when the refusal cost nothing, gives
-// exactly the module of a compile that had all its memory.
+// and back end) makes for a small program, then every request of its link. Each ends without a
+// crash, a sanitizer report or a leak. A compile either fails with error 93 at a line of the
+// program or, when the refusal cost nothing, gives exactly the module of a compile that had all
+// its memory; a link either gives no code or code that points where the unrefused link's does.
 #include <gtest/gtest.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
 #include "codegen/compiler.h"
+#include "codegen/minilinker.h"
 #include "compiler/model/CompilerDelegate.h"
 #include "compiler/model/Intrinsics.h"
 
@@ -93,8 +97,9 @@ void CompileRefusing(const char* text, long failAt, Outcome& out) {
   sArmed = false;
 }
 
-// Classes with a property, a constructor and a destructor, inheritance, a function, loops, a
-// Select, a GoTo, a Try, strings and arrays: most of what the front end and the back end make.
+// Classes with a property, a constructor and a destructor, inheritance, functions (one with more
+// open jumps than a label list first holds), loops, a Select, a GoTo, a Try, strings and arrays:
+// most of what the front end and the back end make.
 const char kProgram[] =
     "Class Shape\n"
     "  Dim name As String\n"
@@ -118,6 +123,30 @@ const char kProgram[] =
     "Function Twice(x As Integer) As Integer\n"
     "  Return x * 2\n"
     "End Function\n"
+    "Function Grade(x As Integer) As Integer\n"
+    "  If x > 90 Then\n"
+    "    Return 0\n"
+    "  ElseIf x > 80 Then\n"
+    "    Return 1\n"
+    "  ElseIf x > 70 Then\n"
+    "    Return 2\n"
+    "  ElseIf x > 60 Then\n"
+    "    Return 3\n"
+    "  ElseIf x > 50 Then\n"
+    "    Return 4\n"
+    "  ElseIf x > 40 Then\n"
+    "    Return 5\n"
+    "  ElseIf x > 30 Then\n"
+    "    Return 6\n"
+    "  ElseIf x > 20 Then\n"
+    "    Return 7\n"
+    "  ElseIf x > 10 Then\n"
+    "    Return 8\n"
+    "  ElseIf x > 0 Then\n"
+    "    Return 9\n"
+    "  End If\n"
+    "  Return -1\n"
+    "End Function\n"
     "Dim s As Square\n"
     "Dim i, total As Integer\n"
     "Dim a(3) As String\n"
@@ -125,7 +154,7 @@ const char kProgram[] =
     "s.side = 1.5\n"
     "For i = 0 To 3\n"
     "  a(i) = \"x\" + s.name\n"
-    "  total = total + Twice(i)\n"
+    "  total = total + Twice(i) + Grade(i)\n"
     "Next\n"
     "Select Case total\n"
     "Case 12\n"
@@ -142,7 +171,7 @@ const char kProgram[] =
     "While total < 10\n"
     "  total = total + 1\n"
     "Wend\n";
-constexpr int kProgramLines = 46;
+constexpr int kProgramLines = 71;
 
 TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
   Outcome reference;
@@ -175,6 +204,79 @@ TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
   }
   // Most requests matter: a sweep that refused nothing would show none failing.
   EXPECT_GT(failed, requests / 2);
+}
+
+// The only routine the link's table binds (as the unbound row): every call outside the module
+// reaches it.
+void Unbound() {}
+
+// Where a patched field leads: into the code, the data area, a literal's text or the table's
+// routine, as offsets, so that two links of one module compare.
+std::string Target(RunReadyCode* code, uintptr_t target) {
+  const uintptr_t base = uintptr_t(code->Memory().Address()), data = uintptr_t(code->Data());
+  if (target >= base && target < base + code->Code()->Length()) return "c" + std::to_string(target - base);
+  if (code->DataSize() > 0 && target >= data && target < data + uintptr_t(code->DataSize()))
+    return "d" + std::to_string(target - data);
+  for (unsigned long k = 0; k < code->Literals().size(); ++k)
+    if (target == uintptr_t(code->Literals()[k].Storage())) return "s" + std::to_string(k);
+  if (target == uintptr_t(&Unbound)) return "u";
+  return "";
+}
+
+// The linked block with every patched field replaced by where it leads (a call's field counts from
+// the end of the field, as does a stub's jump; an address is absolute).
+std::string Linked(RunReadyCode* code) {
+  Ref<FunctionBlock> block = code->Code();
+  const uintptr_t base = uintptr_t(code->Memory().Address());
+  std::string bytes(block->Buffer(), block->Length()), fields;
+  for (unsigned long i = 0; i < block->Imports().size(); ++i) {
+    const Import& im = block->Imports()[i];
+    uint32_t raw = 0;
+    memcpy(&raw, &bytes[im.offset], 4);
+    memset(&bytes[im.offset], 0, 4);
+    const uintptr_t relative = uintptr_t(uint32_t(base + im.offset + 4 + raw));
+    std::string to = im.type == Import::kImportCall ? Target(code, relative) : Target(code, raw);
+    if (to.empty() && im.type == Import::kImportFunctionAddress) to = "j" + Target(code, relative);
+    fields += std::to_string(int(im.type)) + "@" + std::to_string(im.offset) + ">" + (to.empty() ? "?" : to) + ";";
+  }
+  return bytes + "\n" + fields;
+}
+
+TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
+  Outcome compiled;
+  CompileRefusing(kProgram, 0, compiled);
+  ASSERT_TRUE(compiled.module);
+  RuntimeFunctionTable table;
+  table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound));
+
+  sRequests = 0;
+  sFailAt = 0;
+  sArmed = true;
+  RunReadyCode* reference = MiniLink(compiled.module, &table);
+  sArmed = false;
+  const long requests = sRequests;
+  ASSERT_TRUE(reference);
+  const std::string expected = Linked(reference);
+  delete reference;
+  ASSERT_EQ(expected.find('?', expected.rfind('\n')), std::string::npos) << "a field leads nowhere";
+  ASSERT_GT(requests, 10);
+
+  long refused = 0;
+  for (long n = 1; n <= requests; ++n) {
+    sRequests = 0;
+    sFailAt = n;
+    sArmed = true;
+    RunReadyCode* code = MiniLink(compiled.module, &table);
+    sArmed = false;
+    SCOPED_TRACE("link request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
+    if (!code) {
+      ++refused;
+      continue;
+    }
+    EXPECT_TRUE(Linked(code) == expected) << "the linked code differs";
+    delete code;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
