@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <new>
@@ -27,9 +26,7 @@ long sFailAt = 0;    // the request that fails; 0 for none
 
 bool Refuse() {
   if (!sArmed) return false;
-  if (++sRequests != sFailAt) return false;
-  if (getenv("VQ_TRAP")) __builtin_trap();  // TEMP
-  return true;
+  return ++sRequests == sFailAt;
 }
 
 }  // namespace
@@ -183,8 +180,7 @@ TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
   ASSERT_GT(requests, 1000);
 
   long failed = 0;
-  long first = getenv("VQ_FROM") ? atol(getenv("VQ_FROM")) : 1;  // TEMP
-  for (long n = first; n <= requests; ++n) {
+  for (long n = 1; n <= requests; ++n) {
     Outcome outcome;
     CompileRefusing(kProgram, n, outcome);
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
