@@ -83,13 +83,17 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   if (context->topLevelModule) AddPredefinedConstants(context->topLevelModule, predefinedConstants);
 
   InitLexer(text);
-  const bool failed = refusedEarly || yyparse() != 0 || context->failed;
+  bool failed = refusedEarly || yyparse() != 0 || context->failed;
 
   // Under the filter a compile can fail with every error dropped; the caller then hears the first.
   if (failed && filter && !filter->PassedAnError() && filter->DroppedAnError() && mDelegate)
     mDelegate->CompilerError(filter->FirstDropped());
 
-  if (!failed && debuggerSymbols) CopyCompilerDataToDebugSymbols(context, debuggerSymbols);
+  // A store short of a table would show a debugger less than the code has: error 93 at the last line.
+  if (!failed && debuggerSymbols && !CopyCompilerDataToDebugSymbols(context, debuggerSymbols)) {
+    context->MemoryRefused();
+    failed = true;
+  }
 
   TacBlock* block = context->programCode ? context->programCode->Code() : nullptr;
   if (!failed && block && (target == kTargetIA32 || target == kTargetPowerPC)) {

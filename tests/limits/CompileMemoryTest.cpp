@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/DebuggerSymbols.h"
 #include "codegen/compiler.h"
 #include "codegen/minilinker.h"
 #include "compiler/model/CompilerDelegate.h"
@@ -76,17 +77,49 @@ std::string Shape(Ref<CodeModule> module) {
   return shape;
 }
 
+// What a debugger store holds: each table's symbols and each function's line index.
+std::string Symbols(Ref<DebuggerSymbols> store) {
+  std::string text;
+  StringMap<DebuggerSymbolTable*>* maps[] = {&store->symbolTables, &store->classTables, &store->moduleTables};
+  for (StringMap<DebuggerSymbolTable*>* map : maps) {
+    StringMapIterator<DebuggerSymbolTable*> it(map);
+    DebuggerSymbolTable* table = nullptr;
+    while (it.Next(table)) {
+      text += std::string(it.Key().CString()) + "<" + table->parentName.CString() + ">:";
+      for (unsigned long i = 0; i < table->CountSymbols(); ++i)
+        text += std::string(table->GetSymbol(i)->name.CString()) + "@" + std::to_string(table->GetSymbol(i)->storageOffset) + ",";
+      text += '\n';
+    }
+    text += "--\n";
+  }
+  StringMapIterator<Ref<CodeOffsetToLineIndex> > lines(&store->lineIndexes);
+  Ref<CodeOffsetToLineIndex> index;
+  while (lines.Next(index)) {
+    text += std::string(lines.Key().CString()) + ":";
+    for (unsigned long i = 0; i < index->CountEntries(); ++i)
+      text += std::to_string(index->GetEntry(i).offset) + "=" + std::to_string(index->GetEntry(i).line) + ",";
+    text += '\n';
+  }
+  return text;
+}
+
 struct Outcome {
   Ref<CodeModule> module;
+  Ref<DebuggerSymbols> symbols;
   Errors errors;
 };
 
-// With failAt 0, counts the compile's requests.
-void CompileRefusing(const char* text, long failAt, Outcome& out) {
+// With failAt 0, counts the compile's requests. With debug, the compile fills a debugger store.
+void CompileRefusing(const char* text, long failAt, Outcome& out, bool debug = false) {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;
   compiler.SetDelegate(&out.errors);
+  if (debug) {
+    out.symbols = DebuggerSymbols::New();
+    ASSERT_TRUE(out.symbols);
+    compiler.debuggerSymbols = out.symbols;
+  }
   sRequests = 0;
   sFailAt = failAt;
   sArmed = true;
@@ -170,25 +203,29 @@ const char kProgram[] =
     "Wend\n";
 constexpr int kProgramLines = 71;
 
-TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
+// The whole sweep, with or without a debugger store (its tables and line indexes then count as
+// part of what the compile makes).
+void SweepCompile(bool debug) {
   Outcome reference;
-  CompileRefusing(kProgram, 0, reference);
+  CompileRefusing(kProgram, 0, reference, debug);
   ASSERT_TRUE(reference.module) << "the program itself must compile";
   ASSERT_TRUE(reference.errors.codes.empty());
-  const std::string expected = Shape(reference.module);
+  const std::string expected = Shape(reference.module) + (debug ? Symbols(reference.symbols) : "");
+  if (debug) ASSERT_NE(Symbols(reference.symbols).find("Shape<>:name@"), std::string::npos);
   const long requests = sRequests;
   ASSERT_GT(requests, 1000);
 
   long failed = 0;
   for (long n = 1; n <= requests; ++n) {
     Outcome outcome;
-    CompileRefusing(kProgram, n, outcome);
+    CompileRefusing(kProgram, n, outcome, debug);
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
     if (outcome.module) {
       // Nothing was lost: a refusal the compile got over gives the same code.
       EXPECT_TRUE(outcome.errors.codes.empty());
       // Not EXPECT_EQ: a module's bytes make a report no one can read.
-      EXPECT_TRUE(Shape(outcome.module) == expected) << "the code differs";
+      EXPECT_TRUE(Shape(outcome.module) + (debug ? Symbols(outcome.symbols) : "") == expected)
+          << "the code or the symbols differ";
       continue;
     }
     ++failed;
@@ -201,6 +238,10 @@ TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
   // Most requests matter: a sweep that refused nothing would show none failing.
   EXPECT_GT(failed, requests / 2);
 }
+
+TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) { SweepCompile(false); }
+
+TEST(CompileMemory, EveryRefusedRequestOfACompileForADebuggerEndsItOrCostsNothing) { SweepCompile(true); }
 
 // The only routine the link's table binds (as the unbound row): every call outside the module
 // reaches it.
