@@ -194,9 +194,12 @@ Ref<DataBlock> CodeModule::MakeDataBlock() const {
 
 bool CodeModule::NoteGlobal(const string& linkName, unsigned int size) {
   unsigned int known = 0;
-  if (mGlobals.GetEntry(linkName, known) && known >= size) return true;
+  const bool had = mGlobals.GetEntry(linkName, known);
+  if (had && known >= size) return true;
+  // Counted rather than looked up again: this runs for every load of a global.
+  const unsigned int entries = mGlobals.EntryCount();
   mGlobals.AddEntry(linkName, size);
-  return mGlobals.GetEntry(linkName, known) && known == size;
+  return had || mGlobals.EntryCount() == entries + 1;
 }
 
 // ---- CodeOffsetToLineIndex

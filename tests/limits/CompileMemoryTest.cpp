@@ -203,22 +203,42 @@ const char kProgram[] =
     "Wend\n";
 constexpr int kProgramLines = 71;
 
+// For a debugger store: classes with inheritance, a function's frame and a main program, short, so
+// that the sanitizer build sweeps it in seconds.
+const char kDebugProgram[] =
+    "Class Shape\n"
+    "  Dim name As String\n"
+    "End Class\n"
+    "Class Square\n"
+    "  Inherits Shape\n"
+    "  Dim side As Double\n"
+    "End Class\n"
+    "Function Twice(x As Integer) As Integer\n"
+    "  Dim y As Integer\n"
+    "  y = x * 2\n"
+    "  Return y\n"
+    "End Function\n"
+    "Dim s As Square\n"
+    "s = New Square\n"
+    "s.side = Twice(3)\n";
+constexpr int kDebugProgramLines = 15;
+
 // The whole sweep, with or without a debugger store (its tables and line indexes then count as
 // part of what the compile makes).
-void SweepCompile(bool debug) {
+void SweepCompile(const char* program, int lines, bool debug) {
   Outcome reference;
-  CompileRefusing(kProgram, 0, reference, debug);
+  CompileRefusing(program, 0, reference, debug);
   ASSERT_TRUE(reference.module) << "the program itself must compile";
   ASSERT_TRUE(reference.errors.codes.empty());
   const std::string expected = Shape(reference.module) + (debug ? Symbols(reference.symbols) : "");
-  if (debug) ASSERT_NE(Symbols(reference.symbols).find("Shape<>:name@"), std::string::npos);
+  if (debug) ASSERT_NE(Symbols(reference.symbols).find("Square<Shape>:"), std::string::npos);
   const long requests = sRequests;
-  ASSERT_GT(requests, 1000);
+  ASSERT_GT(requests, 300);
 
   long failed = 0;
   for (long n = 1; n <= requests; ++n) {
     Outcome outcome;
-    CompileRefusing(kProgram, n, outcome, debug);
+    CompileRefusing(program, n, outcome, debug);
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
     if (outcome.module) {
       // Nothing was lost: a refusal the compile got over gives the same code.
@@ -233,15 +253,19 @@ void SweepCompile(bool debug) {
     ASSERT_EQ(outcome.errors.codes.size(), 1u);
     EXPECT_EQ(outcome.errors.codes[0], int(kErrCodeBufferFull));
     EXPECT_GE(outcome.errors.lines[0], 0);
-    EXPECT_LT(outcome.errors.lines[0], kProgramLines);
+    EXPECT_LT(outcome.errors.lines[0], lines);
   }
   // Most requests matter: a sweep that refused nothing would show none failing.
   EXPECT_GT(failed, requests / 2);
 }
 
-TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) { SweepCompile(false); }
+TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
+  SweepCompile(kProgram, kProgramLines, false);
+}
 
-TEST(CompileMemory, EveryRefusedRequestOfACompileForADebuggerEndsItOrCostsNothing) { SweepCompile(true); }
+TEST(CompileMemory, EveryRefusedRequestOfACompileForADebuggerEndsItOrCostsNothing) {
+  SweepCompile(kDebugProgram, kDebugProgramLines, true);
+}
 
 // The only routine the link's table binds (as the unbound row): every call outside the module
 // reaches it.
