@@ -211,7 +211,6 @@ int CGIA32::CodeBufferLength() { return mFunction ? int(mFunction->Length()) : 0
 // ---- functions
 
 void CGIA32::ResetLabels() {
-  mPlacedLabels.deleteAll();
   mPendingJumps.deleteAll();
   mPendingNext.deleteAll();
   mOpenJumps = 0;
@@ -219,6 +218,7 @@ void CGIA32::ResetLabels() {
   delete mPendingHeads;
   mPlacedIndex = new (std::nothrow) IntMap<int>;
   mPendingHeads = new (std::nothrow) IntMap<int>;
+  if (!mPlacedIndex || !mPendingHeads) MemoryRefused();
 }
 
 void CGIA32::BeginFunction(string name) {
@@ -237,11 +237,12 @@ void CGIA32::BeginFunction(string name) {
 void CGIA32::EndFunction() {
   FinishFunction();
   mFrameTable = Ref<SymbolTable>();
-  if (mOpenJumps > 0) Error(kErrUnplacedLabel);
+  // After a refusal a jump may have lost its label's record: that is no second error.
+  if (mOpenJumps > 0 && !mError) Error(kErrUnplacedLabel);
 }
 
 void CGIA32::CompileLineBefore(TacLine const& line) {
-  if (mLineIndex && mFunction) mLineIndex->AddEntry(CodeBufferLength(), line.line);
+  if (mLineIndex && mFunction && !mLineIndex->AddEntry(CodeBufferLength(), line.line)) MemoryRefused();
 }
 
 // ---- fusion with the next line
@@ -255,7 +256,11 @@ void CGIA32::PrepareBlock(TacBlock const* block) {
     for (uint32_t i = 0; table && i < table->CountEntries(); ++i)
       if (!table->GetEntry(i).UserVisible()) ++count;
   }
-  if (!mTemporaryReads.Reset(count)) return;
+  // Without the counts no line would be fused with the next: different code, so a failure.
+  if (!mTemporaryReads.Reset(count)) {
+    MemoryRefused();
+    return;
+  }
   for (unsigned long n = 0; n < mTables->GetTableCount(); ++n) {
     Ref<SymbolTable> table = mTables->GetTable(n);
     for (uint32_t i = 0; table && i < table->CountEntries(); ++i) {
@@ -609,7 +614,7 @@ void CGIA32::PopFloatTacAddr(TacAddr const* a) {
 
 void CGIA32::LoadGlobal(TacAddr const* a, int k) {
   MarkImport(Import::kImportGlobal, a->LinkName(), k);
-  if (mModule) mModule->NoteGlobal(a->LinkName(), unsigned(a->type.StorageSize()));
+  if (mModule && !mModule->NoteGlobal(a->LinkName(), unsigned(a->type.StorageSize()))) MemoryRefused();
 }
 
 // ---- calls
@@ -674,11 +679,16 @@ int CGIA32::FindLabel(int label, int k) {
   if (mPlacedIndex && mPlacedIndex->GetEntry(label, offset))
     return offset - (CodeBufferLength() + k + 4);
   int head = -1;
-  if (mPendingHeads) mPendingHeads->GetEntry(label, head);
-  mPendingNext.push_back(head);
-  mPendingJumps.push_back(LabelPosition(label, CodeBufferLength() + k));
-  if (mPendingHeads) mPendingHeads->AddEntry(label, int(mPendingJumps.size()) - 1);
+  if (!mPendingHeads) return 0;
+  mPendingHeads->GetEntry(label, head);
+  // The two lists stay of one length, so a chain never leads past either of them.
+  if (!Appended(mPendingNext, head)) return 0;
+  if (!Appended(mPendingJumps, LabelPosition(label, CodeBufferLength() + k))) {
+    mPendingNext.pop_back();
+    return 0;
+  }
   ++mOpenJumps;
+  Entered(*mPendingHeads, label, int(mPendingJumps.size()) - 1);
   return 0;
 }
 
@@ -686,8 +696,7 @@ void CGIA32::PlaceLabel(int label) {
   InvalidateRegisters();
   if (!mFunction) return;
   int here = CodeBufferLength();
-  mPlacedLabels.push_back(LabelPosition(label, here));
-  if (mPlacedIndex) mPlacedIndex->AddEntry(label, here);
+  if (mPlacedIndex) Entered(*mPlacedIndex, label, here);
   int j = -1;
   if (!mPendingHeads || !mPendingHeads->GetEntry(label, j)) return;
   for (; j >= 0; j = mPendingNext[j]) {
@@ -979,8 +988,7 @@ void CGIA32::tac_DivI(TacLine const& line) { Division(line, false); }
 void CGIA32::tac_ModI(TacLine const& line) { Division(line, true); }
 
 void CGIA32::tac_PowD(TacLine const& line) {
-  mCallParameters.push_back(line.a);
-  mCallParameters.push_back(line.b);
+  if (!Appended(mCallParameters, line.a) || !Appended(mCallParameters, line.b)) return;
   CallByName(IntrinsicLinkName(kIntrinsic_RuntimePow), string(), line);
 }
 
@@ -1208,9 +1216,9 @@ void CGIA32::tac_SwapLocks(TacLine const& line) {
   InvalidateRegisters();
 }
 
-void CGIA32::tac_PutParam(TacLine const& line) { mCallParameters.push_back(line.a); }
+void CGIA32::tac_PutParam(TacLine const& line) { Appended(mCallParameters, line.a); }
 
-void CGIA32::tac_GetParam(TacLine const& line) { mIncomingParameters.push_back(line.c); }
+void CGIA32::tac_GetParam(TacLine const& line) { Appended(mIncomingParameters, line.c); }
 
 void CGIA32::tac_Intrinsic(TacLine const& line) {
   CallByName(IntrinsicLinkName(IntValue(line.a)), string(), line);

@@ -150,7 +150,6 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
 
   CGIA32Options mOptions;
   Ref<SymbolTable> mFrameTable;
-  SimpleVector<LabelPosition> mPlacedLabels;
   SimpleVector<LabelPosition> mPendingJumps;  // label -1 once patched
   // Label lookups by number, so placing and finding labels stays linear in a large function.
   IntMap<int>* mPlacedIndex;       // label -> body offset

@@ -36,13 +36,17 @@ DebuggerSymbolTable* ConvertSymbolTable(Ref<SymbolTable> table) {
     SymbolID id = it.Value();
     if (!id.UserVisible()) continue;
     DebuggerSymbol* s = DebuggerSymbol::New();
-    if (!s) continue;
-    s->storageClass = id.GetStorageClass();
-    s->type = id.GetType();
-    s->linkName = id.LinkName();
-    s->name = id.Name();
-    s->storageOffset = int(id.StorageOffset());
-    out->AddEntry(s);
+    if (s) {
+      s->storageClass = id.GetStorageClass();
+      s->type = id.GetType();
+      s->linkName = id.LinkName();
+      s->name = id.Name();
+      s->storageOffset = int(id.StorageOffset());
+    }
+    if (!out->AddEntry(s)) {
+      delete out;  // a table short of a symbol would mislead the debugger
+      return nullptr;
+    }
   }
   return out;
 }
@@ -52,8 +56,12 @@ DebuggerSymbolTable* ConvertClassDeclarationTable(ClassDeclaration* cls) {
   if (!out) return nullptr;
   out->name = cls->GetName();
   out->storageClass = ObjectStorage;
-  for (unsigned int i = 0; i < cls->CountProperties(); i++)
-    out->AddEntry(ConvertProperty(cls->GetProperty(i), ObjectStorage, true));
+  for (unsigned int i = 0; i < cls->CountProperties(); i++) {
+    if (!out->AddEntry(ConvertProperty(cls->GetProperty(i), ObjectStorage, true))) {
+      delete out;
+      return nullptr;
+    }
+  }
   return out;
 }
 
@@ -62,43 +70,62 @@ DebuggerSymbolTable* ConvertModuleDeclarationTable(ModuleDeclaration* module) {
   if (!out) return nullptr;
   out->name = module->GetName();
   out->storageClass = StaticStorage;
-  for (unsigned int i = 0; i < module->CountProperties(); i++)
-    out->AddEntry(ConvertProperty(module->GetProperty(i), StaticStorage, false));
+  for (unsigned int i = 0; i < module->CountProperties(); i++) {
+    if (!out->AddEntry(ConvertProperty(module->GetProperty(i), StaticStorage, false))) {
+      delete out;
+      return nullptr;
+    }
+  }
   return out;
 }
 
-void BuildFlatClassList(ModuleDeclaration* module, SimpleVector<ClassDeclaration*>* list) {
+namespace {
+
+template <class T>
+bool Appended(SimpleVector<T>& vector, T const& item) {
+  const unsigned long n = vector.size();
+  vector.push_back(item);
+  return vector.size() != n;
+}
+
+}  // namespace
+
+bool BuildFlatClassList(ModuleDeclaration* module, SimpleVector<ClassDeclaration*>* list) {
   // Depth first without recursion: a deep nest of modules costs no stack.
   SimpleVector<ModuleDeclaration*> pending;
-  pending.push_back(module);
+  if (!Appended(pending, module)) return false;
   while (pending.size() > 0) {
     ModuleDeclaration* m = pending.pop_back();
     if (!m) continue;
-    for (unsigned int i = 0; i < m->CountClasses(); i++) list->push_back(m->GetClass(i));
-    for (unsigned int i = m->CountModules(); i-- > 0;) pending.push_back(m->GetModule(i));
+    for (unsigned int i = 0; i < m->CountClasses(); i++)
+      if (!Appended(*list, m->GetClass(i))) return false;
+    for (unsigned int i = m->CountModules(); i-- > 0;)
+      if (!Appended(pending, m->GetModule(i))) return false;
   }
+  return true;
 }
 
-void CopyCompilerDataToDebugSymbols(SrcContext* context, Ref<DebuggerSymbols> store) {
-  if (!context || !store) return;
+bool CopyCompilerDataToDebugSymbols(SrcContext* context, Ref<DebuggerSymbols> store) {
+  if (!context || !store) return true;
 
   Ref<SymbolTableList> tables = context->symbolTables;
   if (tables) {
     for (unsigned long i = 0; i < tables->GetTableCount(); i++) {
       Ref<SymbolTable> table = tables->GetTable(i);
       if (!table || table->GetStorageClass() != LocalStorage) continue;
-      store->StoreTable(store->symbolTables, table->GetScopeName(), ConvertSymbolTable(table));
+      if (!store->StoreTable(store->symbolTables, table->GetScopeName(), ConvertSymbolTable(table)))
+        return false;
     }
   }
 
   ModuleDeclaration* root = context->topLevelModule;
-  if (!root) return;
+  if (!root) return true;
   SimpleVector<ClassDeclaration*> classes;
-  BuildFlatClassList(root, &classes);
+  if (!BuildFlatClassList(root, &classes)) return false;
   for (unsigned long i = 0; i < classes.size(); i++) {
-    if (!store->classTables.HasEntry(classes[i]->GetName()))
-      store->StoreTable(store->classTables, classes[i]->GetName(),
-                        ConvertClassDeclarationTable(classes[i]));
+    if (!store->classTables.HasEntry(classes[i]->GetName()) &&
+        !store->StoreTable(store->classTables, classes[i]->GetName(), ConvertClassDeclarationTable(classes[i])))
+      return false;
   }
 
   // A class takes its parent's symbols only once the parent's table is complete. A pass that
@@ -123,12 +150,16 @@ void CopyCompilerDataToDebugSymbols(SrcContext* context, Ref<DebuggerSymbols> st
         // A second class of a resolved name shares the first one's table: inheriting again
         // would append the parent's symbols twice.
       } else if (!parent) {
-        if (table) resolved.AddEntry(cls->GetName(), table);
+        if (table) {
+          resolved.AddEntry(cls->GetName(), table);
+          if (!resolved.HasEntry(cls->GetName())) return false;
+        }
       } else if (resolved.GetEntry(parent->GetName(), parentTable)) {
         if (table) {
-          table->Inherit(parentTable);
+          if (!table->Inherit(parentTable)) return false;
           table->parentName = parentTable->name;
           resolved.AddEntry(cls->GetName(), table);
+          if (!resolved.HasEntry(cls->GetName())) return false;
         }
       } else {
         continue;
@@ -140,6 +171,7 @@ void CopyCompilerDataToDebugSymbols(SrcContext* context, Ref<DebuggerSymbols> st
 
   for (unsigned int i = 0; i < root->CountModules(); i++) {
     DebuggerSymbolTable* table = ConvertModuleDeclarationTable(root->GetModule(i));
-    if (table) store->StoreTable(store->moduleTables, table->name, table);
+    if (!table || !store->StoreTable(store->moduleTables, table->name, table)) return false;
   }
+  return true;
 }

@@ -13,10 +13,12 @@ class SrcContext;
 
 // Frame tables (storage class local only), one table per class with the fields of its
 // superclasses behind its own, and one per module directly in the root.
-void CopyCompilerDataToDebugSymbols(SrcContext* context, Ref<DebuggerSymbols> store);
+// False when the heap refused a request: the store may then lack a table or a symbol.
+bool CopyCompilerDataToDebugSymbols(SrcContext* context, Ref<DebuggerSymbols> store);
 
 // The module's classes in order, then each nested module's by the same rule, depth first.
-void BuildFlatClassList(ModuleDeclaration* module, SimpleVector<ClassDeclaration*>* list);
+// False when the heap refused the room.
+bool BuildFlatClassList(ModuleDeclaration* module, SimpleVector<ClassDeclaration*>* list);
 // The user-visible symbols with their storage; temporaries are left out.
 DebuggerSymbolTable* ConvertSymbolTable(Ref<SymbolTable> table);
 // Object storage (2); a computed property with its getter and selector, a field with its offset.

@@ -28,12 +28,14 @@ DebuggerSymbolTable::~DebuggerSymbolTable() {
   delete nameIndex;
 }
 
-void DebuggerSymbolTable::AddEntry(DebuggerSymbol* symbol) {
-  if (!symbol) return;
+bool DebuggerSymbolTable::AddEntry(DebuggerSymbol* symbol) {
+  if (!symbol) return false;
   unsigned long before = symbols.size();
   symbols.push_back(symbol);
+  if (symbols.size() != before) return true;
   // The heap refused a larger list: the table cannot own it, so it goes now.
-  if (symbols.size() == before) delete symbol;
+  delete symbol;
+  return false;
 }
 
 StringMap<DebuggerSymbol*>* DebuggerSymbolTable::getmap() {
@@ -54,10 +56,12 @@ StringMapIterator<DebuggerSymbol*>* DebuggerSymbolTable::NewIterator() {
   return index ? index->NewIterator() : nullptr;
 }
 
-void DebuggerSymbolTable::Inherit(DebuggerSymbolTable* parent) {
+bool DebuggerSymbolTable::Inherit(DebuggerSymbolTable* parent) {
   // Counted first: a table inheriting from itself must not chase its own growth.
   unsigned long n = parent->symbols.size();
-  for (unsigned long i = 0; i < n; i++) AddEntry(DebuggerSymbol::Clone(parent->symbols[i]));
+  for (unsigned long i = 0; i < n; i++)
+    if (!AddEntry(DebuggerSymbol::Clone(parent->symbols[i]))) return false;
+  return true;
 }
 
 Ref<DebuggerSymbols> DebuggerSymbols::New() {
@@ -85,16 +89,17 @@ DebuggerSymbols::~DebuggerSymbols() {
   delete extraTable;
 }
 
-void DebuggerSymbols::StoreTable(StringMap<DebuggerSymbolTable*>& tables, string name,
+bool DebuggerSymbols::StoreTable(StringMap<DebuggerSymbolTable*>& tables, string name,
                                  DebuggerSymbolTable* table) {
-  if (!table) return;
+  if (!table) return false;
   DebuggerSymbolTable* old = nullptr;
-  if (tables.GetEntry(name, old) && old == table) return;
+  if (tables.GetEntry(name, old) && old == table) return true;
   tables.AddEntry(name, table);
   DebuggerSymbolTable* filed = nullptr;
   if (!tables.GetEntry(name, filed) || filed != table) {
     delete table;  // the heap refused the entry
-    return;
+    return false;
   }
   delete old;
+  return true;
 }

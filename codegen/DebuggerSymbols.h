@@ -39,8 +39,9 @@ class DebuggerSymbolTable {
   DebuggerSymbolTable(const DebuggerSymbolTable&) = delete;
   DebuggerSymbolTable& operator=(const DebuggerSymbolTable&) = delete;
 
-  // Takes ownership; the name index, once built, does not learn of it.
-  void AddEntry(DebuggerSymbol* symbol);
+  // Takes ownership; the name index, once built, does not learn of it. False for a nil symbol or
+  // when the heap refused the room (the symbol is then deleted).
+  bool AddEntry(DebuggerSymbol* symbol);
   // On a hit sets out and answers true; otherwise leaves out as it was.
   bool GetEntry(string name, DebuggerSymbol*& out);
   // Over the name index, in the order names entered it; the caller deletes it.
@@ -48,8 +49,9 @@ class DebuggerSymbolTable {
   // The name index: a snapshot of the list at the first call. Of names differing only in letter
   // case the later symbol is the one kept.
   StringMap<DebuggerSymbol*>* getmap();
-  // Appends a clone of each of the parent's symbols, so the parent may go first.
-  void Inherit(DebuggerSymbolTable* parent);
+  // Appends a clone of each of the parent's symbols, so the parent may go first. False when the
+  // heap refused a clone or its room.
+  bool Inherit(DebuggerSymbolTable* parent);
 
   unsigned long CountSymbols() const { return symbols.size(); }
   DebuggerSymbol* GetSymbol(unsigned long i) const { return symbols[i]; }
@@ -92,8 +94,9 @@ class DebuggerSymbols {
   int kind = 2;
 
   // Files table under name in one of the table maps; a table already filed there is deleted,
-  // not left to leak behind the replacement.
-  static void StoreTable(StringMap<DebuggerSymbolTable*>& tables, string name,
+  // not left to leak behind the replacement. False for a nil table or when the heap refused the
+  // entry (the table is then deleted).
+  static bool StoreTable(StringMap<DebuggerSymbolTable*>& tables, string name,
                          DebuggerSymbolTable* table);
 };
 

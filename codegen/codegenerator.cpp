@@ -54,6 +54,7 @@ CodeGenerator::CodeGenerator()
       mPendingCount(0),
       mDelegate(nullptr),
       mAbsorbedLine(nullptr),
+      mLineCount(0),
       mError(false) {}
 
 CodeGenerator::~CodeGenerator() {
@@ -91,7 +92,10 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
   PrepareBlock(block);
   // Everything up to the first String label is the main program, which therefore is filed first
   // and is the entry of the linked code.
-  BeginFunction("% main");
+  const char kMainName[] = "% main";
+  const string mainName(kMainName);
+  if (mainName.Length() != long(sizeof kMainName - 1)) MemoryRefused();  // an unnamed entry
+  BeginFunction(mainName);
   int i = 0;
   while (mIterator && !mError && mIterator->Next()) {
     CompileOneLine(*mIterator->Value());
@@ -131,20 +135,24 @@ void CodeGenerator::NewFunction(string name, bool bigEndian) {
     Error(kErrCodeBufferFull);
   mLineIndex = Ref<CodeOffsetToLineIndex>();
   if (mDebug) {
+    // A debugger would find no lines for the function: as much a failure as lost code.
     mLineIndex.BindNewObject(new (std::nothrow) CodeOffsetToLineIndex);
-    if (mLineIndex) mDebug->lineIndexes.AddEntry(name.GetUTF8String(), mLineIndex);
+    if (!mLineIndex) MemoryRefused();
+    else Entered(mDebug->lineIndexes, name.GetUTF8String(), mLineIndex);
   }
 }
 
 void CodeGenerator::FinishFunction() {
-  if (mModule && mFunction) mModule->AddFunction(mFunction);
+  if (mModule && mFunction && !mModule->AddFunction(mFunction)) MemoryRefused();
   mFunction = Ref<FunctionBlock>();
 }
 
 void CodeGenerator::Error(CompileErrorCode code) {
   mError = true;
   // Without a delegate the error still stops generation; there is only no one to tell.
-  if (mDelegate) mDelegate->CompilerError(CompileError(code, mLocation));
+  SourceLocation at = mLocation;
+  if (mLineCount > 0 && at.startLine >= mLineCount) at = SourceLocation(mLineCount - 1, -1, mLineCount - 1, -1);
+  if (mDelegate) mDelegate->CompilerError(CompileError(code, at));
 }
 
 void CodeGenerator::MarkImport(Import::Type type, string name, int k) {
@@ -164,7 +172,8 @@ void CodeGenerator::MakeImportListPermanent(Ref<FunctionBlock> function) {
   if (function) {
     SimpleVector<Import>& list = function->Imports();
     list.deleteAll();
-    for (int i = 0; i < mPendingCount; ++i) list.push_back(mPendingImports[i]);
+    for (int i = 0; i < mPendingCount; ++i)
+      if (!Appended(list, mPendingImports[i])) break;
   }
   mPendingCount = 0;
 }

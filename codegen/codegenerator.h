@@ -81,6 +81,8 @@ class CodeGenerator {
   void SetDelegate(CompilerDelegate* delegate) { mDelegate = delegate; }
   // With a store, every function gets a line index, filed there under its name.
   void SetDebug(Ref<DebuggerSymbols> debug) { mDebug = debug; }
+  // The program's lines: an error on the closing code past the last line is given the last one.
+  void SetLineCount(int lines) { mLineCount = lines; }
 
   // The whole compile's code as one module; empty after an error or an abort by the delegate.
   Ref<CodeModule> Generate(TacBlock* block, Ref<SymbolTableList> tables);
@@ -92,6 +94,30 @@ class CodeGenerator {
   void NewFunction(string name, bool bigEndian);
   void FinishFunction();
   void Error(CompileErrorCode code);
+  // A request the heap refused: error 93 at the line being compiled, reported once; generation
+  // stops after the line, so the rest of it only has to stay safe.
+  void MemoryRefused() {
+    if (!mError) Error(kErrCodeBufferFull);
+  }
+  // Appends item; false (and the refusal reported) when the heap refused the room.
+  template <class T>
+  bool Appended(SimpleVector<T>& vector, T const& item) {
+    const unsigned long n = vector.size();
+    vector.push_back(item);
+    if (vector.size() != n) return true;
+    MemoryRefused();
+    return false;
+  }
+  // Enters key with value into an IntMap or StringMap; false (and the refusal reported) when the
+  // heap refused the entry.
+  template <class Map, class Key, class Value>
+  bool Entered(Map& map, Key const& key, Value const& value) {
+    map.AddEntry(key, value);
+    Value found = value;
+    if (map.GetEntry(key, found) && found == value) return true;
+    MemoryRefused();
+    return false;
+  }
 
   // Queues a record for the field k bytes into the instruction about to be written.
   void MarkImport(Import::Type type, string name, int k);
@@ -119,5 +145,6 @@ class CodeGenerator {
   int mPendingCount;
   CompilerDelegate* mDelegate;
   TacLine const* mAbsorbedLine;
+  int mLineCount;  // 0: unknown
   bool mError;
 };

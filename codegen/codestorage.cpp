@@ -192,19 +192,24 @@ Ref<DataBlock> CodeModule::MakeDataBlock() const {
   return block;
 }
 
-void CodeModule::NoteGlobal(const string& linkName, unsigned int size) {
+bool CodeModule::NoteGlobal(const string& linkName, unsigned int size) {
   unsigned int known = 0;
-  if (mGlobals.GetEntry(linkName, known) && known >= size) return;
+  const bool had = mGlobals.GetEntry(linkName, known);
+  if (had && known >= size) return true;
+  // Counted rather than looked up again: this runs for every load of a global.
+  const unsigned int entries = mGlobals.EntryCount();
   mGlobals.AddEntry(linkName, size);
+  return had || mGlobals.EntryCount() == entries + 1;
 }
 
 // ---- CodeOffsetToLineIndex
 
-void CodeOffsetToLineIndex::AddEntry(int offset, int line) {
+bool CodeOffsetToLineIndex::AddEntry(int offset, int line) {
   unsigned long n = mEntries.size();
-  if (n > 0 && mEntries[n - 1].line == line) return;
+  if (n > 0 && mEntries[n - 1].line == line) return true;
   cotlis entry = {offset, line};
   mEntries.push_back(entry);
+  return mEntries.size() != n;
 }
 
 int CodeOffsetToLineIndex::LookupLine(int offset) const {

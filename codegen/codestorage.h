@@ -174,7 +174,12 @@ class CodeModule {
   Family GetFamily() const { return mFamily; }
   void SetFamily(Family family) { mFamily = family; }
 
-  void AddFunction(Ref<FunctionBlock> function) { mFunctions.push_back(function); }
+  // False when the heap refused the room.
+  bool AddFunction(Ref<FunctionBlock> function) {
+    const unsigned long n = mFunctions.size();
+    mFunctions.push_back(function);
+    return mFunctions.size() != n;
+  }
   unsigned long CountFunctions() const { return mFunctions.size(); }
   Ref<FunctionBlock> GetFunction(unsigned long i) const { return mFunctions[i]; }
   // Keeps the order of the others (the code-change cache drops functions it cannot reuse).
@@ -190,7 +195,8 @@ class CodeModule {
   }
 
   // Records a global the code addresses, keeping the largest size seen for the name.
-  void NoteGlobal(const string& linkName, unsigned int size);
+  // False when the heap refused the entry.
+  bool NoteGlobal(const string& linkName, unsigned int size);
   StringMap<unsigned int>& Globals() { return mGlobals; }
 
  private:
@@ -208,7 +214,8 @@ class CodeOffsetToLineIndex {
   };
 
   // Nothing when the last entry already has this line.
-  void AddEntry(int offset, int line);
+  // False when the heap refused the room.
+  bool AddEntry(int offset, int line);
   // The line of the last entry whose offset is not above offset; -1 when there is none.
   int LookupLine(int offset) const;
 

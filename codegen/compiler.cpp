@@ -55,7 +55,15 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   // The context deletes the prefix with itself: a second Compile must not find it here.
   mPrefix = nullptr;
   // A refusal in the pre-scan reached no delegate: the parse would only meet its consequences.
-  context->lineCount = total_lines();
+  // Counted here: the pre-scan may have pointed the lexer at other texts (a host method's
+  // declaration), whose count it then holds. Line feeds that end the text start no line of it (the
+  // engine adds one).
+  int lines = 0, feeds = 0;
+  for (char const* p = text; p && *p; ++p) {
+    if (*p == '\n') ++feeds;
+    else if (*p != '\r') lines = feeds + 1;
+  }
+  context->lineCount = lines;
   const bool refusedEarly = context->outOfMemory;
   if (refusedEarly && mDelegate) {
     int line = context->refusedAt.startLine;
@@ -75,13 +83,17 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   if (context->topLevelModule) AddPredefinedConstants(context->topLevelModule, predefinedConstants);
 
   InitLexer(text);
-  const bool failed = refusedEarly || yyparse() != 0 || context->failed;
+  bool failed = refusedEarly || yyparse() != 0 || context->failed;
 
   // Under the filter a compile can fail with every error dropped; the caller then hears the first.
   if (failed && filter && !filter->PassedAnError() && filter->DroppedAnError() && mDelegate)
     mDelegate->CompilerError(filter->FirstDropped());
 
-  if (!failed && debuggerSymbols) CopyCompilerDataToDebugSymbols(context, debuggerSymbols);
+  // A store short of a table would show a debugger less than the code has: error 93 at the last line.
+  if (!failed && debuggerSymbols && !CopyCompilerDataToDebugSymbols(context, debuggerSymbols)) {
+    context->MemoryRefused();
+    failed = true;
+  }
 
   TacBlock* block = context->programCode ? context->programCode->Code() : nullptr;
   if (!failed && block && (target == kTargetIA32 || target == kTargetPowerPC)) {
@@ -106,6 +118,7 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
       // Not the filter: back-end errors always reach the caller.
       backEnd->SetDelegate(mDelegate);
       backEnd->SetDebug(debuggerSymbols);
+      backEnd->SetLineCount(context->lineCount);
       result = backEnd->Generate(block, context->symbolTables);
       delete backEnd;
     }
@@ -115,8 +128,9 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   yylval = Ref<SemBase>();
   ResetHandlerVariables();  // Catch clauses a syntax error left open
   ReleaseMainHandlerTable();
-  InitLexer("");
   delete context;  // with its root module; unbinds gContext
+  // Only now: a refusal here is no failure of the compile, which has reported what it had.
+  InitLexer("");
   return result;
 }
 

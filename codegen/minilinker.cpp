@@ -96,8 +96,17 @@ Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsign
   if (!merged) return merged;
   for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
     Ref<FunctionBlock> f = module->GetFunction(i);
-    offsets->AddEntry(f->Name(), merged->Length());
+    const unsigned int at = merged->Length();
+    const unsigned long imports = merged->Imports().size(), sites = merged->HandlerSites().size();
+    offsets->AddEntry(f->Name(), at);
     merged->Append(f);
+    // A lost offset would send the function's callers to a stub, lost bytes or records would
+    // leave fields unpatched: no block at all rather than one that runs wrongly.
+    unsigned int found = 0;
+    if (!offsets->GetEntry(f->Name(), found) || merged->Length() != at + f->Length() ||
+        merged->Imports().size() != imports + f->Imports().size() ||
+        merged->HandlerSites().size() != sites + f->HandlerSites().size())
+      return Ref<FunctionBlock>();
   }
   return merged;
 }
@@ -128,6 +137,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
           unsigned int size = kDefaultGlobalSize;
           module->Globals().GetEntry(im.name, size);
           globalOffsets.AddEntry(im.name, dataSize);
+          if (!globalOffsets.HasEntry(im.name)) return nullptr;  // refused: it would share slot 0
           dataSize += size;
         }
         break;
@@ -159,6 +169,10 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
     delete[] data;
     return nullptr;
   }
+  if (ready->mLiterals.size() != literals.size()) {  // the copy was refused
+    delete ready;
+    return nullptr;
+  }
   const unsigned long codeSize = functionsEnd + stubCount * kStubSize;
   if (!ready->mMemory.Reserve(codeSize)) {
     delete ready;
@@ -180,12 +194,22 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
         unsigned int target = 0;
         if (!functionOffsets.GetEntry(im.name, target)) {
           string stub = string(kStubPrefix) + im.name;
+          if (stub.Length() != long(sizeof(kStubPrefix) - 1) + im.name.Length()) {
+            ok = false;  // a text the heap refused would name every such stub alike
+            break;
+          }
           if (!functionOffsets.GetEntry(stub, target)) {
             target = merged->Length();
+            const unsigned long imports = merged->Imports().size();
             functionOffsets.AddEntry(stub, target);
             merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
             merged->Append8(kJumpRel32);
             merged->Append32(0);
+            // An unpatched stub would jump to the next one; a lost length shows below.
+            if (merged->Imports().size() != imports + 1) {
+              ok = false;
+              break;
+            }
           }
         }
         merged->Set32(field, target - (field + 4));
@@ -200,7 +224,9 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
       case Import::kImportFunctionAddress: {
         unsigned int own = 0;
         if (functionOffsets.GetEntry(im.name, own) && !IsStubName(im.name)) {
+          const unsigned long n = ownAddresses.size();
           ownAddresses.push_back(OwnAddress{field, own});
+          if (ownAddresses.size() == n) ok = false;  // the field would stay 0
           break;
         }
         void* address = nullptr;
@@ -213,9 +239,11 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
           }
           address = unbound;
         }
-        if (unsigned(field) >= functionsEnd)
+        if (unsigned(field) >= functionsEnd) {
+          const unsigned long n = stubJumps.size();
           stubJumps.push_back(StubJump{field, address});
-        else
+          if (stubJumps.size() == n) ok = false;
+        } else
           merged->Set32(field, uint32_t(uintptr_t(address)));
         break;
       }

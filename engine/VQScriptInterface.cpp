@@ -117,8 +117,21 @@ void VQScriptInterface::Compile() {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;
-  ModuleDeclaration* prefix = MakeVqScriptRuntimeDeclarations();
-  EncodeHostCallbacks(prefix);
+  // The prefix is made in a context of its own, so that a request the heap refuses on the way is
+  // known: the script would compile against fewer declarations than it sees.
+  ModuleDeclaration* prefix = nullptr;
+  bool complete = false;
+  if (SrcContext* making = new (std::nothrow) SrcContext()) {
+    InitParserGlobals(making);
+    prefix = MakeVqScriptRuntimeDeclarations();
+    complete = prefix && !making->outOfMemory && EncodeHostCallbacks(prefix) && !making->outOfMemory;
+    delete making;  // unbinds gContext
+  }
+  if (!complete) {
+    delete prefix;
+    CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(0)));
+    return;
+  }
   compiler.SetPrefix(prefix);  // the compile takes it over
   compiler.SetDelegate(static_cast<CompilerDelegate*>(this));
   Ref<CodeModule> module = compiler.Compile(source);
@@ -127,9 +140,17 @@ void VQScriptInterface::Compile() {
   // with this object as its correspondent and no other (Run), so a yield known to do nothing is
   // not called at all: the loops' yields cost a call and a return.
   RuntimeFunctionTable* table = MakeVqScriptRuntimeFunctionTable(YieldIsSilent(this));
-  if (!table) return;
-  code = MiniLink(module, table);
+  if (table) code = MiniLink(module, table);
   delete table;
+  if (code) return;
+  // The link gives no code only when the heap refused it something: a failed compile the host
+  // hears of, at the program's last line (the link comes after the whole text).
+  int last = 0, feeds = 0;
+  for (char const* p = source; *p; ++p) {
+    if (*p == '\n') ++feeds;
+    else if (*p != '\r') last = feeds;
+  }
+  CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(last)));
 }
 
 void VQScriptInterface::Run() {
@@ -213,12 +234,12 @@ FunctionDeclaration* AccessorDeclaration(PropertyDeclaration* p, void* address, 
 
 }  // namespace
 
-void VQScriptInterface::EncodeHostCallbacks(ModuleDeclaration* module) {
-  if (!module) return;
+bool VQScriptInterface::EncodeHostCallbacks(ModuleDeclaration* module) {
+  if (!module) return true;
   // The front end parses declaration texts in a compile context; a compile in progress keeps its own.
   SrcContext* previous = gContext;
   SrcContext* temporary = new (std::nothrow) SrcContext();
-  if (!temporary) return;
+  if (!temporary) return false;
   InitParserGlobals(temporary);
   int32_t self = AddressWord(context);
 
@@ -288,8 +309,10 @@ void VQScriptInterface::EncodeHostCallbacks(ModuleDeclaration* module) {
     p->Unlock();
   }
 
+  const bool complete = !temporary->outOfMemory;
   delete temporary;
   if (previous) gContext = previous;
+  return complete;
 }
 
 // --- VQInterpreter: the reports become the owner's events

@@ -87,8 +87,9 @@ class VQScriptInterface : public VqScriptCorrespondent, public CompilerDelegate 
   const SimpleVector<HostProperty>& HostProperties() const { return properties; }
   int CompileCount() const { return compiles; }
 
-  // Adds one declaration per usable host callback to the prefix module.
-  void EncodeHostCallbacks(ModuleDeclaration* module);
+  // Adds one declaration per usable host callback to the prefix module. False when the heap
+  // refused a request on the way (a declaration may be missing).
+  bool EncodeHostCallbacks(ModuleDeclaration* module);
 
  protected:
   void ForceCompile();

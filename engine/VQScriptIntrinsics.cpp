@@ -10,6 +10,7 @@
 
 #include "compiler/model/DeclarationTable.h"
 #include "compiler/model/NameMangler.h"
+#include "compiler/model/ParserError.h"
 #include "engine/VQScriptInterface.h"
 #include "foundation/TextEncodingUtil.h"
 #include "runtime/MathRuntime.h"
@@ -598,10 +599,18 @@ namespace {
 
 const IRDataType kVariantType(string("Variant"));
 
+// A text of the prefix's declarations. One the heap refused comes back empty, which would declare
+// a nameless routine without a word: the compile context hears of the refusal instead.
+string DeclarationText(const char* p) {
+  string text(p);
+  if (text.Length() != long(strlen(p))) CompileMemoryRefused();
+  return text;
+}
+
 void AddParameter(FunctionDeclaration* f, const char* name, IRDataType type) {
   ParameterDeclaration* p = ParameterDeclaration::New();
   if (!p) return;
-  p->SetName(string(name));
+  p->SetName(DeclarationText(name));
   p->SetType(type);
   f->AddParameter(p);
 }
@@ -610,7 +619,7 @@ FunctionDeclaration* MakeClassLookupFunction(string linkName) {
   FunctionDeclaration* f = FunctionDeclaration::New();
   if (!f) return nullptr;
   f->SetName(linkName);
-  f->SetBaseName(string("__Lookup"));
+  f->SetBaseName(DeclarationText("__Lookup"));
   f->SetType(IRDataType(PointerType));
   f->SetDispatchMethod(FunctionDeclaration::NormalDispatch);
   f->SetScope(ScopedDeclaration::PublicScope);
@@ -653,13 +662,13 @@ FunctionDeclaration* MakeRuntimeMethodDeclaration(string linkName, string baseNa
 constexpr int kVariantStorageSize = 16;
 
 ClassDeclaration* MakeVariantDeclaration() {
-  return MakeBuiltinClass(string("Variant"), IRDataType(ObjectType), nullptr, kVariantStorageSize,
-                          string("VariantClassLookup"));
+  return MakeBuiltinClass(DeclarationText("Variant"), IRDataType(ObjectType), nullptr,
+                          kVariantStorageSize, DeclarationText("VariantClassLookup"));
 }
 
 ClassDeclaration* MakeRuntimeExceptionDeclaration() {
-  return MakeBuiltinClass(string("RuntimeException"), IRDataType(ObjectType), nullptr, 0,
-                          string("RuntimeExceptionLookup"));
+  return MakeBuiltinClass(DeclarationText("RuntimeException"), IRDataType(ObjectType), nullptr, 0,
+                          DeclarationText("RuntimeExceptionLookup"));
 }
 
 ClassDeclaration* MakeRuntimeExceptionSubclassDeclaration(ClassDeclaration* parent, string name,
@@ -682,7 +691,7 @@ FunctionDeclaration* MakeVariantMethodDeclaration(string name, int slot, IRDataT
     AddParameter(f, "Parameter2", p2);
     linkName = AddParameterDescriptionToName(linkName, p2);
   }
-  f->SetName(QualifyName(string("Variant"), linkName));
+  f->SetName(QualifyName(DeclarationText("Variant"), linkName));
   f->SetBaseName(name);
   f->SetType(returnType);
   f->SetDispatchMethod(FunctionDeclaration::VtableDispatch);
@@ -696,7 +705,8 @@ ModuleDeclaration* MakeVqScriptRuntimeDeclarations() {
   if (!module) return nullptr;
   auto add = [module](const char* base, const char* link, IRDataType r, IRDataType a, IRDataType b,
                       IRDataType c) {
-    if (FunctionDeclaration* f = MakeRuntimeMethodDeclaration(string(link), string(base), r, a, b, c))
+    if (FunctionDeclaration* f = MakeRuntimeMethodDeclaration(DeclarationText(link), DeclarationText(base), r, a, b,
+                                                               c))
       module->AddMethod(f);
   };
   const IRDataType none(NullType);
@@ -730,7 +740,8 @@ ModuleDeclaration* MakeVqScriptRuntimeDeclarations() {
       {"StackOverflowException", "StackOverflowExceptionLookup"},
   };
   for (auto& sub : kSubclasses)
-    if (ClassDeclaration* c = MakeRuntimeExceptionSubclassDeclaration(exception, string(sub[0]), string(sub[1])))
+    if (ClassDeclaration* c = MakeRuntimeExceptionSubclassDeclaration(exception, DeclarationText(sub[0]),
+                                                                      DeclarationText(sub[1])))
       module->AddClass(c);
   return module;
 }

@@ -1,16 +1,21 @@
 // A compile whose heap refuses one request: the heap calls are wrapped (-Wl,--wrap) so that the
-// Nth request of a compile fails, and N sweeps every request the front end (pre-scan and parse)
-// makes for a small program. Each compile ends without a crash, a sanitizer report or a leak, and
-// either fails with error 93 at a line of the program or, when the refusal cost nothing, gives
-// exactly the module of a compile that had all its memory.
+// Nth request of a compile fails, and N sweeps every request the whole compile (pre-scan, parse
+// and back end) makes for a small program, then every request of its link. Each ends without a
+// crash, a sanitizer report or a leak. A compile either fails with error 93 at a line of the
+// program or, when the refusal cost nothing, gives exactly the module of a compile that had all
+// its memory; a link either gives no code or code that points where the unrefused link's does.
 #include <gtest/gtest.h>
 #include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
+#include "codegen/DebuggerSymbols.h"
 #include "codegen/compiler.h"
+#include "codegen/minilinker.h"
 #include "compiler/model/CompilerDelegate.h"
 #include "compiler/model/Intrinsics.h"
 
@@ -72,18 +77,49 @@ std::string Shape(Ref<CodeModule> module) {
   return shape;
 }
 
+// What a debugger store holds: each table's symbols and each function's line index.
+std::string Symbols(Ref<DebuggerSymbols> store) {
+  std::string text;
+  StringMap<DebuggerSymbolTable*>* maps[] = {&store->symbolTables, &store->classTables, &store->moduleTables};
+  for (StringMap<DebuggerSymbolTable*>* map : maps) {
+    StringMapIterator<DebuggerSymbolTable*> it(map);
+    DebuggerSymbolTable* table = nullptr;
+    while (it.Next(table)) {
+      text += std::string(it.Key().CString()) + "<" + table->parentName.CString() + ">:";
+      for (unsigned long i = 0; i < table->CountSymbols(); ++i)
+        text += std::string(table->GetSymbol(i)->name.CString()) + "@" + std::to_string(table->GetSymbol(i)->storageOffset) + ",";
+      text += '\n';
+    }
+    text += "--\n";
+  }
+  StringMapIterator<Ref<CodeOffsetToLineIndex> > lines(&store->lineIndexes);
+  Ref<CodeOffsetToLineIndex> index;
+  while (lines.Next(index)) {
+    text += std::string(lines.Key().CString()) + ":";
+    for (unsigned long i = 0; i < index->CountEntries(); ++i)
+      text += std::to_string(index->GetEntry(i).offset) + "=" + std::to_string(index->GetEntry(i).line) + ",";
+    text += '\n';
+  }
+  return text;
+}
+
 struct Outcome {
   Ref<CodeModule> module;
+  Ref<DebuggerSymbols> symbols;
   Errors errors;
 };
 
-// With failAt 0, counts the compile's requests. Without a back end (no known target) the compile
-// makes the front end's requests only, the same ones in the same order.
-void CompileRefusing(const char* text, long failAt, Outcome& out, bool backEnd = true) {
+// With failAt 0, counts the compile's requests. With debug, the compile fills a debugger store.
+void CompileRefusing(const char* text, long failAt, Outcome& out, bool debug = false) {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
-  compiler.target = backEnd ? kTargetIA32 : -1;
+  compiler.target = kTargetIA32;
   compiler.SetDelegate(&out.errors);
+  if (debug) {
+    out.symbols = DebuggerSymbols::New();
+    ASSERT_TRUE(out.symbols);
+    compiler.debuggerSymbols = out.symbols;
+  }
   sRequests = 0;
   sFailAt = failAt;
   sArmed = true;
@@ -91,8 +127,9 @@ void CompileRefusing(const char* text, long failAt, Outcome& out, bool backEnd =
   sArmed = false;
 }
 
-// Classes with a property, a constructor and a destructor, inheritance, a function, loops, a
-// Select, a GoTo, a Try, strings and arrays: most of what the front end and the back end make.
+// Classes with a property, a constructor and a destructor, inheritance, functions (one with more
+// open jumps than a label list first holds), loops, a Select, a GoTo, a Try, strings and arrays:
+// most of what the front end and the back end make.
 const char kProgram[] =
     "Class Shape\n"
     "  Dim name As String\n"
@@ -116,6 +153,30 @@ const char kProgram[] =
     "Function Twice(x As Integer) As Integer\n"
     "  Return x * 2\n"
     "End Function\n"
+    "Function Grade(x As Integer) As Integer\n"
+    "  If x > 90 Then\n"
+    "    Return 0\n"
+    "  ElseIf x > 80 Then\n"
+    "    Return 1\n"
+    "  ElseIf x > 70 Then\n"
+    "    Return 2\n"
+    "  ElseIf x > 60 Then\n"
+    "    Return 3\n"
+    "  ElseIf x > 50 Then\n"
+    "    Return 4\n"
+    "  ElseIf x > 40 Then\n"
+    "    Return 5\n"
+    "  ElseIf x > 30 Then\n"
+    "    Return 6\n"
+    "  ElseIf x > 20 Then\n"
+    "    Return 7\n"
+    "  ElseIf x > 10 Then\n"
+    "    Return 8\n"
+    "  ElseIf x > 0 Then\n"
+    "    Return 9\n"
+    "  End If\n"
+    "  Return -1\n"
+    "End Function\n"
     "Dim s As Square\n"
     "Dim i, total As Integer\n"
     "Dim a(3) As String\n"
@@ -123,7 +184,7 @@ const char kProgram[] =
     "s.side = 1.5\n"
     "For i = 0 To 3\n"
     "  a(i) = \"x\" + s.name\n"
-    "  total = total + Twice(i)\n"
+    "  total = total + Twice(i) + Grade(i)\n"
     "Next\n"
     "Select Case total\n"
     "Case 12\n"
@@ -140,29 +201,51 @@ const char kProgram[] =
     "While total < 10\n"
     "  total = total + 1\n"
     "Wend\n";
-constexpr int kProgramLines = 46;
+constexpr int kProgramLines = 71;
 
-TEST(CompileMemory, EveryRefusedRequestOfTheFrontEndEndsTheCompileOrCostsNothing) {
+// For a debugger store: classes with inheritance, a function's frame and a main program, short, so
+// that the sanitizer build sweeps it in seconds.
+const char kDebugProgram[] =
+    "Class Shape\n"
+    "  Dim name As String\n"
+    "End Class\n"
+    "Class Square\n"
+    "  Inherits Shape\n"
+    "  Dim side As Double\n"
+    "End Class\n"
+    "Function Twice(x As Integer) As Integer\n"
+    "  Dim y As Integer\n"
+    "  y = x * 2\n"
+    "  Return y\n"
+    "End Function\n"
+    "Dim s As Square\n"
+    "s = New Square\n"
+    "s.side = Twice(3)\n";
+constexpr int kDebugProgramLines = 15;
+
+// The whole sweep, with or without a debugger store (its tables and line indexes then count as
+// part of what the compile makes).
+void SweepCompile(const char* program, int lines, bool debug) {
   Outcome reference;
-  CompileRefusing(kProgram, 0, reference);
+  CompileRefusing(program, 0, reference, debug);
   ASSERT_TRUE(reference.module) << "the program itself must compile";
   ASSERT_TRUE(reference.errors.codes.empty());
-  const std::string expected = Shape(reference.module);
-  Outcome frontEnd;
-  CompileRefusing(kProgram, 0, frontEnd, false);
-  ASSERT_TRUE(frontEnd.errors.codes.empty());
+  const std::string expected = Shape(reference.module) + (debug ? Symbols(reference.symbols) : "");
+  if (debug) ASSERT_NE(Symbols(reference.symbols).find("Square<Shape>:"), std::string::npos);
   const long requests = sRequests;
-  ASSERT_GT(requests, 1000);
+  ASSERT_GT(requests, 300);
 
   long failed = 0;
   for (long n = 1; n <= requests; ++n) {
     Outcome outcome;
-    CompileRefusing(kProgram, n, outcome);
+    CompileRefusing(program, n, outcome, debug);
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
     if (outcome.module) {
       // Nothing was lost: a refusal the compile got over gives the same code.
       EXPECT_TRUE(outcome.errors.codes.empty());
-      EXPECT_EQ(Shape(outcome.module), expected);
+      // Not EXPECT_EQ: a module's bytes make a report no one can read.
+      EXPECT_TRUE(Shape(outcome.module) + (debug ? Symbols(outcome.symbols) : "") == expected)
+          << "the code or the symbols differ";
       continue;
     }
     ++failed;
@@ -170,10 +253,91 @@ TEST(CompileMemory, EveryRefusedRequestOfTheFrontEndEndsTheCompileOrCostsNothing
     ASSERT_EQ(outcome.errors.codes.size(), 1u);
     EXPECT_EQ(outcome.errors.codes[0], int(kErrCodeBufferFull));
     EXPECT_GE(outcome.errors.lines[0], 0);
-    EXPECT_LT(outcome.errors.lines[0], kProgramLines);
+    EXPECT_LT(outcome.errors.lines[0], lines);
   }
   // Most requests matter: a sweep that refused nothing would show none failing.
   EXPECT_GT(failed, requests / 2);
+}
+
+TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
+  SweepCompile(kProgram, kProgramLines, false);
+}
+
+TEST(CompileMemory, EveryRefusedRequestOfACompileForADebuggerEndsItOrCostsNothing) {
+  SweepCompile(kDebugProgram, kDebugProgramLines, true);
+}
+
+// The only routine the link's table binds (as the unbound row): every call outside the module
+// reaches it.
+void Unbound() {}
+
+// Where a patched field leads: into the code, the data area, a literal's text or the table's
+// routine, as offsets, so that two links of one module compare.
+std::string Target(RunReadyCode* code, uintptr_t target) {
+  const uintptr_t base = uintptr_t(code->Memory().Address()), data = uintptr_t(code->Data());
+  if (target >= base && target < base + code->Code()->Length()) return "c" + std::to_string(target - base);
+  if (code->DataSize() > 0 && target >= data && target < data + uintptr_t(code->DataSize()))
+    return "d" + std::to_string(target - data);
+  for (unsigned long k = 0; k < code->Literals().size(); ++k)
+    if (target == uintptr_t(code->Literals()[k].Storage())) return "s" + std::to_string(k);
+  if (target == uintptr_t(&Unbound)) return "u";
+  return "";
+}
+
+// The linked block with every patched field replaced by where it leads (a call's field counts from
+// the end of the field, as does a stub's jump; an address is absolute).
+std::string Linked(RunReadyCode* code) {
+  Ref<FunctionBlock> block = code->Code();
+  const uintptr_t base = uintptr_t(code->Memory().Address());
+  std::string bytes(block->Buffer(), block->Length()), fields;
+  for (unsigned long i = 0; i < block->Imports().size(); ++i) {
+    const Import& im = block->Imports()[i];
+    uint32_t raw = 0;
+    memcpy(&raw, &bytes[im.offset], 4);
+    memset(&bytes[im.offset], 0, 4);
+    const uintptr_t relative = uintptr_t(uint32_t(base + im.offset + 4 + raw));
+    std::string to = im.type == Import::kImportCall ? Target(code, relative) : Target(code, raw);
+    if (to.empty() && im.type == Import::kImportFunctionAddress) to = "j" + Target(code, relative);
+    fields += std::to_string(int(im.type)) + "@" + std::to_string(im.offset) + ">" + (to.empty() ? "?" : to) + ";";
+  }
+  return bytes + "\n" + fields;
+}
+
+TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
+  Outcome compiled;
+  CompileRefusing(kProgram, 0, compiled);
+  ASSERT_TRUE(compiled.module);
+  RuntimeFunctionTable table;
+  table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound));
+
+  sRequests = 0;
+  sFailAt = 0;
+  sArmed = true;
+  RunReadyCode* reference = MiniLink(compiled.module, &table);
+  sArmed = false;
+  const long requests = sRequests;
+  ASSERT_TRUE(reference);
+  const std::string expected = Linked(reference);
+  delete reference;
+  ASSERT_EQ(expected.find('?', expected.rfind('\n')), std::string::npos) << "a field leads nowhere";
+  ASSERT_GT(requests, 10);
+
+  long refused = 0;
+  for (long n = 1; n <= requests; ++n) {
+    sRequests = 0;
+    sFailAt = n;
+    sArmed = true;
+    RunReadyCode* code = MiniLink(compiled.module, &table);
+    sArmed = false;
+    SCOPED_TRACE("link request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
+    if (!code) {
+      ++refused;
+      continue;
+    }
+    EXPECT_TRUE(Linked(code) == expected) << "the linked code differs";
+    delete code;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
