@@ -34,3 +34,13 @@ function(vq_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
+
+# vq_refusing_heap(name): the test's heap calls go through tests/support/RefusingHeap.cpp, which
+# can refuse any one request (-Wl,--wrap); the sanitizer's allocator then answers nil as well.
+function(vq_refusing_heap name)
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/RefusingHeap.cpp)
+  target_link_options(${name} PRIVATE -Wl,--wrap=malloc -Wl,--wrap=_Z18SmallBlockAllocatej
+    -Wl,--wrap=_ZnwjRKSt9nothrow_t -Wl,--wrap=_ZnajRKSt9nothrow_t)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1")
+endfunction()

@@ -10,36 +10,7 @@
 
 #include "foundation/TextEncodingUtil.h"
 #include "tests/engine/EngineFixture.h"
-
-namespace {
-
-bool sArmed = false;
-long sRequests = 0;  // counted while armed
-long sFailAt = 0;    // the request that fails; 0 for none
-
-bool Refuse() {
-  if (!sArmed) return false;
-  return ++sRequests == sFailAt;
-}
-
-}  // namespace
-
-extern "C" {
-void* __real_malloc(size_t n);
-void* __wrap_malloc(size_t n) { return Refuse() ? nullptr : __real_malloc(n); }
-// SmallBlockAllocate(size_t) and the nothrow forms of operator new and new[], by their link names
-// (32-bit size_t: the 'j' in them).
-void* __real__Z18SmallBlockAllocatej(size_t n);
-void* __wrap__Z18SmallBlockAllocatej(size_t n) { return Refuse() ? nullptr : __real__Z18SmallBlockAllocatej(n); }
-void* __real__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
-void* __wrap__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
-  return Refuse() ? nullptr : __real__ZnwjRKSt9nothrow_t(n, tag);
-}
-void* __real__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
-void* __wrap__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
-  return Refuse() ? nullptr : __real__ZnajRKSt9nothrow_t(n, tag);
-}
-}
+#include "tests/support/RefusingHeap.h"
 
 namespace {
 
@@ -81,7 +52,7 @@ class CompileMemory : public EngineTest {
   }
 
   // A fresh source (setting it drops any compiled code), then a Precompile with request failAt
-  // refused (0: none, and sRequests counts them).
+  // refused (0: none, and gRequestsSeen counts them).
   void PrecompileRefusing(long failAt) {
     string source(kProgram);
     source.SetEncoding(kEncodingUTF8);
@@ -89,11 +60,11 @@ class CompileMemory : public EngineTest {
     void (*precompile)(QUAVobjectStruct*) =
         reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Precompile"));
     ASSERT_NE(precompile, nullptr);
-    sRequests = 0;
-    sFailAt = failAt;
-    sArmed = true;
+    gRequestsSeen = 0;
+    gRefuseAt = failAt;
+    gRefuseArmed = true;
     precompile(mScript);
-    sArmed = false;
+    gRefuseArmed = false;
   }
 
   void Run() { reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Run"))(mScript); }
@@ -105,7 +76,7 @@ TEST_F(CompileMemory, ARefusedRequestIsCompilerError93OrNothingAndTheScriptRunsA
   PrecompileRefusing(0);
   ASSERT_TRUE(gCodes.empty());
   ASSERT_TRUE(InterpreterOf(mScript)->HasCompiledCode());
-  const long requests = sRequests;
+  const long requests = gRequestsSeen;
   ASSERT_GT(requests, 1000);
 
   // Every request would take minutes under the sanitizers (a run follows each compile): every

@@ -18,36 +18,7 @@
 #include "codegen/minilinker.h"
 #include "compiler/model/CompilerDelegate.h"
 #include "compiler/model/Intrinsics.h"
-
-namespace {
-
-bool sArmed = false;
-long sRequests = 0;  // counted while armed
-long sFailAt = 0;    // the request that fails; 0 for none
-
-bool Refuse() {
-  if (!sArmed) return false;
-  return ++sRequests == sFailAt;
-}
-
-}  // namespace
-
-extern "C" {
-void* __real_malloc(size_t n);
-void* __wrap_malloc(size_t n) { return Refuse() ? nullptr : __real_malloc(n); }
-// SmallBlockAllocate(size_t) and the nothrow forms of operator new and new[], by their link names
-// (32-bit size_t: the 'j' in them).
-void* __real__Z18SmallBlockAllocatej(size_t n);
-void* __wrap__Z18SmallBlockAllocatej(size_t n) { return Refuse() ? nullptr : __real__Z18SmallBlockAllocatej(n); }
-void* __real__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
-void* __wrap__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
-  return Refuse() ? nullptr : __real__ZnwjRKSt9nothrow_t(n, tag);
-}
-void* __real__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
-void* __wrap__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
-  return Refuse() ? nullptr : __real__ZnajRKSt9nothrow_t(n, tag);
-}
-}
+#include "tests/support/RefusingHeap.h"
 
 namespace {
 
@@ -120,11 +91,11 @@ void CompileRefusing(const char* text, long failAt, Outcome& out, bool debug = f
     ASSERT_TRUE(out.symbols);
     compiler.debuggerSymbols = out.symbols;
   }
-  sRequests = 0;
-  sFailAt = failAt;
-  sArmed = true;
+  gRequestsSeen = 0;
+  gRefuseAt = failAt;
+  gRefuseArmed = true;
   out.module = compiler.Compile(text);
-  sArmed = false;
+  gRefuseArmed = false;
 }
 
 // Classes with a property, a constructor and a destructor, inheritance, functions (one with more
@@ -232,7 +203,7 @@ void SweepCompile(const char* program, int lines, bool debug) {
   ASSERT_TRUE(reference.errors.codes.empty());
   const std::string expected = Shape(reference.module) + (debug ? Symbols(reference.symbols) : "");
   if (debug) ASSERT_NE(Symbols(reference.symbols).find("Square<Shape>:"), std::string::npos);
-  const long requests = sRequests;
+  const long requests = gRequestsSeen;
   ASSERT_GT(requests, 300);
 
   long failed = 0;
@@ -310,12 +281,12 @@ TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
   RuntimeFunctionTable table;
   table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound));
 
-  sRequests = 0;
-  sFailAt = 0;
-  sArmed = true;
+  gRequestsSeen = 0;
+  gRefuseAt = 0;
+  gRefuseArmed = true;
   RunReadyCode* reference = MiniLink(compiled.module, &table);
-  sArmed = false;
-  const long requests = sRequests;
+  gRefuseArmed = false;
+  const long requests = gRequestsSeen;
   ASSERT_TRUE(reference);
   const std::string expected = Linked(reference);
   delete reference;
@@ -324,11 +295,11 @@ TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
 
   long refused = 0;
   for (long n = 1; n <= requests; ++n) {
-    sRequests = 0;
-    sFailAt = n;
-    sArmed = true;
+    gRequestsSeen = 0;
+    gRefuseAt = n;
+    gRefuseArmed = true;
     RunReadyCode* code = MiniLink(compiled.module, &table);
-    sArmed = false;
+    gRefuseArmed = false;
     SCOPED_TRACE("link request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
     if (!code) {
       ++refused;

@@ -12,36 +12,7 @@
 #include "compiler/model/DeclarationTable.h"
 #include "compiler/model/SemBase.h"
 #include "tests/model/model_fixture.h"
-
-namespace {
-
-bool sArmed = false;
-long sRequests = 0;  // counted while armed
-long sFailAt = 0;    // the request that fails; 0 for none
-
-bool Refuse() {
-  if (!sArmed) return false;
-  return ++sRequests == sFailAt;
-}
-
-}  // namespace
-
-// malloc, SmallBlockAllocate(size_t) and the nothrow forms of operator new and new[], by their
-// link names (32-bit size_t: the 'j' in them).
-extern "C" {
-void* __real_malloc(size_t n);
-void* __wrap_malloc(size_t n) { return Refuse() ? nullptr : __real_malloc(n); }
-void* __real__Z18SmallBlockAllocatej(size_t n);
-void* __wrap__Z18SmallBlockAllocatej(size_t n) { return Refuse() ? nullptr : __real__Z18SmallBlockAllocatej(n); }
-void* __real__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
-void* __wrap__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
-  return Refuse() ? nullptr : __real__ZnwjRKSt9nothrow_t(n, tag);
-}
-void* __real__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
-void* __wrap__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
-  return Refuse() ? nullptr : __real__ZnajRKSt9nothrow_t(n, tag);
-}
-}
+#include "tests/support/RefusingHeap.h"
 
 namespace {
 
@@ -134,11 +105,11 @@ class ModelMemoryTest : public ContextTest {
     errors = RecordingDelegate();
     context->delegate = &errors;
     SetCurrentLine(kLine);
-    sRequests = 0;
-    sFailAt = failAt;
-    sArmed = true;
+    gRequestsSeen = 0;
+    gRefuseAt = failAt;
+    gRefuseArmed = true;
     bool usable = op.run(context);
-    sArmed = false;
+    gRefuseArmed = false;
     return usable;
   }
 
@@ -150,7 +121,7 @@ TEST_F(ModelMemoryTest, ARefusedRequestFailsTheCompileWithError93AndTheRecordSti
     SCOPED_TRACE(op.what);
     ASSERT_TRUE(RunRefusing(op, 0));
     EXPECT_TRUE(errors.codes.empty());
-    const long requests = sRequests;
+    const long requests = gRequestsSeen;
     ASSERT_GT(requests, 0);
     int reported = 0;
     for (long n = 1; n <= requests; ++n) {

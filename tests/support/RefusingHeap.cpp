@@ -1,0 +1,30 @@
+#include "tests/support/RefusingHeap.h"
+
+#include <stddef.h>
+
+#include <new>
+
+bool gRefuseArmed = false;
+long gRequestsSeen = 0;
+long gRefuseAt = 0;
+
+static bool Refuse() {
+  if (!gRefuseArmed) return false;
+  return ++gRequestsSeen == gRefuseAt;
+}
+
+// By their link names (32-bit size_t: the 'j' in them).
+extern "C" {
+void* __real_malloc(size_t n);
+void* __wrap_malloc(size_t n) { return Refuse() ? nullptr : __real_malloc(n); }
+void* __real__Z18SmallBlockAllocatej(size_t n);
+void* __wrap__Z18SmallBlockAllocatej(size_t n) { return Refuse() ? nullptr : __real__Z18SmallBlockAllocatej(n); }
+void* __real__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
+void* __wrap__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
+  return Refuse() ? nullptr : __real__ZnwjRKSt9nothrow_t(n, tag);
+}
+void* __real__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
+void* __wrap__ZnajRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
+  return Refuse() ? nullptr : __real__ZnajRKSt9nothrow_t(n, tag);
+}
+}
