@@ -350,6 +350,15 @@ __attribute__((noinline)) void RaiseLostResult() {
   if (auto raise = reinterpret_cast<Raise>(FindPluginSymbol("RaiseOutOfMemoryException"))) raise();
 }
 
+// What a lost result gives back: the pieces it had.
+void Discard(stringStorage* s) { stringStorage::Release(s); }
+
+void Discard(RuntimeArrayObject* a) {
+  typedef void (*Unlock)(RuntimeArrayObject*);
+  if (!a) return;
+  if (auto unlock = reinterpret_cast<Unlock>(FindPluginSymbol("RuntimeUnlockArray"))) unlock(a);
+}
+
 // The entry of a built-in with a String or array result: the body's result, or nil and one
 // OutOfMemoryException when a piece of it could not be made. Other results pass straight through.
 template <class Signature, Signature F>
@@ -360,33 +369,15 @@ struct Checked<R (*)(A...), F> {
   static void* Entry() { return reinterpret_cast<void*>(F); }
 };
 
-template <class... A, stringStorage* (*F)(A...)>
-struct Checked<stringStorage* (*)(A...), F> {
-  __attribute__((noinline)) static stringStorage* Call(A... arguments) {
+// A pointer result: a String or an array, the only kinds Discard takes back.
+template <class R, class... A, R* (*F)(A...)>
+struct Checked<R* (*)(A...), F> {
+  __attribute__((noinline)) static R* Call(A... arguments) {
     sResultLost = false;
-    stringStorage* result = F(arguments...);
+    R* result = F(arguments...);
     if (!sResultLost) return result;
     sResultLost = false;
-    stringStorage::Release(result);
-    RaiseLostResult();
-    return nullptr;
-  }
-  static void* Entry() { return reinterpret_cast<void*>(&Call); }
-};
-
-void ReleaseArray(RuntimeArrayObject* a) {
-  typedef void (*Unlock)(RuntimeArrayObject*);
-  if (auto unlock = reinterpret_cast<Unlock>(FindPluginSymbol("RuntimeUnlockArray"))) unlock(a);
-}
-
-template <class... A, RuntimeArrayObject* (*F)(A...)>
-struct Checked<RuntimeArrayObject* (*)(A...), F> {
-  __attribute__((noinline)) static RuntimeArrayObject* Call(A... arguments) {
-    sResultLost = false;
-    RuntimeArrayObject* result = F(arguments...);
-    if (!sResultLost) return result;
-    sResultLost = false;
-    if (result) ReleaseArray(result);
+    Discard(result);
     RaiseLostResult();
     return nullptr;
   }
