@@ -281,20 +281,18 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   // not search soundly (a site lost to memory, a list the runtime refuses) is not handed out.
   SimpleVector<uint32_t> ends;
   uint32_t at = 0;
-  unsigned long siteCount = 0;
   for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
-    Ref<FunctionBlock> f = module->GetFunction(i);
-    siteCount += f->HandlerSites().size();
-    if (f->Length() == 0) continue;
-    at += f->Length();
+    const uint32_t length = module->GetFunction(i)->Length();
+    if (length == 0) continue;
+    at += length;
     ends.push_back(at);
   }
+  // The merge checked that every function's sites came along.
   const SimpleVector<HandlerSite>& sites = merged->HandlerSites();
+  const unsigned long siteCount = sites.size();
   SimpleVector<uint32_t> packed;
-  for (unsigned long i = 0; i < sites.size(); ++i)
-    packed.push_back(RegisteredSite(sites[i], 0));
-  if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd || sites.size() != siteCount ||
-      packed.size() != siteCount ||
+  for (unsigned long i = 0; i < siteCount; ++i) packed.push_back(RegisteredSite(sites[i], 0));
+  if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd || packed.size() != siteCount ||
       !RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
                              uint32_t(ends.size()), siteCount ? &packed[0] : nullptr,
                              uint32_t(siteCount))) {

@@ -480,7 +480,10 @@ void LockTwo(void* newValue, void* oldValue) {
   ++gSeen.calls;
 }
 
+// Binds the C routines and starts the case from a fresh record, watching nothing.
 void Bind(Program& p) {
+  gSeen = Recorded();
+  gWatched = nullptr;
   p.patcher.symbols = {
       {"MixedC", (void*)&MixedC},
       {"SingleC", (void*)&SingleC},
@@ -505,8 +508,6 @@ void Bind(Program& p) {
 // routine gets (new, old) and b holds, during the call and after it, the new value or nil.
 void RunSwapLocks(Program& p, bool target) {
   Bind(p);
-  gSeen = Recorded();
-  gWatched = nullptr;
   TacBuilder& t = p.t;
   t.BeginMethod("f");
   TacAddr const* a = t.Local(ObjectType);
@@ -527,7 +528,6 @@ void RunSwapLocks(Program& p, bool target) {
   EXPECT_EQ((void*)0x1000, gSeen.p);
   EXPECT_EQ((void*)0x2000, gSeen.q);
   EXPECT_EQ(expected, gSeen.j) << "b during the call";
-  gWatched = nullptr;
 }
 
 struct RunCase {
@@ -807,8 +807,6 @@ const RunCase kRunCases[] = {
     {"Unlock clears the variable before its routine runs, then calls it with the old value",
      [](Program& p) {
        Bind(p);
-       gSeen = Recorded();
-       gWatched = nullptr;
        TacBuilder& t = p.t;
        t.BeginMethod("f");
        TacAddr const* s = t.Local(StringType);
@@ -831,7 +829,6 @@ const RunCase kRunCases[] = {
        EXPECT_EQ(2, gSeen.calls);
        EXPECT_EQ((void*)0x5000, gSeen.p);
        EXPECT_EQ(0, gSeen.j) << "the variable still held the released value during the call";
-       gWatched = nullptr;
      }},
     {"SwapLocks passes (new, old); its target (c is b) holds the new value before the call",
      [](Program& p) { RunSwapLocks(p, true); }},
@@ -884,7 +881,6 @@ const RunCase kRunCases[] = {
     {"FuncPtr and CallPtr, a String literal argument, PowD and an intrinsic",
      [](Program& p) {
        Bind(p);
-       gSeen = Recorded();
        TacBuilder& t = p.t;
        t.BeginMethod("f");
        TacAddr const* fp = t.Local(IntegerType);

@@ -148,6 +148,17 @@ run_program() {  # name count
   fi
 }
 
+# The next case Sub: d filler statements, then those the pattern command sets in pat.
+add_case() {  # context d pattern-command...
+  local context=$1 d=$2
+  shift 2
+  n=$((n + 1))
+  pads $d
+  "$@"
+  body+="    $pat"$'\n'
+  case_sub $context $n
+}
+
 for context in try method nested; do
   for kind in "${kinds[@]}" offsets; do
     for m in "${markers[@]}"; do
@@ -158,21 +169,13 @@ for context in try method nested; do
         if [ "$kind" = offsets ]; then
           for ((c = 0; c < offset_cases; c++)); do
             for ((d = 0; d <= max_distance; d++)); do
-              n=$((n + 1))
-              pads $d
-              offset_pattern $c "${jumps[$((d % ${#jumps[@]}))]}" $m
-              body+="    $pat"$'\n'
-              case_sub $context $n
+              add_case $context $d offset_pattern $c "${jumps[$((d % ${#jumps[@]}))]}" $m
             done
           done
         else
           for j in "${jumps[@]}"; do
             for ((d = 0; d <= max_distance; d++)); do
-              n=$((n + 1))
-              pads $d
-              pattern $kind "$j" $m
-              body+="    $pat"$'\n'
-              case_sub $context $n
+              add_case $context $d pattern $kind "$j" $m
             done
           done
         fi
