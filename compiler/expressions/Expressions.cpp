@@ -539,12 +539,7 @@ Ref<SemBase> ObjectBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right
 
 static void AppendGroup(MethodCandidates& into, MethodCandidates const& group) {
   if (!group) return;
-  if (!into) into.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>);
-  if (!into) {
-    CompileMemoryRefused();
-    into.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>);
-    if (!into) return;
-  }
+  if (!into && !Bound(into, [] { return new (std::nothrow) SimpleVector<FunctionDeclaration*>; })) return;
   for (unsigned int i = 0; i < group->size(); ++i) PushedBack(*into, (*group)[i]);
 }
 

@@ -119,12 +119,7 @@ Ref<SimpleVector<FunctionDeclaration*> > FunctionDeclarationListOwner::LookupMet
   SimpleVector<int> const& members = *groups[group];
   if (members.size() == 0) return result;
   // Bound even when no method passes: the handle says the name exists, the size how many fit.
-  result.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>());
-  if (!result) {
-    CompileMemoryRefused();
-    result.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>());
-    if (!result) return result;
-  }
+  if (!Bound(result, [] { return new (std::nothrow) SimpleVector<FunctionDeclaration*>(); })) return result;
   for (uint32_t i = 0; i < members.size(); ++i) {
     FunctionDeclaration* method = methods[members[i]];
     if (FilterKeeps(method, filter)) PushedBack(*result, method);

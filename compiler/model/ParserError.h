@@ -54,6 +54,17 @@ auto Retried(F make) -> decltype(make()) {
   return record;
 }
 
+// Binds a new record from make to handle, asking once more after a refusal (of the record or of
+// the handle's own); false when the heap refused twice.
+template <class Handle, class F>
+bool Bound(Handle& handle, F make) {
+  handle.BindNewObject(make());
+  if (handle) return true;
+  CompileMemoryRefused();
+  handle.BindNewObject(make());
+  return static_cast<bool>(handle);
+}
+
 template <class T>
 struct NotDeduced {
   typedef T type;

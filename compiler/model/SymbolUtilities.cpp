@@ -86,13 +86,9 @@ void SymbolTable::AddToIndex(SymbolID const& id, uint32_t hash) {
 }
 
 void SymbolTable::ResizeIndex(int n) {
-  SymbolID* grown = new (std::nothrow) SymbolID[n];
-  if (!grown) {
-    CompileMemoryRefused();
-    grown = new (std::nothrow) SymbolID[n];
-    // The old index still has a free slot for every symbol stored so far: it is at most half full.
-    if (!grown) return;
-  }
+  SymbolID* grown = Retried([n] { return new (std::nothrow) SymbolID[n]; });
+  // The old index still has a free slot for every symbol stored so far: it is at most half full.
+  if (!grown) return;
   delete[] index;
   indexSize = n;
   index = grown;
@@ -106,12 +102,8 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type) {
 }
 
 SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, bool finalizationAllowed) {
-  SymbolTableEntry* entry = new (std::nothrow) SymbolTableEntry;
-  if (!entry) {
-    CompileMemoryRefused();
-    entry = new (std::nothrow) SymbolTableEntry;
-    if (!entry) return SymbolID();
-  }
+  SymbolTableEntry* entry = Retried([] { return new (std::nothrow) SymbolTableEntry; });
+  if (!entry) return SymbolID();
   entry->name = name;
   entry->addr.type = type;
 
