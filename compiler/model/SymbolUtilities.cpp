@@ -250,8 +250,9 @@ unsigned long NewSymTable(StorageClass storageClass, string scopeName) {
   if (!table || !table->Usable()) {
     CompileMemoryRefused();
     table.BindNewObject(new (std::nothrow) SymbolTable);
-    // Lost twice: the scope shares the open table; the compile fails anyway.
-    if (!table || !table->Usable()) table = gContext->currentSymbolTable;
+    // Lost twice (the compile fails anyway): a table without its index still answers, and without
+    // a table at all the scope shares the open one, which must not become its own parent.
+    if (!table) return gContext->symbolTables->AddTable(gContext->currentSymbolTable);
   }
   unsigned long n = gContext->symbolTables->AddTable(table);
   table->SetParent(gContext->currentSymbolTable);

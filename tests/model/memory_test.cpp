@@ -116,6 +116,14 @@ class ModelMemoryTest : public ContextTest {
   RecordingDelegate errors;
 };
 
+// True when the parents of the open scope end, within a depth no test reaches.
+bool ScopesEnd(SrcContext* c) {
+  int depth = 0;
+  for (Ref<SymbolTable> t = c->currentSymbolTable; t; t = t->GetParent())
+    if (++depth > 100) return false;
+  return true;
+}
+
 TEST_F(ModelMemoryTest, ARefusedRequestFailsTheCompileWithError93AndTheRecordStillComes) {
   for (Operation const& op : kOperations) {
     SCOPED_TRACE(op.what);
@@ -139,6 +147,24 @@ TEST_F(ModelMemoryTest, ARefusedRequestFailsTheCompileWithError93AndTheRecordSti
     // The record itself is among the requests: its refusal is always reported.
     EXPECT_GT(reported, 0);
   }
+}
+
+// A scope whose table the heap refuses twice (the request and its retry) still leaves a chain of
+// scopes that ends: a name that is nowhere is looked up and not found.
+TEST_F(ModelMemoryTest, AScopeRefusedTwiceLeavesTheScopesWhole) {
+  Operation const scope = {"a scope", [](SrcContext*) { return NewSymTable(LocalStorage, kScope) > 0; }};
+  ASSERT_TRUE(RunRefusing(scope, 0));
+  const long requests = gRequestsSeen;
+  gRefuseRun = 2;
+  for (long n = 1; n <= requests; ++n) {
+    SCOPED_TRACE("requests " + std::to_string(n) + " and " + std::to_string(n + 1) + " refused");
+    RunRefusing(scope, n);
+    ASSERT_TRUE(ScopesEnd(context));
+    Ref<SymbolTable> table;
+    SymbolID id;
+    EXPECT_FALSE(context->currentSymbolTable->Lookup(string("nowhere"), &table, &id));
+  }
+  gRefuseRun = 1;
 }
 
 }  // namespace

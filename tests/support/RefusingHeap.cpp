@@ -7,10 +7,12 @@
 bool gRefuseArmed = false;
 long gRequestsSeen = 0;
 long gRefuseAt = 0;
+long gRefuseRun = 1;
 
 static bool Refuse() {
   if (!gRefuseArmed) return false;
-  return ++gRequestsSeen == gRefuseAt;
+  ++gRequestsSeen;
+  return gRefuseAt > 0 && gRequestsSeen >= gRefuseAt && gRequestsSeen < gRefuseAt + gRefuseRun;
 }
 
 // By their link names (32-bit size_t: the 'j' in them).
