@@ -29,10 +29,14 @@ constexpr int32_t kInlineDimensions = 8;          // deeper Redims take their bo
 
 void FailArrayAllocation(int32_t n) { sFailingAllocation = n; }
 
-// Set while DisposeArray releases the elements: an element's destructor may lock the array and
-// unlock it again, which must not start a second disposal. The word follows the upper bounds in
-// the record, where generated code never looks.
-enum ArrayPhase : int32_t { kArrayAlive = 0, kArrayDisposing };
+// Where an array is on its way out. The word follows the upper bounds in the record, where
+// generated code never looks.
+enum ArrayPhase : int32_t {
+  kArrayAlive = 0,   // a count that comes to 0 disposes it
+  kArrayDisposing,   // its elements are being released, count 0 on entry: a lock counts (an
+                     // element's destructor may take the array back), a drop back to 0 starts
+                     // no second disposal; the one under way decides when the array goes
+};
 
 static int32_t& PhaseOf(RuntimeArrayObject* a) { return ArrayUpperBounds(a)[a->dimensionCount]; }
 
@@ -634,13 +638,13 @@ void DisposeArray(RuntimeArrayObject* a) {
   void const* destructor = a->methods->slots[kArraySlotArrayDestructor];
   if (destructor) {
     PhaseOf(a) = kArrayDisposing;
-    // Again while elements stored during the release (by a destructor that took and let go of the
-    // array) would go with the record.
+    // Disposing: release the elements; again while elements stored during the release (by a
+    // destructor that took and let go of the array) would go with the record.
     do reinterpret_cast<DestructorSlot>(const_cast<void*>(destructor))(a);
     while (a->buffer && a->referenceCount == 0);
+    // Alive again, empty (the destructor left every dimension at -1). Kept by an element's
+    // destructor: it lives on and goes when its count comes to 0 again. Not kept: freed below.
     PhaseOf(a) = kArrayAlive;
-    // An element's destructor took the array: it lives on, empty (the destructor left every
-    // dimension at -1), and goes when its count comes to 0 again.
     if (a->referenceCount > 0) return;
   }
   // The monitor hears of the record after it is freed, so it is told a number, not a record.

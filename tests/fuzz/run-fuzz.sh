@@ -4,7 +4,9 @@
 # The corpus starts from every .vqs of the tree and tests/fuzz/seeds/; it grows in
 # build/fuzz/corpus-TARGET. Crashes land in build/fuzz/findings/. Longer runs: give more seconds,
 # e.g. run-fuzz.sh compile 3600 -jobs=8 -workers=8 (the workers log to fuzz-N.log in the current folder).
-# An input slower than VQ_FUZZ_TIMEOUT seconds (default 1) is a finding.
+# An input slower than VQ_FUZZ_TIMEOUT seconds is a finding. The default, 5, is what the tree's slowest
+# seeds need in this build with room to spare (the 3,000 chained calls of the import-limit script
+# take about 2 s), so no job ends at one of its own seeds.
 set -euo pipefail
 target=${1:?target: compile or run} seconds=${2:?seconds}
 shift 2
@@ -51,7 +53,7 @@ fi
 log=$out/fuzz-$target.log
 set +e
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$out/tests/fuzz/fuzz_$target" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" -timeout="${VQ_FUZZ_TIMEOUT:-1}" -rss_limit_mb=2048 \
+  "$out/tests/fuzz/fuzz_$target" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" -timeout="${VQ_FUZZ_TIMEOUT:-5}" -rss_limit_mb=2048 \
   -max_len=65536 -artifact_prefix="$out/findings/" -print_final_stats=1 "$@" 2>"$log"
 status=$?
 set -e
