@@ -83,6 +83,26 @@ bool SitesFit(uint8_t const* base, uint32_t const* ends, uint32_t count, uint32_
   return true;
 }
 
+// The first handler block from the site at index first up to the end of the function holding
+// offset, or nil. Blocks of Try statements begun after the offset are not the offset's.
+uint8_t const* FirstHandler(CodeBlock const& b, uint32_t first, uint32_t offset) {
+  uint32_t const functionEnd = b.ends[FirstAbove(b.ends, b.count, offset)];
+  // Sites order as their offsets do, whatever their kinds.
+  uint32_t const last = FirstAbove(b.sites, b.siteCount, (functionEnd << kSiteKindBits) - 1);
+  int depth = 0;
+  for (uint32_t i = first; i < last; ++i) {
+    uint32_t const kind = b.sites[i] & kSiteKindMask;
+    if (kind == kSiteHandlerBlock) {
+      if (depth == 0) return b.base + (b.sites[i] >> kSiteKindBits);
+    } else if (kind == kSiteTryBegin) {
+      depth++;
+    } else if (depth > 0) {
+      depth--;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 GeneratedHandlerAnswer gHandlerAnswers[1u << kHandlerAnswerBits];
@@ -146,40 +166,23 @@ uint8_t const* GeneratedFunctionEnd(uint8_t const* address) {
   return b->base + b->ends[FirstAbove(b->ends, b->count, uint32_t(address - b->base))];
 }
 
-bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites) {
-  CodeBlock const* b = BlockHolding(address);
-  if (!b) return false;
-  uint32_t const offset = uint32_t(address - b->base);
-  uint32_t const functionEnd = b->ends[FirstAbove(b->ends, b->count, offset)];
-  // Sites order as their offsets do, whatever their kinds.
-  uint32_t const first =
-      offset == 0 ? 0 : FirstAbove(b->sites, b->siteCount, (offset << kSiteKindBits) - 1);
-  uint32_t const last = FirstAbove(b->sites, b->siteCount, (functionEnd << kSiteKindBits) - 1);
-  *sites = GeneratedSites{b->base, b->sites + first, b->sites + last};
-  return true;
-}
-
 __attribute__((noinline)) GeneratedHandlerAnswer const& AnswerGeneratedHandler(
     uint8_t const* address) {
   GeneratedHandlerAnswer answer{address, nullptr, false};
-  GeneratedSites sites;
-  if (FindGeneratedSites(address, &sites)) {
+  if (CodeBlock const* b = BlockHolding(address)) {
     answer.generated = true;
-    // Blocks of Try statements begun after the address are not the address's.
-    int depth = 0;
-    for (uint32_t const* s = sites.begin; s != sites.end; ++s) {
-      uint32_t const kind = *s & kSiteKindMask;
-      if (kind == kSiteHandlerBlock) {
-        if (depth == 0) {
-          answer.block = sites.base + (*s >> kSiteKindBits);
-          break;
-        }
-      } else if (kind == kSiteTryBegin) {
-        depth++;
-      } else if (depth > 0) {
-        depth--;
-      }
-    }
+    uint32_t const offset = uint32_t(address - b->base);
+    uint32_t const first =
+        offset == 0 ? 0 : FirstAbove(b->sites, b->siteCount, (offset << kSiteKindBits) - 1);
+    // No executed call ends at a resume point (normal flow jumps over its block), so a return word
+    // that is one was written there by the walk: the frame is on its way back to that block. The
+    // block after the resume point would be the wrong handler. No site lies inside a block, so
+    // the block's own site is the last before the address.
+    uint32_t const resumed = (offset - kHandlerResumeOffset) << kSiteKindBits | kSiteHandlerBlock;
+    if (offset >= uint32_t(kHandlerResumeOffset) && first > 0 && b->sites[first - 1] == resumed)
+      answer.block = address - kHandlerResumeOffset;
+    else
+      answer.block = FirstHandler(*b, first, offset);
   }
   return gHandlerAnswers[HandlerAnswerSlot(address)] = answer;
 }

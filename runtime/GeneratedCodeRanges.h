@@ -39,15 +39,6 @@ enum GeneratedSiteKind : uint32_t {
 constexpr uint32_t kSiteKindBits = 2;
 constexpr uint32_t kSiteKindMask = (1u << kSiteKindBits) - 1;
 
-// The sites of the registered function holding an address, from the address to the function's
-// end, in code order; false when no registered function holds it.
-struct GeneratedSites {
-  uint8_t const* base;   // the block's base, which the offsets count from
-  uint32_t const* begin;
-  uint32_t const* end;
-};
-bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites);
-
 // The handler search's answer for a return address, kept for the last addresses asked about, since
 // a raise walks the same few return addresses again and again (each catch-all on the way re-raises
 // from the same call). Registering or forgetting a block empties it; an empty entry, at address
@@ -62,7 +53,8 @@ constexpr uint32_t kHandlerAnswerBits = 8;   // room for far more return address
 extern GeneratedHandlerAnswer gHandlerAnswers[1u << kHandlerAnswerBits];
 
 // The search of the sites from the address, its answer stored; out of line, as it runs once for
-// each return address.
+// each return address. A handler block's resume point answers that block: a frame whose return
+// word is one is on its way back to it.
 GeneratedHandlerAnswer const& AnswerGeneratedHandler(uint8_t const* address);
 
 inline uint32_t HandlerAnswerSlot(uint8_t const* address) {

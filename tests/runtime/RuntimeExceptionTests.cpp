@@ -164,11 +164,24 @@ TEST(HandlerScan, InAGeneratedFunctionTheScanStartsAtTheAddress) {
       {56, -1},
       {58, 58},   // the next function's own block
       {59, -1},
+      // A resume point is a frame on its way back to its own block, inside a Try or not.
+      {9 + 13, 9},
+      {9 + 12, 37},
+      {9 + 14, 37},
+      {37 + 13, 37},
+      {58 + 13, 58},
   };
   for (Case const& k : cases) {
     uint8_t const* found = FindHandlerSwitchBlock(code.data() + k.start);
     EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.start;
   }
+}
+
+TEST(HandlerScan, ResumePointsOfCodeThatIsNotRegisteredAreNotRead) {
+  // Only the byte scan: from a resume point it goes on to the next block, or to the epilogue.
+  Listing const code = Join({kBlock, kBlock, kPopEbpReturn, kBlock});
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + 13), code.data() + 19);
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + 19 + 13), nullptr);
 }
 
 TEST(HandlerScan, SitesThatDisagreeWithTheCodeAreRefused) {
@@ -215,9 +228,10 @@ TEST(HandlerScan, AnswersKeptForReturnAddressesStayTheCodesOwn) {
     ASSERT_TRUE(registered.Registered());
     for (int pass = 0; pass < 2; ++pass) {
       for (int q = 0; q < int(code.size()); ++q) {
-        // The first block starting at or after q.
+        // The first block starting at or after q, or the block whose resume point q is.
         int const next = q <= 4 ? 4 : ((q - 4 + kStride - 1) / kStride) * kStride + 4;
-        int const expected = next < kBlocks * kStride ? next : -1;
+        bool const resume = q > 4 && (q - 4) % kStride == kHandlerResumeOffset;
+        int const expected = resume ? q - kHandlerResumeOffset : next < kBlocks * kStride ? next : -1;
         uint8_t const* found = FindHandlerSwitchBlock(code.data() + q);
         ASSERT_EQ(found ? int(found - code.data()) : -1, expected) << "pass " << pass << ", " << q;
       }
@@ -742,6 +756,49 @@ TEST_F(Walk, RaisesInsideRuntimeRoutinesReachTheGeneratedCallersHandler) {
   ASSERT_NE(gMade, nullptr);
   RuntimeUnlockObject(gMade);
   RuntimeUnlockObject(o);
+}
+
+// A destructor that releases an object whose destructor raises, then raises itself: its second
+// exception meets the frame of the release the first one cut short, on its way back to a handler.
+RuntimeObject* gReleasedFirst;
+void ReleaseThenRaise(RuntimeObject*) {
+  RuntimeUnlockObject(gReleasedFirst);
+  RaiseOutOfBoundsException();
+}
+
+TEST_F(Walk, AFrameOnItsWayBackToAHandlerTakesTheNextExceptionThere) {
+  RuntimeClass* raises = records.Make(nullptr);
+  raises->destructor = RaisingDestructor;
+  RuntimeClass* releases = records.Make(nullptr);
+  releases->destructor = ReleaseThenRaise;
+  gReleasedFirst = RuntimeNewObject(raises);
+  RuntimeObject* outer = RuntimeNewObject(releases);
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  f.Call(Fn(RuntimeUnlockObject), {Imm(outer)});
+  f.SetResult(0);
+  f.JumpToEnd();
+  f.HandlerBlock(-8, f.EndLabel());   // the handler after the release: both exceptions go here
+  f.Call(Fn(RecordCaught), {Local(-8)});
+  f.SetResult(1);
+  f.JumpToEnd();
+  // The block after the first one's resume point, which the release's frame does not return to.
+  f.HandlerBlock(-12, f.EndLabel());
+  f.Call(Fn(RecordCaught), {Local(-12)});
+  f.SetResult(2);
+  f.End();
+  uint32_t const end = uint32_t(code.Emitted().size());
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  RegisteredCode ranges(code.Address(f.Entry()), {end}, code.Sites());
+  ASSERT_TRUE(ranges.Registered());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  // The variable holds the last exception; the first was released when it took the second.
+  ASSERT_EQ(gCaught.size(), 1u);
+  EXPECT_EQ(RuntimeClassOf(gCaught[0].exception), mOutOfBounds);
+  EXPECT_EQ(gCaught[0].count, 1);
+  EXPECT_EQ(gObserved.monitored.size(), 2u);
+  EXPECT_TRUE(gObserved.unhandled.empty());
 }
 
 // ---- Raisers without their class ----------------------------------------------------------------
