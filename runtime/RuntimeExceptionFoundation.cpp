@@ -77,25 +77,34 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
   return answer.generated ? answer.block : ScanToEpilogue(p);
 }
 
+// The frame of the caller of the routine whose frame this is, or 0 when the walk ends there: a
+// saved frame pointer that does not climb, or climbs past the run's entry (or, without an entry
+// mark, farther than a frame can be).
+__attribute__((always_inline, no_sanitize("address"))) static inline uintptr_t CallerFrame(
+    uintptr_t frame, uintptr_t mark) {
+  uintptr_t const next = *reinterpret_cast<uintptr_t const volatile*>(frame);
+  if (next <= frame) return 0;
+  if (mark != 0 ? next > mark : next - frame > kMaxFrameDistance) return 0;
+  return next;
+}
+
 // Reads and writes raw stack words of other frames, which the sanitizer must not judge.
 __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExceptionHandler(
     RuntimeObject* e) {
   uintptr_t const mark = reinterpret_cast<uintptr_t>(sEntryFrameMark);
-  uintptr_t const own = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  uintptr_t frame = own;
+  // This routine returns into RuntimeRaiseException or RuntimeReraiseException, which hold no
+  // handler: the search starts at their return.
+  uintptr_t frame = CallerFrame(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), mark);
   while (frame != 0) {
-    // The caller's frame is tested before this frame's return address is scanned: a frame that
+    // The caller's frame is tested before this frame's return address is searched: a frame that
     // ends the walk is never searched.
-    uintptr_t const next = *reinterpret_cast<uintptr_t const volatile*>(frame);
-    if (next <= frame) break;
-    if (mark != 0 ? next > mark : next - frame > kMaxFrameDistance) break;
+    uintptr_t const next = CallerFrame(frame, mark);
+    if (next == 0) break;
     // A frame whose return an earlier raise replaced is still on its way back to that handler
     // (a release going on to its next element, a clean-up going on to its re-raise): the search
     // answers a resume point with its own block, so what its routines raise goes there too.
     uintptr_t const returnAddress = *reinterpret_cast<uintptr_t const volatile*>(frame + 4);
-    // This frame returns into RuntimeRaiseException or RuntimeReraiseException, which hold no
-    // handler: their scan would only meet their epilogue.
-    if (returnAddress != 0 && frame != own) {
+    if (returnAddress != 0) {
       uint8_t const* block = FindHandlerSwitchBlock(reinterpret_cast<uint8_t const*>(returnAddress));
       if (block) {
         int16_t const offset =
@@ -111,8 +120,8 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
           held = *variable;
           *variable = e;
         }
-        uintptr_t const resume = reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
-        *reinterpret_cast<uintptr_t volatile*>(frame + 4) = resume;
+        *reinterpret_cast<uintptr_t volatile*>(frame + 4) =
+            reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
         // Last, as its destructor may run script code.
         if (held) RuntimeUnlockObject(held);
         return;
