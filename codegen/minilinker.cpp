@@ -37,11 +37,8 @@ struct StubJump {
 
 }  // namespace
 
-uint32_t RegisteredSite(const HandlerSite& site, uint32_t base) {
-  uint32_t kind = kSiteHandlerBlock;
-  if (site.kind == HandlerSite::kTryBegin) kind = kSiteTryBegin;
-  else if (site.kind == HandlerSite::kTryEnd) kind = kSiteTryEnd;
-  return (base + uint32_t(site.offset)) << kSiteKindBits | kind;
+uint32_t RegisteredSite(const HandlerSite& site) {
+  return uint32_t(site.offset) << kSiteKindBits | site.kind;
 }
 
 void SetRunBracket(RunBracket* bracket) { sRunBracket = bracket; }
@@ -291,7 +288,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   const SimpleVector<HandlerSite>& sites = merged->HandlerSites();
   const unsigned long siteCount = sites.size();
   SimpleVector<uint32_t> packed;
-  for (unsigned long i = 0; i < siteCount; ++i) packed.push_back(RegisteredSite(sites[i], 0));
+  for (unsigned long i = 0; i < siteCount; ++i) packed.push_back(RegisteredSite(sites[i]));
   if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd || packed.size() != siteCount ||
       !RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
                              uint32_t(ends.size()), siteCount ? &packed[0] : nullptr,

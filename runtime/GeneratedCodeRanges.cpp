@@ -67,17 +67,16 @@ uint32_t CodeWord(uint8_t const* p) {
 // of whoever made it; refusing it keeps the search from resuming where no block is.
 bool SitesFit(uint8_t const* base, uint32_t const* ends, uint32_t count, uint32_t const* sites,
               uint32_t siteCount) {
-  static uint32_t const kMarkers[] = {kHandlerBlockMarker, kTryBeginMarker, kTryEndMarker};
-  static uint32_t const kSizes[] = {kHandlerBlockSize, kTryMarkerSize, kTryMarkerSize};
   uint32_t f = 0;
   for (uint32_t i = 0; i < siteCount; ++i) {
     if (i > 0 && sites[i] >> kSiteKindBits <= sites[i - 1] >> kSiteKindBits) return false;
     uint32_t const kind = sites[i] & kSiteKindMask;
     uint32_t const at = sites[i] >> kSiteKindBits;
-    if (kind > kSiteTryEnd) return false;
+    if (kind >= kSiteKindCount) return false;
     while (f < count && ends[f] <= at) ++f;
-    if (f == count || ends[f] - at < kSizes[kind]) return false;
-    if (base[at] != kJumpRel32Opcode || CodeWord(base + at + kHandlerMarkerOffset) != kMarkers[kind])
+    if (f == count || ends[f] - at < uint32_t(kSiteSizes[kind])) return false;
+    if (base[at] != kJumpRel32Opcode ||
+        CodeWord(base + at + kHandlerMarkerOffset) != kSiteMarkers[kind])
       return false;
   }
   return true;

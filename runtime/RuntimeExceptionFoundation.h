@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "runtime/HandlerSites.h"
 #include "runtime/RuntimeExport.h"
 #include "runtime/RuntimeObjectFoundation.h"
 
@@ -28,14 +29,9 @@ struct HandlerSwitchBlock {
 
 constexpr uint8_t kJumpRel32Opcode = 0xE9;
 constexpr uint8_t kJumpRel8Opcode = 0xEB;
-constexpr uint32_t kHandlerBlockMarker = 0x411;
-constexpr uint32_t kTryBeginMarker = 0x412;
-constexpr uint32_t kTryEndMarker = 0x413;
-constexpr int kHandlerBlockSize = 19;
 constexpr int kHandlerMarkerOffset = 5;     // also where a Try marker follows its jump
 constexpr int kHandlerVariableOffset = 11;
 constexpr int kHandlerResumeOffset = 13;
-constexpr int kTryMarkerSize = 9;
 
 static_assert(sizeof(HandlerSwitchBlock) == kHandlerBlockSize, "handler block layout");
 
