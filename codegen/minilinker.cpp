@@ -156,32 +156,35 @@ bool PlaceData(Ref<CodeModule> module, Ref<FunctionBlock> merged,
   return layout->literals.size() == layout->literalSlots.EntryCount();  // else the list ran short
 }
 
-// The stub of an external call name, "%__glink." + name; empty when the heap refused the text,
-// which would name every such stub alike.
-string StubName(const string& name) {
-  string stub = string(kStubPrefix) + name;
-  if (stub.Length() != long(sizeof(kStubPrefix) - 1) + name.Length()) return string();
-  return stub;
-}
-
 // Appends one stub behind the functions for each external call name, in order of first call: a
-// jump whose target field is a function-address import of the name, patched with the rest.
-bool BuildStubs(Ref<FunctionBlock> merged, StringMap<unsigned int>* functionOffsets) {
+// jump whose target field is a function-address import of the name, patched with the rest. The
+// stubs are entered under their own names among the functions, and by the name they stand for in
+// stubs.
+bool BuildStubs(Ref<FunctionBlock> merged, StringMap<unsigned int>* functionOffsets,
+                StringMap<unsigned int>* stubs) {
   // The stubs' own imports, appended here, are no calls.
   const unsigned long importCount = merged->Imports().size();
   for (unsigned long i = 0; i < importCount; ++i) {
     const Import im = merged->Imports()[i];  // a copy: appending a stub may move the list
-    if (im.type != Import::kImportCall || functionOffsets->HasEntry(im.name)) continue;
-    const string stub = StubName(im.name);
-    if (stub.Length() == 0) return false;
-    if (functionOffsets->HasEntry(stub)) continue;
-    const unsigned long imports = merged->Imports().size();
-    functionOffsets->AddEntry(stub, merged->Length());
-    merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
-    merged->Append8(kJumpRel32);
-    merged->Append32(0);
-    // An unpatched stub would jump to the next one; a lost length shows in the code's size.
-    if (merged->Imports().size() != imports + 1) return false;
+    if (im.type != Import::kImportCall || functionOffsets->HasEntry(im.name) ||
+        stubs->HasEntry(im.name))
+      continue;
+    const string stub = string(kStubPrefix) + im.name;
+    // A text the heap refused would name every such stub alike.
+    if (stub.Length() != long(sizeof(kStubPrefix) - 1) + im.name.Length()) return false;
+    unsigned int target = 0;
+    if (!functionOffsets->GetEntry(stub, target)) {
+      target = merged->Length();
+      const unsigned long imports = merged->Imports().size();
+      functionOffsets->AddEntry(stub, target);
+      merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
+      merged->Append8(kJumpRel32);
+      merged->Append32(0);
+      // An unpatched stub would jump to the next one.
+      if (merged->Imports().size() != imports + 1 || !functionOffsets->HasEntry(stub)) return false;
+    }
+    stubs->AddEntry(im.name, target);
+    if (!stubs->HasEntry(im.name)) return false;
   }
   return true;
 }
@@ -189,7 +192,8 @@ bool BuildStubs(Ref<FunctionBlock> merged, StringMap<unsigned int>* functionOffs
 // Fills every import field of the code and its stubs. Own functions' addresses and the stubs' jump
 // fields depend on where the code will run: they are written once its place is known (at base).
 bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
-                  const StringMap<unsigned int>& functionOffsets, const DataLayout& layout,
+                  const StringMap<unsigned int>& functionOffsets,
+                  const StringMap<unsigned int>& stubs, const DataLayout& layout,
                   char* data, const SimpleVector<string>& literals, RuntimeFunctionTable* table,
                   char* base) {
   void* unbound = nullptr;
@@ -202,10 +206,8 @@ bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
     switch (im.type) {
       case Import::kImportCall: {
         unsigned int target = 0;
-        if (!functionOffsets.GetEntry(im.name, target)) {
-          const string stub = StubName(im.name);
-          if (stub.Length() == 0 || !functionOffsets.GetEntry(stub, target)) return false;
-        }
+        if (!functionOffsets.GetEntry(im.name, target) && !stubs.GetEntry(im.name, target))
+          return false;
         merged->Set32(field, target - (field + 4));
         break;
       }
@@ -316,9 +318,10 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   }
 
   char* base = ready->mMemory.Address();
-  if (!BuildStubs(merged, &functionOffsets) || merged->Length() != codeSize ||
-      !PatchImports(merged, functionsEnd, functionOffsets, layout, data, ready->mLiterals, table,
-                    base)) {
+  StringMap<unsigned int> stubs;
+  if (!BuildStubs(merged, &functionOffsets, &stubs) || merged->Length() != codeSize ||
+      !PatchImports(merged, functionsEnd, functionOffsets, stubs, layout, data, ready->mLiterals,
+                    table, base)) {
     delete ready;
     return nullptr;
   }
