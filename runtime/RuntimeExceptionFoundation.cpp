@@ -77,9 +77,9 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
   return answer.generated ? answer.block : ScanToEpilogue(p);
 }
 
-// The frame of the caller of the routine whose frame this is, or 0 when the walk ends there: a
-// saved frame pointer that does not climb, or climbs past the run's entry (or, without an entry
-// mark, farther than a frame can be).
+// The frame a frame links to (its caller's), or 0 when the walk ends there: a saved frame pointer
+// that does not climb, or climbs past the run's entry (without an entry mark, farther than a frame
+// can be).
 __attribute__((always_inline, no_sanitize("address"))) static inline uintptr_t CallerFrame(
     uintptr_t frame, uintptr_t mark) {
   uintptr_t const next = *reinterpret_cast<uintptr_t const volatile*>(frame);
