@@ -31,10 +31,8 @@ constexpr int kRoundTowardZero = 0x0C00;  // rounding-control bits of the x87 co
 
 // The handler block's variable offset is a signed 16-bit field.
 constexpr int kMinHandlerVariableOffset = -32768;
-// jmp rel32 from the end of the jump instruction over the rest of a block or marker.
+// The jump that opens every handler site.
 constexpr int kJumpRel32Size = 5;
-constexpr int kHandlerBlockSkip = kHandlerBlockSize - kJumpRel32Size;
-constexpr int kTryMarkerSkip = kTryMarkerSize - kJumpRel32Size;
 // Where tac_HandleException writes the fields the runtime reads.
 static_assert(kHandlerMarkerOffset == kJumpRel32Size, "marker right after the jump");
 static_assert(kHandlerVariableOffset == kHandlerMarkerOffset + 4 + 2, "marker, reserved word, offset");
@@ -1344,8 +1342,16 @@ void CGIA32::EndWithPrologueAndEpilogue() {
 
 // The handler search in linked code stops exactly at the sites recorded here: it never reads
 // markers out of the bytes, where an operand (push 1041, an address) can spell one.
-void CGIA32::MarkHandlerSite(HandlerSite::Kind kind) {
+void CGIA32::MarkHandlerSite(HandlerSiteKind kind) {
   if (mFunction && !mFunction->MarkHandlerSite(kind) && !mError) Error(kErrCodeBufferFull);
+}
+
+// The site's jump, to the label or (nil) over the site itself, and its marker word, recorded.
+void CGIA32::OpenHandlerSite(HandlerSiteKind kind, TacAddr const* label) {
+  MarkHandlerSite(kind);
+  if (IsNil(label)) ia32_jmp(kSiteSizes[kind] - kJumpRel32Size);
+  else ia32_jmp(FindLabel(IntValue(label), 1));
+  ia32_Write32(int(kSiteMarkers[kind]));
 }
 
 // The 19-byte block in front of a handler that the runtime's frame walk finds by its marker:
@@ -1362,10 +1368,7 @@ void CGIA32::tac_HandleException(TacLine const& line) {
     Error(kErrFrameOutOfRange);
     return;
   }
-  MarkHandlerSite(HandlerSite::kHandlerBlock);
-  if (IsNil(line.c)) ia32_jmp(kHandlerBlockSkip);
-  else ia32_jmp(FindLabel(IntValue(line.c), 1));
-  ia32_Write32(int(kHandlerBlockMarker));
+  OpenHandlerSite(kSiteHandlerBlock, line.c);
   ia32_Write16(0);
   ia32_Write16(variableOffset);
   ia32_mov(kModeDisp32, kESP, kEBP, -StoredESPOffset());
@@ -1378,14 +1381,6 @@ void CGIA32::tac_HandleException(TacLine const& line) {
   for (int i = 0; i < kX87Registers; ++i) ia32_ffree(i);
 }
 
-void CGIA32::tac_BeginTry(TacLine const&) {
-  MarkHandlerSite(HandlerSite::kTryBegin);
-  ia32_jmp(kTryMarkerSkip);
-  ia32_Write32(int(kTryBeginMarker));
-}
+void CGIA32::tac_BeginTry(TacLine const&) { OpenHandlerSite(kSiteTryBegin, nilTacAddr); }
 
-void CGIA32::tac_EndTry(TacLine const&) {
-  MarkHandlerSite(HandlerSite::kTryEnd);
-  ia32_jmp(kTryMarkerSkip);
-  ia32_Write32(int(kTryEndMarker));
-}
+void CGIA32::tac_EndTry(TacLine const&) { OpenHandlerSite(kSiteTryEnd, nilTacAddr); }

@@ -142,7 +142,8 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   void Poke(TacLine const& line, bool isByte);
   void PokeFloat(TacLine const& line, bool isDouble);
   void EndWithPrologueAndEpilogue();
-  void MarkHandlerSite(HandlerSite::Kind kind);
+  void MarkHandlerSite(HandlerSiteKind kind);
+  void OpenHandlerSite(HandlerSiteKind kind, TacAddr const* label);
   void ObjectAddress(TacAddr const* a, int excludeMask, int& base, int& disp);
   void ForgetAliasedOperands();
   void CheckGrown(uint32_t before, uint32_t size);

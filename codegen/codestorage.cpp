@@ -162,7 +162,7 @@ void FunctionBlock::Append(Ref<FunctionBlock> other) {
   DataBlock::Append(other->Buffer(), other->Length());
 }
 
-bool FunctionBlock::MarkHandlerSite(HandlerSite::Kind kind) {
+bool FunctionBlock::MarkHandlerSite(HandlerSiteKind kind) {
   const unsigned long before = mHandlerSites.size();
   mHandlerSites.push_back(HandlerSite(int(Length()), kind));
   return mHandlerSites.size() == before + 1;

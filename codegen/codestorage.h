@@ -8,6 +8,7 @@
 #include "foundation/SimpleVector.h"
 #include "foundation/string.h"
 #include "foundation/stringmap.h"
+#include "runtime/HandlerSites.h"
 
 #include <stdint.h>
 
@@ -49,11 +50,10 @@ class Import {
 // A handler block or Try marker that a back end wrote: the places where the runtime's handler search
 // stops in linked code, recorded as they are written (the bytes of an operand can read as a marker).
 struct HandlerSite {
-  enum Kind { kHandlerBlock = 0, kTryBegin = 1, kTryEnd = 2 };
-  HandlerSite() : offset(0), kind(kHandlerBlock) {}
-  HandlerSite(int offset, Kind kind) : offset(offset), kind(kind) {}
+  HandlerSite() : offset(0), kind(kSiteHandlerBlock) {}
+  HandlerSite(int offset, HandlerSiteKind kind) : offset(offset), kind(kind) {}
   int offset;   // of the jump that opens the block or marker, counted as import offsets are
-  Kind kind;
+  HandlerSiteKind kind;
 };
 
 class DataBlock {
@@ -148,7 +148,7 @@ class FunctionBlock : public DataBlock {
 
   // A site whose jump is the next byte to be appended. False, with nothing recorded, when memory
   // runs out.
-  bool MarkHandlerSite(HandlerSite::Kind kind);
+  bool MarkHandlerSite(HandlerSiteKind kind);
   // In code order.
   const SimpleVector<HandlerSite>& HandlerSites() const { return mHandlerSites; }
   const string& Name() const { return mName; }

@@ -37,11 +37,8 @@ struct StubJump {
 
 }  // namespace
 
-uint32_t RegisteredSite(const HandlerSite& site, uint32_t base) {
-  uint32_t kind = kSiteHandlerBlock;
-  if (site.kind == HandlerSite::kTryBegin) kind = kSiteTryBegin;
-  else if (site.kind == HandlerSite::kTryEnd) kind = kSiteTryEnd;
-  return (base + uint32_t(site.offset)) << kSiteKindBits | kind;
+uint32_t RegisteredSite(const HandlerSite& site) {
+  return uint32_t(site.offset) << kSiteKindBits | site.kind;
 }
 
 void SetRunBracket(RunBracket* bracket) { sRunBracket = bracket; }
@@ -111,113 +108,112 @@ Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsign
   return merged;
 }
 
-RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
-  if (!module || module->GetFamily() != CodeModule::kIA32Family || module->CountFunctions() == 0)
-    return nullptr;
-  PrepareCodeModule(module);
+namespace {
 
-  StringMap<unsigned int> functionOffsets;
-  Ref<FunctionBlock> merged = MergeModuleFunctions(module, &functionOffsets);
-  if (!merged) return nullptr;
-  const unsigned int functionsEnd = merged->Length();
-
-  // Data layout, in order of first reference. Distinct external call names are counted too: each
-  // gets one stub, so the code's final size (and its mapping) is known before anything is patched.
+// Where the globals and literals go, in order of first reference, and how many stubs the calls
+// need: with it the code's final size (and its mapping) is known before anything is patched.
+struct DataLayout {
   StringMap<unsigned long> globalOffsets;
   StringMapCase<unsigned long> literalSlots;
   SimpleVector<string> literals;
-  StringMap<bool> stubNames;
   unsigned long dataSize = 0;
   unsigned long stubCount = 0;
+};
+
+// Places the globals and literals and counts one stub for each distinct external call name. False
+// when a table refused an entry.
+bool PlaceData(Ref<CodeModule> module, Ref<FunctionBlock> merged,
+               const StringMap<unsigned int>& functionOffsets, DataLayout* layout) {
+  StringMap<bool> stubNames;
   for (unsigned long i = 0; i < merged->Imports().size(); ++i) {
     const Import& im = merged->Imports()[i];
     switch (im.type) {
       case Import::kImportGlobal:
-        if (!globalOffsets.HasEntry(im.name)) {
+        if (!layout->globalOffsets.HasEntry(im.name)) {
           unsigned int size = kDefaultGlobalSize;
           module->Globals().GetEntry(im.name, size);
-          globalOffsets.AddEntry(im.name, dataSize);
-          if (!globalOffsets.HasEntry(im.name)) return nullptr;  // refused: it would share slot 0
-          dataSize += size;
+          layout->globalOffsets.AddEntry(im.name, layout->dataSize);
+          if (!layout->globalOffsets.HasEntry(im.name)) return false;  // it would share slot 0
+          layout->dataSize += size;
         }
         break;
       case Import::kImportStringLiteral:
-        if (!literalSlots.HasEntry(im.name)) {
-          literalSlots.AddEntry(im.name, literals.size());
-          literals.push_back(im.name);
+        if (!layout->literalSlots.HasEntry(im.name)) {
+          layout->literalSlots.AddEntry(im.name, layout->literals.size());
+          layout->literals.push_back(im.name);
         }
         break;
       case Import::kImportCall:
         if (!functionOffsets.HasEntry(im.name) && !stubNames.HasEntry(im.name)) {
           stubNames.AddEntry(im.name, true);
-          ++stubCount;
+          ++layout->stubCount;
         }
         break;
       default:
         break;
     }
   }
-  if (literals.size() != literalSlots.EntryCount()) return nullptr;  // the list ran out of memory
+  return layout->literals.size() == layout->literalSlots.EntryCount();  // else the list ran short
+}
 
-  char* data = nullptr;
-  if (dataSize > 0) {
-    data = new (std::nothrow) char[dataSize]();
-    if (!data) return nullptr;
+// Appends one stub behind the functions for each external call name, in order of first call: a
+// jump whose target field is a function-address import of the name, patched with the rest. The
+// stubs are entered under their own names among the functions, and by the name they stand for in
+// stubs.
+bool BuildStubs(Ref<FunctionBlock> merged, StringMap<unsigned int>* functionOffsets,
+                StringMap<unsigned int>* stubs) {
+  // The stubs' own imports, appended here, are no calls.
+  const unsigned long importCount = merged->Imports().size();
+  for (unsigned long i = 0; i < importCount; ++i) {
+    const Import im = merged->Imports()[i];  // a copy: appending a stub may move the list
+    if (im.type != Import::kImportCall || functionOffsets->HasEntry(im.name) ||
+        stubs->HasEntry(im.name))
+      continue;
+    const string stub = string(kStubPrefix) + im.name;
+    // A text the heap refused would name every such stub alike.
+    if (stub.Length() != long(sizeof(kStubPrefix) - 1) + im.name.Length()) return false;
+    unsigned int target = 0;
+    if (!functionOffsets->GetEntry(stub, target)) {
+      target = merged->Length();
+      const unsigned long imports = merged->Imports().size();
+      functionOffsets->AddEntry(stub, target);
+      merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
+      merged->Append8(kJumpRel32);
+      merged->Append32(0);
+      // An unpatched stub would jump to the next one.
+      if (merged->Imports().size() != imports + 1 || !functionOffsets->HasEntry(stub)) return false;
+    }
+    stubs->AddEntry(im.name, target);
+    if (!stubs->HasEntry(im.name)) return false;
   }
-  RunReadyCode* ready = new (std::nothrow) RunReadyCode(merged, data, int(dataSize), literals);
-  if (!ready) {
-    delete[] data;
-    return nullptr;
-  }
-  if (ready->mLiterals.size() != literals.size()) {  // the copy was refused
-    delete ready;
-    return nullptr;
-  }
-  const unsigned long codeSize = functionsEnd + stubCount * kStubSize;
-  if (!ready->mMemory.Reserve(codeSize)) {
-    delete ready;
-    return nullptr;
-  }
+  return true;
+}
 
+// Fills every import field of the code and its stubs. Own functions' addresses and the stubs' jump
+// fields depend on where the code will run: they are written once its place is known (at base).
+bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
+                  const StringMap<unsigned int>& functionOffsets,
+                  const StringMap<unsigned int>& stubs, const DataLayout& layout,
+                  char* data, const SimpleVector<string>& literals, RuntimeFunctionTable* table,
+                  char* base) {
   void* unbound = nullptr;
   const bool haveUnbound = table && table->GetEntry(string(kUnboundRoutineKey), unbound);
   SimpleVector<OwnAddress> ownAddresses;
   SimpleVector<StubJump> stubJumps;
-  bool ok = true;
-  // Stubs append imports to the list: the count is read again at every step and they are patched
-  // in this same walk.
-  for (unsigned long i = 0; ok && i < merged->Imports().size(); ++i) {
-    const Import im = merged->Imports()[i];  // a copy: appending a stub may move the list
+  for (unsigned long i = 0; i < merged->Imports().size(); ++i) {
+    const Import& im = merged->Imports()[i];
     const int field = im.offset;
     switch (im.type) {
       case Import::kImportCall: {
         unsigned int target = 0;
-        if (!functionOffsets.GetEntry(im.name, target)) {
-          string stub = string(kStubPrefix) + im.name;
-          if (stub.Length() != long(sizeof(kStubPrefix) - 1) + im.name.Length()) {
-            ok = false;  // a text the heap refused would name every such stub alike
-            break;
-          }
-          if (!functionOffsets.GetEntry(stub, target)) {
-            target = merged->Length();
-            const unsigned long imports = merged->Imports().size();
-            functionOffsets.AddEntry(stub, target);
-            merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
-            merged->Append8(kJumpRel32);
-            merged->Append32(0);
-            // An unpatched stub would jump to the next one; a lost length shows below.
-            if (merged->Imports().size() != imports + 1) {
-              ok = false;
-              break;
-            }
-          }
-        }
+        if (!functionOffsets.GetEntry(im.name, target) && !stubs.GetEntry(im.name, target))
+          return false;
         merged->Set32(field, target - (field + 4));
         break;
       }
       case Import::kImportGlobal: {
         unsigned long off = 0;
-        globalOffsets.GetEntry(im.name, off);
+        layout.globalOffsets.GetEntry(im.name, off);
         merged->Set32(field, uint32_t(uintptr_t(data + off)));
         break;
       }
@@ -226,43 +222,34 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
         if (functionOffsets.GetEntry(im.name, own) && !IsStubName(im.name)) {
           const unsigned long n = ownAddresses.size();
           ownAddresses.push_back(OwnAddress{field, own});
-          if (ownAddresses.size() == n) ok = false;  // the field would stay 0
+          if (ownAddresses.size() == n) return false;  // the field would stay 0
           break;
         }
         void* address = nullptr;
         if (!(table && table->GetEntry(im.name, address))) {
           // Neither a script function nor a table row: a call through this field would jump into
           // garbage, so it reaches the raiser instead.
-          if (!haveUnbound) {
-            ok = false;
-            break;
-          }
+          if (!haveUnbound) return false;
           address = unbound;
         }
         if (unsigned(field) >= functionsEnd) {
           const unsigned long n = stubJumps.size();
           stubJumps.push_back(StubJump{field, address});
-          if (stubJumps.size() == n) ok = false;
+          if (stubJumps.size() == n) return false;
         } else
           merged->Set32(field, uint32_t(uintptr_t(address)));
         break;
       }
       case Import::kImportStringLiteral: {
         unsigned long slot = 0;
-        literalSlots.GetEntry(im.name, slot);
-        merged->Set32(field, uint32_t(uintptr_t(ready->mLiterals[slot].Storage())));
+        layout.literalSlots.GetEntry(im.name, slot);
+        merged->Set32(field, uint32_t(uintptr_t(literals[slot].Storage())));
         break;
       }
       default:
         break;
     }
   }
-  if (!ok || merged->Length() != codeSize) {
-    delete ready;
-    return nullptr;
-  }
-  // Own functions' addresses from the code's final place, now that no stub can be appended.
-  char* base = ready->mMemory.Address();
   for (unsigned long i = 0; i < ownAddresses.size(); ++i)
     merged->Set32(ownAddresses[i].field, uint32_t(uintptr_t(base + ownAddresses[i].function)));
   // A 32-bit displacement wraps around, so it reaches every address.
@@ -270,15 +257,15 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
     const StubJump& j = stubJumps[i];
     merged->Set32(j.field, uint32_t(uintptr_t(j.target)) - uint32_t(uintptr_t(base + j.field + 4)));
   }
+  return true;
+}
 
-  memcpy(base, merged->Buffer(), codeSize);
-  if (!ready->mMemory.MakeExecutable()) {
-    delete ready;
-    return nullptr;
-  }
-  // The handler search inside the code stops exactly at the handler sites the generator recorded
-  // (the merge moved them with their functions) and never passes a function's end; code it could
-  // not search soundly (a site lost to memory, a list the runtime refuses) is not handed out.
+// Registers the code at base with its functions' ends and the handler sites the generator
+// recorded (the merge moved them with their functions): the handler search inside the code stops
+// exactly at those and never passes a function's end. False for code it could not search soundly
+// (a site lost to memory, a list the runtime refuses).
+bool RegisterCode(Ref<CodeModule> module, Ref<FunctionBlock> merged, char* base,
+                  unsigned int functionsEnd) {
   SimpleVector<uint32_t> ends;
   uint32_t at = 0;
   for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
@@ -291,11 +278,55 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   const SimpleVector<HandlerSite>& sites = merged->HandlerSites();
   const unsigned long siteCount = sites.size();
   SimpleVector<uint32_t> packed;
-  for (unsigned long i = 0; i < siteCount; ++i) packed.push_back(RegisteredSite(sites[i], 0));
-  if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd || packed.size() != siteCount ||
-      !RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
-                             uint32_t(ends.size()), siteCount ? &packed[0] : nullptr,
-                             uint32_t(siteCount))) {
+  for (unsigned long i = 0; i < siteCount; ++i) packed.push_back(RegisteredSite(sites[i]));
+  return ends.size() != 0 && ends[ends.size() - 1] == functionsEnd && packed.size() == siteCount &&
+         RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
+                               uint32_t(ends.size()), siteCount ? &packed[0] : nullptr,
+                               uint32_t(siteCount));
+}
+
+}  // namespace
+
+RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
+  if (!module || module->GetFamily() != CodeModule::kIA32Family || module->CountFunctions() == 0)
+    return nullptr;
+  PrepareCodeModule(module);
+
+  StringMap<unsigned int> functionOffsets;
+  Ref<FunctionBlock> merged = MergeModuleFunctions(module, &functionOffsets);
+  if (!merged) return nullptr;
+  const unsigned int functionsEnd = merged->Length();
+
+  DataLayout layout;
+  if (!PlaceData(module, merged, functionOffsets, &layout)) return nullptr;
+  char* data = nullptr;
+  if (layout.dataSize > 0) {
+    data = new (std::nothrow) char[layout.dataSize]();
+    if (!data) return nullptr;
+  }
+  RunReadyCode* ready =
+      new (std::nothrow) RunReadyCode(merged, data, int(layout.dataSize), layout.literals);
+  if (!ready) {
+    delete[] data;
+    return nullptr;
+  }
+  const unsigned long codeSize = functionsEnd + layout.stubCount * kStubSize;
+  // A refused copy of the literals, or no memory for the code.
+  if (ready->mLiterals.size() != layout.literals.size() || !ready->mMemory.Reserve(codeSize)) {
+    delete ready;
+    return nullptr;
+  }
+
+  char* base = ready->mMemory.Address();
+  StringMap<unsigned int> stubs;
+  if (!BuildStubs(merged, &functionOffsets, &stubs) || merged->Length() != codeSize ||
+      !PatchImports(merged, functionsEnd, functionOffsets, stubs, layout, data, ready->mLiterals,
+                    table, base)) {
+    delete ready;
+    return nullptr;
+  }
+  memcpy(base, merged->Buffer(), codeSize);
+  if (!ready->mMemory.MakeExecutable() || !RegisterCode(module, merged, base, functionsEnd)) {
     delete ready;
     return nullptr;
   }

@@ -45,9 +45,8 @@ class RunBracket {
   ~RunBracket() {}
 };
 
-// A handler site the generator recorded, in the form RegisterGeneratedCode takes, for a function
-// that lies base bytes into the registered block.
-uint32_t RegisteredSite(const HandlerSite& site, uint32_t base);
+// A handler site of the merged block, in the form RegisterGeneratedCode takes.
+uint32_t RegisteredSite(const HandlerSite& site);
 
 // The process's bracket; nil leaves runs unbracketed (tests of the linker alone).
 void SetRunBracket(RunBracket* bracket);

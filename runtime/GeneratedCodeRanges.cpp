@@ -67,20 +67,39 @@ uint32_t CodeWord(uint8_t const* p) {
 // of whoever made it; refusing it keeps the search from resuming where no block is.
 bool SitesFit(uint8_t const* base, uint32_t const* ends, uint32_t count, uint32_t const* sites,
               uint32_t siteCount) {
-  static uint32_t const kMarkers[] = {kHandlerBlockMarker, kTryBeginMarker, kTryEndMarker};
-  static uint32_t const kSizes[] = {kHandlerBlockSize, kTryMarkerSize, kTryMarkerSize};
   uint32_t f = 0;
   for (uint32_t i = 0; i < siteCount; ++i) {
     if (i > 0 && sites[i] >> kSiteKindBits <= sites[i - 1] >> kSiteKindBits) return false;
     uint32_t const kind = sites[i] & kSiteKindMask;
     uint32_t const at = sites[i] >> kSiteKindBits;
-    if (kind > kSiteTryEnd) return false;
+    if (kind >= kSiteKindCount) return false;
     while (f < count && ends[f] <= at) ++f;
-    if (f == count || ends[f] - at < kSizes[kind]) return false;
-    if (base[at] != kJumpRel32Opcode || CodeWord(base + at + kHandlerMarkerOffset) != kMarkers[kind])
+    if (f == count || ends[f] - at < uint32_t(kSiteSizes[kind])) return false;
+    if (base[at] != kJumpRel32Opcode ||
+        CodeWord(base + at + kHandlerMarkerOffset) != kSiteMarkers[kind])
       return false;
   }
   return true;
+}
+
+// The first handler block from the site at index first up to the end of the function holding
+// offset, or nil. Blocks of Try statements begun after the offset are not the offset's.
+uint8_t const* FirstHandler(CodeBlock const& b, uint32_t first, uint32_t offset) {
+  uint32_t const functionEnd = b.ends[FirstAbove(b.ends, b.count, offset)];
+  // Sites order as their offsets do, whatever their kinds.
+  uint32_t const last = FirstAbove(b.sites, b.siteCount, (functionEnd << kSiteKindBits) - 1);
+  int depth = 0;
+  for (uint32_t i = first; i < last; ++i) {
+    uint32_t const kind = b.sites[i] & kSiteKindMask;
+    if (kind == kSiteHandlerBlock) {
+      if (depth == 0) return b.base + (b.sites[i] >> kSiteKindBits);
+    } else if (kind == kSiteTryBegin) {
+      depth++;
+    } else if (depth > 0) {
+      depth--;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -146,40 +165,23 @@ uint8_t const* GeneratedFunctionEnd(uint8_t const* address) {
   return b->base + b->ends[FirstAbove(b->ends, b->count, uint32_t(address - b->base))];
 }
 
-bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites) {
-  CodeBlock const* b = BlockHolding(address);
-  if (!b) return false;
-  uint32_t const offset = uint32_t(address - b->base);
-  uint32_t const functionEnd = b->ends[FirstAbove(b->ends, b->count, offset)];
-  // Sites order as their offsets do, whatever their kinds.
-  uint32_t const first =
-      offset == 0 ? 0 : FirstAbove(b->sites, b->siteCount, (offset << kSiteKindBits) - 1);
-  uint32_t const last = FirstAbove(b->sites, b->siteCount, (functionEnd << kSiteKindBits) - 1);
-  *sites = GeneratedSites{b->base, b->sites + first, b->sites + last};
-  return true;
-}
-
 __attribute__((noinline)) GeneratedHandlerAnswer const& AnswerGeneratedHandler(
     uint8_t const* address) {
   GeneratedHandlerAnswer answer{address, nullptr, false};
-  GeneratedSites sites;
-  if (FindGeneratedSites(address, &sites)) {
+  if (CodeBlock const* b = BlockHolding(address)) {
     answer.generated = true;
-    // Blocks of Try statements begun after the address are not the address's.
-    int depth = 0;
-    for (uint32_t const* s = sites.begin; s != sites.end; ++s) {
-      uint32_t const kind = *s & kSiteKindMask;
-      if (kind == kSiteHandlerBlock) {
-        if (depth == 0) {
-          answer.block = sites.base + (*s >> kSiteKindBits);
-          break;
-        }
-      } else if (kind == kSiteTryBegin) {
-        depth++;
-      } else if (depth > 0) {
-        depth--;
-      }
-    }
+    uint32_t const offset = uint32_t(address - b->base);
+    uint32_t const first =
+        offset == 0 ? 0 : FirstAbove(b->sites, b->siteCount, (offset << kSiteKindBits) - 1);
+    // No executed call ends at a resume point (normal flow jumps over its block), so a return word
+    // that is one was written there by the walk: the frame is on its way back to that block. The
+    // block after the resume point would be the wrong handler. No site lies inside a block, so
+    // the block's own site is the last before the address.
+    uint32_t const resumed = (offset - kHandlerResumeOffset) << kSiteKindBits | kSiteHandlerBlock;
+    if (offset >= uint32_t(kHandlerResumeOffset) && first > 0 && b->sites[first - 1] == resumed)
+      answer.block = address - kHandlerResumeOffset;
+    else
+      answer.block = FirstHandler(*b, first, offset);
   }
   return gHandlerAnswers[HandlerAnswerSlot(address)] = answer;
 }

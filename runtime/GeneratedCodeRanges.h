@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "runtime/HandlerSites.h"
+
 // Internal to the runtime's library; said at the declarations so that the handler search calls
 // them directly, without loading the GOT pointer first.
 #pragma GCC visibility push(hidden)
@@ -28,25 +30,12 @@ void UnregisterGeneratedCode(uint8_t const* base);
 // The end of the registered function holding the address, or nil when no registered function does.
 uint8_t const* GeneratedFunctionEnd(uint8_t const* address);
 
-// A handler site: the first byte of a handler block or Try marker that the code generator wrote
-// (its jump, whose word 5 bytes on is the marker). Stored as offset from the block's base * 4 +
-// kind.
-enum GeneratedSiteKind : uint32_t {
-  kSiteHandlerBlock = 0,   // kHandlerBlockMarker
-  kSiteTryBegin = 1,       // kTryBeginMarker
-  kSiteTryEnd = 2,         // kTryEndMarker
-};
+// A handler site (HandlerSites.h): the first byte of a handler block or Try marker that the code
+// generator wrote (its jump, whose word 5 bytes on is the marker). Stored as offset from the
+// block's base * 4 + kind.
 constexpr uint32_t kSiteKindBits = 2;
 constexpr uint32_t kSiteKindMask = (1u << kSiteKindBits) - 1;
-
-// The sites of the registered function holding an address, from the address to the function's
-// end, in code order; false when no registered function holds it.
-struct GeneratedSites {
-  uint8_t const* base;   // the block's base, which the offsets count from
-  uint32_t const* begin;
-  uint32_t const* end;
-};
-bool FindGeneratedSites(uint8_t const* address, GeneratedSites* sites);
+static_assert(kSiteKindCount <= 1u << kSiteKindBits, "a site's kind fits beside its offset");
 
 // The handler search's answer for a return address, kept for the last addresses asked about, since
 // a raise walks the same few return addresses again and again (each catch-all on the way re-raises
@@ -62,7 +51,8 @@ constexpr uint32_t kHandlerAnswerBits = 8;   // room for far more return address
 extern GeneratedHandlerAnswer gHandlerAnswers[1u << kHandlerAnswerBits];
 
 // The search of the sites from the address, its answer stored; out of line, as it runs once for
-// each return address.
+// each return address. A handler block's resume point answers that block: a frame whose return
+// word is one is on its way back to it.
 GeneratedHandlerAnswer const& AnswerGeneratedHandler(uint8_t const* address);
 
 inline uint32_t HandlerAnswerSlot(uint8_t const* address) {

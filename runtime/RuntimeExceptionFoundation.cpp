@@ -77,72 +77,34 @@ uint8_t const* FindHandlerSwitchBlock(uint8_t const* p) {
   return answer.generated ? answer.block : ScanToEpilogue(p);
 }
 
-// The return addresses the walk replaced by a resume point, so that a frame still on its way
-// back to a handler is read from the call it came from. The routines between a raise and the
-// handler go on after the raise returns (a release goes on to the next element or local, a
-// catch-all re-raises), and a destructor they run can raise again: that exception goes to the
-// same handler, not to whatever follows its resume point. A slot holding another word is another
-// frame's now: a resume point follows no call, so no return address equals one.
-namespace {
-struct ReplacedReturn {
-  uintptr_t slot;
-  uintptr_t resume;
-  uintptr_t original;
-};
-constexpr uint32_t kReplacedReturns = 32;   // frames on their way back at once
-ReplacedReturn sReplacedReturns[kReplacedReturns];
-uint32_t sReplacedReturnsUsed;   // the records in use come first
-uint32_t sNextReplacedReturn;
-}  // namespace
-
-static uintptr_t OriginalReturn(uintptr_t slot, uintptr_t word) {
-  for (uint32_t i = 0; i < sReplacedReturnsUsed; ++i) {
-    ReplacedReturn const& r = sReplacedReturns[i];
-    if (r.slot == slot && r.resume == word) return r.original;
-  }
-  return word;
-}
-
-// Reads stack words of other frames, which the sanitizer must not judge.
-__attribute__((no_sanitize("address"))) static void NoteReplacedReturn(
-    uintptr_t slot, uintptr_t resume, uintptr_t original, uintptr_t innermost, uintptr_t mark) {
-  // The slot's own record (a raise walks the same frames again and again), else an unused one,
-  // else one whose frame has gone: below the walk's, above the run's entry, or holding another
-  // word now (read only between the two, the live stack of this run); else the oldest.
-  ReplacedReturn* record = nullptr;
-  for (uint32_t i = 0; i < sReplacedReturnsUsed && !record; ++i)
-    if (sReplacedReturns[i].slot == slot) record = &sReplacedReturns[i];
-  if (!record && sReplacedReturnsUsed < kReplacedReturns)
-    record = &sReplacedReturns[sReplacedReturnsUsed++];
-  for (uint32_t i = 0; i < kReplacedReturns && !record; ++i) {
-    ReplacedReturn& r = sReplacedReturns[i];
-    if (r.slot < innermost || (mark != 0 && r.slot > mark)) {
-      record = &r;
-    } else if (mark != 0 && *reinterpret_cast<uintptr_t const volatile*>(r.slot) != r.resume) {
-      record = &r;
-    }
-  }
-  if (!record) record = &sReplacedReturns[sNextReplacedReturn++ % kReplacedReturns];
-  *record = {slot, resume, original};
+// The frame a frame links to (its caller's), or 0 when the walk ends there: a saved frame pointer
+// that does not climb, or climbs past the run's entry (without an entry mark, farther than a frame
+// can be).
+__attribute__((always_inline, no_sanitize("address"))) static inline uintptr_t CallerFrame(
+    uintptr_t frame, uintptr_t mark) {
+  uintptr_t const next = *reinterpret_cast<uintptr_t const volatile*>(frame);
+  if (next <= frame) return 0;
+  if (mark != 0 ? next > mark : next - frame > kMaxFrameDistance) return 0;
+  return next;
 }
 
 // Reads and writes raw stack words of other frames, which the sanitizer must not judge.
 __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExceptionHandler(
     RuntimeObject* e) {
   uintptr_t const mark = reinterpret_cast<uintptr_t>(sEntryFrameMark);
-  uintptr_t const own = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  uintptr_t frame = own;
+  // This routine returns into RuntimeRaiseException or RuntimeReraiseException, which hold no
+  // handler: the search starts at their return.
+  uintptr_t frame = CallerFrame(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), mark);
   while (frame != 0) {
-    // The caller's frame is tested before this frame's return address is scanned: a frame that
+    // The caller's frame is tested before this frame's return address is searched: a frame that
     // ends the walk is never searched.
-    uintptr_t const next = *reinterpret_cast<uintptr_t const volatile*>(frame);
-    if (next <= frame) break;
-    if (mark != 0 ? next > mark : next - frame > kMaxFrameDistance) break;
-    uintptr_t const returnAddress =
-        OriginalReturn(frame + 4, *reinterpret_cast<uintptr_t const volatile*>(frame + 4));
-    // This frame returns into RuntimeRaiseException or RuntimeReraiseException, which hold no
-    // handler: their scan would only meet their epilogue.
-    if (returnAddress != 0 && frame != own) {
+    uintptr_t const next = CallerFrame(frame, mark);
+    if (next == 0) break;
+    // A frame whose return an earlier raise replaced is still on its way back to that handler
+    // (a release going on to its next element, a clean-up going on to its re-raise): the search
+    // answers a resume point with its own block, so what its routines raise goes there too.
+    uintptr_t const returnAddress = *reinterpret_cast<uintptr_t const volatile*>(frame + 4);
+    if (returnAddress != 0) {
       uint8_t const* block = FindHandlerSwitchBlock(reinterpret_cast<uint8_t const*>(returnAddress));
       if (block) {
         int16_t const offset =
@@ -158,9 +120,8 @@ __attribute__((noinline, no_sanitize("address"))) static void ActivateNextExcept
           held = *variable;
           *variable = e;
         }
-        uintptr_t const resume = reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
-        *reinterpret_cast<uintptr_t volatile*>(frame + 4) = resume;
-        NoteReplacedReturn(frame + 4, resume, returnAddress, own, mark);
+        *reinterpret_cast<uintptr_t volatile*>(frame + 4) =
+            reinterpret_cast<uintptr_t>(block) + kHandlerResumeOffset;
         // Last, as its destructor may run script code.
         if (held) RuntimeUnlockObject(held);
         return;

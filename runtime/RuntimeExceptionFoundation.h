@@ -4,10 +4,12 @@
 // Script exceptions. A raise never unwinds the machine stack: the walk follows the saved frame
 // pointers outward, scans each return address's code forward for a handler block, stores the
 // exception in the handler's variable and swaps one return address for the block's resume point.
-// Every routine between the raise and the handler then returns normally into the handler.
+// Every routine between the raise and the handler then returns normally into the handler. Until
+// it does, the swapped word itself says where that frame goes: the walk keeps no record of its own.
 
 #include <stdint.h>
 
+#include "runtime/HandlerSites.h"
 #include "runtime/RuntimeExport.h"
 #include "runtime/RuntimeObjectFoundation.h"
 
@@ -27,14 +29,9 @@ struct HandlerSwitchBlock {
 
 constexpr uint8_t kJumpRel32Opcode = 0xE9;
 constexpr uint8_t kJumpRel8Opcode = 0xEB;
-constexpr uint32_t kHandlerBlockMarker = 0x411;
-constexpr uint32_t kTryBeginMarker = 0x412;
-constexpr uint32_t kTryEndMarker = 0x413;
-constexpr int kHandlerBlockSize = 19;
 constexpr int kHandlerMarkerOffset = 5;     // also where a Try marker follows its jump
 constexpr int kHandlerVariableOffset = 11;
 constexpr int kHandlerResumeOffset = 13;
-constexpr int kTryMarkerSize = 9;
 
 static_assert(sizeof(HandlerSwitchBlock) == kHandlerBlockSize, "handler block layout");
 
@@ -75,8 +72,10 @@ constexpr uintptr_t kMaxFrameDistance = 4096;
 
 // The scan of one function's code from a return address: the handler block to resume at, or nil
 // when the function's epilogue (C9 C3 or 5D C3) comes first. In a registered generated function
-// (GeneratedCodeRanges.h) only its recorded handler sites count, up to its end. Blocks of Try
-// statements that begin after the address are skipped.
+// (GeneratedCodeRanges.h) only its recorded handler sites count, up to its end, and a block's own
+// resume point answers that block (the frame is on its way back to it). Blocks of Try statements
+// that begin after the address are skipped. Code that is not registered has only the byte scan,
+// which knows no resume point: code that raises through a handler is registered.
 __attribute__((visibility("hidden"))) uint8_t const* FindHandlerSwitchBlock(uint8_t const* code);
 
 #endif

@@ -474,10 +474,9 @@ std::vector<std::pair<int, uint32_t>> BytesReadingAsSites(Ref<FunctionBlock> f) 
 }
 
 std::vector<std::pair<int, uint32_t>> RecordedSites(Ref<FunctionBlock> f) {
-  static uint32_t const kMarkerOf[] = {0x411, 0x412, 0x413};   // by HandlerSite::Kind
   std::vector<std::pair<int, uint32_t>> sites;
   for (unsigned long i = 0; i < f->HandlerSites().size(); ++i)
-    sites.push_back({f->HandlerSites()[i].offset, kMarkerOf[f->HandlerSites()[i].kind]});
+    sites.push_back({f->HandlerSites()[i].offset, kSiteMarkers[f->HandlerSites()[i].kind]});
   return sites;
 }
 

@@ -38,7 +38,7 @@ class TestPatcher {
       offsets[std::string(f->Name().CString())] = total;
       const SimpleVector<HandlerSite>& own = f->HandlerSites();
       for (unsigned long k = 0; k < own.size(); ++k)
-        sites.push_back(RegisteredSite(own[k], total));
+        sites.push_back(RegisteredSite(HandlerSite(own[k].offset + int(total), own[k].kind)));
       total += f->Length();
       if (f->Length() > 0) ends.push_back(total);
     }

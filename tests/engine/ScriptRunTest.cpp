@@ -356,6 +356,73 @@ TEST_F(ScriptRun, AfterANestedRunTheOuterRunsExceptionClassesStillMatch) {
   EXPECT_EQ(StateOf(gInner), 2);
 }
 
+// Bombs whose destructors print, then raise; a release of two goes on after the first raised.
+const char* const kBombs = R"(Class Tagged
+  Inherits RuntimeException
+  Dim tag As Integer
+End Class
+Class Bomb
+  Dim tag As Integer
+  Sub Destructor()
+    Dim t As Tagged
+    Print "gone " + Str(tag)
+    t = New Tagged
+    t.tag = tag
+    Raise t
+  End Sub
+End Class
+Function Pair(first As Integer) As Bomb()
+  Dim r(1) As Bomb
+  r(0) = New Bomb
+  r(0).tag = first
+  r(1) = New Bomb
+  r(1).tag = first + 1
+  Return r
+End Function
+Sub ReleasePair(first As Integer)
+  Dim xs(-1) As Bomb
+  Dim none(-1) As Bomb
+  xs = Pair(first)
+  Try
+    xs = none
+  Catch e As Tagged
+    Print "caught " + Str(e.tag)
+  End Try
+End Sub
+)";
+
+// The inner run starts while the outer run's first exception is on its way to its Try (the second
+// destructor's Print): the inner run's raises, from many frames and with their own on their way,
+// must leave the outer frame still going back to its handler.
+void NestingPrintWhileOnItsWay(QUAVobjectStruct* script, QUAVstringStruct* msg) {
+  OnPrint(script, msg);
+  if (gHeard.printed.back() == "gone 2")
+    reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(gInner, "Run"))(gInner);
+}
+
+TEST_F(ScriptRun, ARunNestedWhileExceptionsAreOnTheirWayLeavesThemTheirHandler) {
+  gInner = NewScript();
+  std::string inner = std::string(kBombs) +
+                      "Sub Down(n As Integer)\n"
+                      "  Try\n"
+                      "    Raise New RuntimeException\n"
+                      "  Catch\n"
+                      "  End Try\n"
+                      "  If n > 0 Then Down(n - 1)\n"
+                      "End Sub\n"
+                      "Down 64\n"
+                      "ReleasePair 10\n"
+                      "Print \"inner end\"\n";
+  ASSERT_TRUE(vqhost::SetString(gInner, "Source", string(inner.c_str())));
+  vqhost::SetEventHandler(mScript, "Print", reinterpret_cast<void*>(&NestingPrintWhileOnItsWay));
+  std::string outer = std::string(kBombs) + "ReleasePair 1\nPrint \"end\"\n";
+  EXPECT_EQ(Run(outer.c_str()), 2);
+  EXPECT_EQ(Printed(), (Lines{"gone 1", "gone 2", "gone 10", "gone 11", "caught 11", "inner end",
+                              "caught 2", "end"}));
+  EXPECT_TRUE(gHeard.runtimeClasses.empty());
+  EXPECT_EQ(StateOf(gInner), 2);
+}
+
 TEST_F(ScriptRun, PowerOperatorReachesRuntimePow) {
   EXPECT_EQ(Run("Dim x As Double = 2\nPrint Str(x ^ 10)"), 2);
   EXPECT_EQ(Printed(), (Lines{"1024"}));

@@ -164,11 +164,24 @@ TEST(HandlerScan, InAGeneratedFunctionTheScanStartsAtTheAddress) {
       {56, -1},
       {58, 58},   // the next function's own block
       {59, -1},
+      // A resume point is a frame on its way back to its own block, inside a Try or not.
+      {9 + 13, 9},
+      {9 + 12, 37},
+      {9 + 14, 37},
+      {37 + 13, 37},
+      {58 + 13, 58},
   };
   for (Case const& k : cases) {
     uint8_t const* found = FindHandlerSwitchBlock(code.data() + k.start);
     EXPECT_EQ(found ? int(found - code.data()) : -1, k.block) << k.start;
   }
+}
+
+TEST(HandlerScan, ResumePointsOfCodeThatIsNotRegisteredAreNotRead) {
+  // Only the byte scan: from a resume point it goes on to the next block, or to the epilogue.
+  Listing const code = Join({kBlock, kBlock, kPopEbpReturn, kBlock});
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + 13), code.data() + 19);
+  EXPECT_EQ(FindHandlerSwitchBlock(code.data() + 19 + 13), nullptr);
 }
 
 TEST(HandlerScan, SitesThatDisagreeWithTheCodeAreRefused) {
@@ -215,9 +228,10 @@ TEST(HandlerScan, AnswersKeptForReturnAddressesStayTheCodesOwn) {
     ASSERT_TRUE(registered.Registered());
     for (int pass = 0; pass < 2; ++pass) {
       for (int q = 0; q < int(code.size()); ++q) {
-        // The first block starting at or after q.
+        // The first block starting at or after q, or the block whose resume point q is.
         int const next = q <= 4 ? 4 : ((q - 4 + kStride - 1) / kStride) * kStride + 4;
-        int const expected = next < kBlocks * kStride ? next : -1;
+        bool const resume = q > 4 && (q - 4) % kStride == kHandlerResumeOffset;
+        int const expected = resume ? q - kHandlerResumeOffset : next < kBlocks * kStride ? next : -1;
         uint8_t const* found = FindHandlerSwitchBlock(code.data() + q);
         ASSERT_EQ(found ? int(found - code.data()) : -1, expected) << "pass " << pass << ", " << q;
       }
@@ -309,10 +323,24 @@ class Walk : public RuntimeFixture {
     gWords.clear();
   }
   void TearDown() override {
-    for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);   // the variables' references
+    ForgetCaught();
     RuntimeFixture::TearDown();
   }
   RuntimeObject* NewException(RuntimeClass* c) { return RuntimeNewObject(c); }
+
+  // Between the passes of a test: the variables' references to what was caught go, and what the
+  // hooks saw is forgotten.
+  void ForgetCaught() {
+    for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);
+    gCaught.clear();
+    gObserved.unhandled.clear();
+  }
+
+  // A raise, then code that is never executed (written by between), then the handler with its
+  // variable at EBP - 8 that records the exception, result 1; registered as one generated function
+  // or not at all. The function's result, after what earlier passes caught is let go.
+  template <class Between>
+  int32_t RaiseThenHandler(bool registered, Between between);
 };
 
 template <class F>
@@ -331,6 +359,32 @@ void ProtectedCallWithHandler(GeneratedFunction& f, ProtectedCode protectedCode)
   f.Call(Fn(RecordCaught), {Local(-8)});
   f.SetResult(1);
   f.End();
+}
+
+template <class Between>
+int32_t Walk::RaiseThenHandler(bool registered, Between between) {
+  ForgetCaught();
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  f.Call(Fn(RaiseOutOfBoundsException));
+  f.SetResult(0);
+  f.JumpToEnd();
+  between(code, f);
+  f.HandlerBlock(-8, f.EndLabel());
+  f.Call(Fn(RecordCaught), {Local(-8)});
+  f.SetResult(1);
+  f.End();
+  uint32_t const end = uint32_t(code.Emitted().size());
+  code.Finish();
+  if (!code.Ready()) {
+    ADD_FAILURE() << "the code was not mapped";
+    return -1;
+  }
+  std::vector<uint32_t> ends;
+  if (registered) ends.push_back(end);
+  RegisteredCode ranges(code.Address(f.Entry()), ends, code.Sites());
+  EXPECT_EQ(ranges.Registered(), registered);
+  return EntryOf<IntFunction>(code, f)();
 }
 
 TEST_F(Walk, RaiseResumesAtTheHandlerWithTheExceptionInItsVariable) {
@@ -439,21 +493,12 @@ TEST_F(Walk, RaiseInsideAHandlerGoesPastItsTryEndToTheNextHandler) {
 }
 
 TEST_F(Walk, JumpsWhoseWordIsNoMarkerAreStepped) {
-  MachineCode code;
-  GeneratedFunction f(code, 12);
-  f.Call(Fn(RaiseOutOfBoundsException));
-  f.SetResult(0);
-  f.JumpToEnd();
-  // Never executed: jumps whose displacement bytes read as an epilogue when stepped byte by byte.
-  code.Bytes({0xE9, 0x5D, 0xC3, 0x00, 0x00, 0x90, 0x90, 0x90, 0x90});
-  code.Bytes({0xEB, 0x5D, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
-  f.HandlerBlock(-8, f.EndLabel());
-  f.Call(Fn(RecordCaught), {Local(-8)});
-  f.SetResult(1);
-  f.End();
-  code.Finish();
-  ASSERT_TRUE(code.Ready());
-  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  EXPECT_EQ(RaiseThenHandler(false, [](MachineCode& code, GeneratedFunction&) {
+              // Jumps whose displacement bytes read as an epilogue when stepped byte by byte.
+              code.Bytes({0xE9, 0x5D, 0xC3, 0x00, 0x00, 0x90, 0x90, 0x90, 0x90});
+              code.Bytes({0xEB, 0x5D, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
+            }),
+            1);
   EXPECT_EQ(gCaught.size(), 1u);
 }
 
@@ -462,29 +507,11 @@ TEST_F(Walk, JumpsWhoseWordIsNoMarkerAreStepped) {
 TEST_F(Walk, AddressBytesBeforeTheHandlerDoNotHideItInGeneratedCode) {
   for (Code const& load : {kLoadFromC9C3, kLoadFrom5DC3, kLoadFromE9}) {
     for (bool registered : {true, false}) {
-      for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);
-      gCaught.clear();
-      gObserved.unhandled.clear();
-      MachineCode code;
-      GeneratedFunction f(code, 12);
-      f.Call(Fn(RaiseOutOfBoundsException));
-      f.SetResult(0);
-      f.JumpToEnd();
-      for (uint8_t b : load) code.Byte(b);   // never executed
-      f.HandlerBlock(-8, f.EndLabel());
-      f.Call(Fn(RecordCaught), {Local(-8)});
-      f.SetResult(1);
-      f.End();
-      uint32_t const end = uint32_t(code.Emitted().size());
-      code.Finish();
-      ASSERT_TRUE(code.Ready());
-      uint8_t const* base = code.Address(f.Entry());
-      std::vector<uint32_t> ends;
-      if (registered) ends.push_back(end);
-      RegisteredCode ranges(base, ends, code.Sites());
-      ASSERT_EQ(ranges.Registered(), registered);
+      int32_t const result = RaiseThenHandler(registered, [&](MachineCode& code, GeneratedFunction&) {
+        for (uint8_t b : load) code.Byte(b);
+      });
       // Hand-made code that is not registered keeps the epilogue rule: the raise goes unhandled.
-      EXPECT_EQ(EntryOf<IntFunction>(code, f)(), registered ? 1 : 0) << registered;
+      EXPECT_EQ(result, registered ? 1 : 0) << registered;
       EXPECT_EQ(gCaught.size(), registered ? 1u : 0u) << registered;
       EXPECT_EQ(gObserved.unhandled.size(), registered ? 0u : 1u) << registered;
     }
@@ -496,30 +523,15 @@ TEST_F(Walk, AddressBytesBeforeTheHandlerDoNotHideItInGeneratedCode) {
 // walk nor change the count of Try statements. The Try's own handler answers 2, the outer 1.
 TEST_F(Walk, OperandsSpellingMarkersDoNotStopTheWalkInGeneratedCode) {
   for (int32_t marker : {0x411, 0x412, 0x413}) {
-    for (Caught const& c : gCaught) RuntimeUnlockObject(c.exception);
-    gCaught.clear();
-    gObserved.unhandled.clear();
-    MachineCode code;
-    GeneratedFunction f(code, 12);
-    f.Call(Fn(RaiseOutOfBoundsException));
-    f.SetResult(0);
-    f.JumpToEnd();
-    f.BeginTry();
-    for (uint8_t b : PushPair(marker)) code.Byte(b);   // never executed
-    f.HandlerBlock(-12, f.EndLabel());
-    f.SetResult(2);
-    f.JumpToEnd();
-    f.EndTry();
-    f.HandlerBlock(-8, f.EndLabel());
-    f.Call(Fn(RecordCaught), {Local(-8)});
-    f.SetResult(1);
-    f.End();
-    uint32_t const end = uint32_t(code.Emitted().size());
-    code.Finish();
-    ASSERT_TRUE(code.Ready());
-    RegisteredCode ranges(code.Address(f.Entry()), {end}, code.Sites());
-    ASSERT_TRUE(ranges.Registered());
-    EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1) << marker;
+    int32_t const result = RaiseThenHandler(true, [&](MachineCode& code, GeneratedFunction& f) {
+      f.BeginTry();
+      for (uint8_t b : PushPair(marker)) code.Byte(b);
+      f.HandlerBlock(-12, f.EndLabel());
+      f.SetResult(2);
+      f.JumpToEnd();
+      f.EndTry();
+    });
+    EXPECT_EQ(result, 1) << marker;
     EXPECT_EQ(gCaught.size(), 1u) << marker;
     EXPECT_EQ(gObserved.unhandled.size(), 0u) << marker;
   }
@@ -742,6 +754,49 @@ TEST_F(Walk, RaisesInsideRuntimeRoutinesReachTheGeneratedCallersHandler) {
   ASSERT_NE(gMade, nullptr);
   RuntimeUnlockObject(gMade);
   RuntimeUnlockObject(o);
+}
+
+// A destructor that releases an object whose destructor raises, then raises itself: its second
+// exception meets the frame of the release the first one cut short, on its way back to a handler.
+RuntimeObject* gReleasedFirst;
+void ReleaseThenRaise(RuntimeObject*) {
+  RuntimeUnlockObject(gReleasedFirst);
+  RaiseOutOfBoundsException();
+}
+
+TEST_F(Walk, AFrameOnItsWayBackToAHandlerTakesTheNextExceptionThere) {
+  RuntimeClass* raises = records.Make(nullptr);
+  raises->destructor = RaisingDestructor;
+  RuntimeClass* releases = records.Make(nullptr);
+  releases->destructor = ReleaseThenRaise;
+  gReleasedFirst = RuntimeNewObject(raises);
+  RuntimeObject* outer = RuntimeNewObject(releases);
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  f.Call(Fn(RuntimeUnlockObject), {Imm(outer)});
+  f.SetResult(0);
+  f.JumpToEnd();
+  f.HandlerBlock(-8, f.EndLabel());   // the handler after the release: both exceptions go here
+  f.Call(Fn(RecordCaught), {Local(-8)});
+  f.SetResult(1);
+  f.JumpToEnd();
+  // The block after the first one's resume point, which the release's frame does not return to.
+  f.HandlerBlock(-12, f.EndLabel());
+  f.Call(Fn(RecordCaught), {Local(-12)});
+  f.SetResult(2);
+  f.End();
+  uint32_t const end = uint32_t(code.Emitted().size());
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  RegisteredCode ranges(code.Address(f.Entry()), {end}, code.Sites());
+  ASSERT_TRUE(ranges.Registered());
+  EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  // The variable holds the last exception; the first was released when it took the second.
+  ASSERT_EQ(gCaught.size(), 1u);
+  EXPECT_EQ(RuntimeClassOf(gCaught[0].exception), mOutOfBounds);
+  EXPECT_EQ(gCaught[0].count, 1);
+  EXPECT_EQ(gObserved.monitored.size(), 2u);
+  EXPECT_TRUE(gObserved.unhandled.empty());
 }
 
 // ---- Raisers without their class ----------------------------------------------------------------
