@@ -207,6 +207,63 @@ TEST_F(Objects, LiveListStaysLinkedWhenAMiddleObjectGoes) {
   RuntimeUnlockObject(a);
 }
 
+bool OnTheList(RuntimeObject* o) {
+  for (RuntimeObject* p = GetActiveObjectListHead(); p; p = p->nextObject)
+    if (p == o) return true;
+  return false;
+}
+
+// A run's end frees its class records: the objects the run made and left alive leave the list
+// first. Those older than the era stay, even when the era's boundary object went meanwhile.
+TEST_F(Objects, AClosedEraTakesTheObjectsMadeInItOffTheList) {
+  RuntimeClass* c = records.Make(nullptr);
+  RuntimeObject* older = RuntimeNewObject(c);
+  RuntimeObject* newest = RuntimeNewObject(c);
+  int32_t const before = CountAllocatedObjects();
+  RuntimeObjectEra outer, inner;
+  RuntimeOpenObjectEra(&outer);
+  RuntimeUnlockObject(newest);   // the object the era began behind
+  RuntimeObject* a = RuntimeNewObject(c);
+  RuntimeOpenObjectEra(&inner);
+  RuntimeObject* b = RuntimeNewObject(c);
+  RuntimeObject* gone = RuntimeNewObject(c);
+  RuntimeUnlockObject(gone);
+  RuntimeCloseObjectEra(&outer);   // not the innermost: nothing happens
+  EXPECT_TRUE(OnTheList(b));
+  RuntimeCloseObjectEra(&inner);
+  EXPECT_FALSE(OnTheList(b));
+  EXPECT_EQ(b->previousObject, nullptr);
+  EXPECT_EQ(b->nextObject, nullptr);
+  EXPECT_EQ(GetActiveObjectListHead(), a);
+  EXPECT_TRUE(OnTheList(older));
+  RuntimeCloseObjectEra(&outer);
+  EXPECT_FALSE(OnTheList(a));
+  EXPECT_EQ(GetActiveObjectListHead(), older);
+  EXPECT_EQ(older->previousObject, nullptr);
+  EXPECT_EQ(CountAllocatedObjects(), before + 1) << "off the list, still counted";
+
+  // One freed after all (its record lived on here) leaves the list as it was.
+  RuntimeUnlockObject(b);
+  RuntimeUnlockObject(a);
+  EXPECT_EQ(GetActiveObjectListHead(), older);
+  EXPECT_TRUE(OnTheList(older));
+  RuntimeUnlockObject(older);
+  EXPECT_FALSE(OnTheList(older));
+}
+
+// The makers for exceptions report a refusal by nil alone.
+TEST_F(Objects, MakeObjectAndMakeClassRaiseNothing) {
+  RuntimeClass* tooSmall = records.Make(nullptr);
+  tooSmall->instanceSize = 20;
+  EXPECT_EQ(RuntimeMakeObject(tooSmall), nullptr);
+  EXPECT_EQ(RuntimeMakeObject(nullptr), nullptr);
+  RuntimeClass* head = GetClassListHead();
+  EXPECT_EQ(RuntimeMakeClass(nullptr, -1, 0, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetClassListHead(), head);
+  EXPECT_TRUE(gObserved.unhandled.empty());
+  EXPECT_TRUE(gObserved.monitored.empty());
+}
+
 TEST_F(Objects, NewObjectThatCannotBeMadeRaisesNilObject) {
   MARK_TEST_FRAME();
   RuntimeClass* negative = records.Make(nullptr);
