@@ -36,8 +36,9 @@ RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, in
 // The head of the run's class list, newest first; nil when empty.
 RuntimeClass* GetRunClassList();
 
-// The built-in class records a run makes on demand; each is kept for the run's later lookups, so
-// a New or a raise finds its class in one step.
+// The built-in class records of a run: the exception records made when it begins, Variant's on
+// demand; each is kept for the run's later lookups, so a New or a raise finds its class in one
+// step.
 enum VqScriptBuiltinClass {
   kRuntimeExceptionRecord,
   kOutOfMemoryExceptionRecord,
@@ -150,7 +151,7 @@ constexpr uintptr_t kStackHeadroom = 256 * 1024;
 // The lowest address the check lets a frame reach in the current run; 0 outside a run.
 uintptr_t CurrentStackLimit();
 
-// --- Built-in class records, made on demand once per run
+// --- Built-in class records, made once per run
 
 // The run's built-in record of that name (ignoring case), or nil; the lookups below keep their
 // records by kind and search nothing.
