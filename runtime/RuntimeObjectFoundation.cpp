@@ -17,6 +17,9 @@ static SimpleVector<RuntimeObject*>* sCondemned;
 static bool sDestroyerBusy;
 static uint32_t sKeptObjectsFinalized;
 static RuntimeObjectEra* sInnermostEra;
+// The objects whose era closed, linked as the live list is: off the exported list, still reachable
+// (the leak checkers see them as what they are, left alive, not lost).
+static RuntimeObject* sLeftObjects;
 
 // Array new of a size that does not fit a 32-bit int would throw even in its nothrow form.
 constexpr int64_t kMaxBlockSize = 0x7FFFFFFF;
@@ -108,17 +111,16 @@ static void AddObjectToList(RuntimeObject* o) {
 }
 
 static void RemoveObjectFromList(RuntimeObject* o) {
-  // An object its era's end took off the list is on no list (nothing should release it, as its
-  // class is gone, but the head must survive it).
-  if (!o->previousObject && sActiveObjectList != o) return;
   // The boundary of an open era moves to the next older object: the era's own objects stay the
-  // ones before it.
+  // ones before it. (An object its era left behind is no boundary.)
   for (RuntimeObjectEra* era = sInnermostEra; era; era = era->outer)
     if (era->boundary == o) era->boundary = o->nextObject;
   if (o->previousObject)
     o->previousObject->nextObject = o->nextObject;
-  else
+  else if (sActiveObjectList == o)
     sActiveObjectList = o->nextObject;
+  else if (sLeftObjects == o)
+    sLeftObjects = o->nextObject;
   if (o->nextObject) o->nextObject->previousObject = o->previousObject;
   o->previousObject = o->nextObject = nullptr;
 }
@@ -132,15 +134,16 @@ void RuntimeOpenObjectEra(RuntimeObjectEra* era) {
 void RuntimeCloseObjectEra(RuntimeObjectEra* era) {
   if (!era || era != sInnermostEra) return;
   sInnermostEra = era->outer;
-  // The era's objects are the head of the list: they leave it in one cut, each marked as off it.
-  RuntimeObject* o = sActiveObjectList;
-  while (o && o != era->boundary) {
-    RuntimeObject* next = o->nextObject;
-    o->previousObject = o->nextObject = nullptr;
-    o = next;
-  }
+  RuntimeObject* first = sActiveObjectList;
+  if (first == era->boundary) return;
+  // The era's objects are the head of the list: they move to the left objects in one cut.
+  RuntimeObject* last = first;
+  while (last->nextObject != era->boundary) last = last->nextObject;
   sActiveObjectList = era->boundary;
   if (era->boundary) era->boundary->previousObject = nullptr;
+  last->nextObject = sLeftObjects;
+  if (sLeftObjects) sLeftObjects->previousObject = last;
+  sLeftObjects = first;
 }
 
 // Where an object is on its way out. The word sits behind the instance fields, in the object's own

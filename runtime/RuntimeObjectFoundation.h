@@ -141,7 +141,8 @@ VQ_RUNTIME_EXPORT uint32_t CountKeptObjectsFinalized();
 // (the engine, at the end of a run) closes the era first: the objects made in it that are still
 // alive (reference cycles, objects kept by destructors) then leave the live list, so a host
 // walking it (GetActiveObjectListHead) never reaches an object whose class record is gone. They
-// stay counted (CountAllocatedObjects). Eras nest; the innermost closes first.
+// stay counted (CountAllocatedObjects) and linked on a list of their own, which nothing exports.
+// Eras nest; the innermost closes first.
 struct RuntimeObjectEra {
   RuntimeObject* boundary;   // the newest object older than the era; nil: the list's end
   RuntimeObjectEra* outer;

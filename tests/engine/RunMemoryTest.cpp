@@ -56,14 +56,17 @@ class RunMemory : public EngineTest {
 
   // A Run with requests failAt to failAt + run - 1 refused (0: none, and gRequestsSeen counts
   // them).
-  void RunRefusing(long failAt, long run = 1) {
+  void RunRefusing(long failAt, long refused = 1) {
     gPrinted.clear();
     gRuntimeErrors = 0;
     gRequestsSeen = 0;
     gRefuseAt = failAt;
-    gRefuseRun = run;
+    gRefuseRun = refused;
+    // Looked up first: only the run's own requests are counted and refused.
+    auto run = reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Run"));
+    ASSERT_NE(run, nullptr);
     gRefuseArmed = true;
-    reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Run"))(mScript);
+    run(mScript);
     gRefuseArmed = false;
     gRefuseRun = 1;
   }

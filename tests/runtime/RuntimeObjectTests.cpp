@@ -232,8 +232,6 @@ TEST_F(Objects, AClosedEraTakesTheObjectsMadeInItOffTheList) {
   EXPECT_TRUE(OnTheList(b));
   RuntimeCloseObjectEra(&inner);
   EXPECT_FALSE(OnTheList(b));
-  EXPECT_EQ(b->previousObject, nullptr);
-  EXPECT_EQ(b->nextObject, nullptr);
   EXPECT_EQ(GetActiveObjectListHead(), a);
   EXPECT_TRUE(OnTheList(older));
   RuntimeCloseObjectEra(&outer);
@@ -242,11 +240,22 @@ TEST_F(Objects, AClosedEraTakesTheObjectsMadeInItOffTheList) {
   EXPECT_EQ(older->previousObject, nullptr);
   EXPECT_EQ(CountAllocatedObjects(), before + 1) << "off the list, still counted";
 
-  // One freed after all (its record lived on here) leaves the list as it was.
-  RuntimeUnlockObject(b);
-  RuntimeUnlockObject(a);
-  EXPECT_EQ(GetActiveObjectListHead(), older);
-  EXPECT_TRUE(OnTheList(older));
+  // Left objects freed after all (their record lived on here), in any order, leave the live list
+  // as it was.
+  RuntimeObject* c1 = RuntimeNewObject(c);
+  RuntimeObjectEra third;
+  RuntimeOpenObjectEra(&third);
+  RuntimeObject* d = RuntimeNewObject(c);
+  RuntimeObject* e = RuntimeNewObject(c);
+  RuntimeCloseObjectEra(&third);
+  for (RuntimeObject* o : {a, e, b, d}) {
+    RuntimeUnlockObject(o);
+    EXPECT_EQ(GetActiveObjectListHead(), c1);
+    EXPECT_EQ(c1->nextObject, older);
+    EXPECT_EQ(older->previousObject, c1);
+  }
+  EXPECT_EQ(CountAllocatedObjects(), before);
+  RuntimeUnlockObject(c1);
   RuntimeUnlockObject(older);
   EXPECT_FALSE(OnTheList(older));
 }
