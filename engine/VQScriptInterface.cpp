@@ -159,7 +159,15 @@ void VQScriptInterface::Run() {
   if (!code) Precompile();
   if (code) {
     SetRunBracket(VqScriptRunBracket());
-    code->Run(this);  // the code's only correspondent: Compile binds the yield for it
+    // Without its exception records and their reserve a run could not raise, and without the
+    // copy of its data area it would leave the next run its globals: either way it does not
+    // start, and the host hears so once.
+    bool started = PrepareVqScriptRun(this);
+    if (started && !code->Run(this)) {  // the code's only correspondent: Compile binds the yield for it
+      CancelVqScriptRun();
+      started = false;
+    }
+    if (!started) ScriptError(kRuntimeErrorNoExceptionClass, 0);
   }
   running = false;
 }

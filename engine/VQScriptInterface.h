@@ -17,7 +17,7 @@ constexpr RuntimeErrorCode kRuntimeErrorUncaught = 2;         // an exception no
 constexpr RuntimeErrorCode kRuntimeErrorStackOverflow = 6;
 constexpr RuntimeErrorCode kRuntimeErrorStackOverflow2 = 7;
 constexpr RuntimeErrorCode kRuntimeErrorOutOfBounds = 9;
-constexpr RuntimeErrorCode kRuntimeErrorNoExceptionClass = 10;  // a built-in class cannot be made
+constexpr RuntimeErrorCode kRuntimeErrorNoExceptionClass = 10;  // a built-in class or a run's start cannot be made
 
 // Every effect of a running script on the host passes through the run's correspondent.
 class VqScriptCorrespondent {

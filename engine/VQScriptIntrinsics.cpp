@@ -121,7 +121,11 @@ VqScriptCorrespondent* GetRuntimeCorrespondent() { return sRun.correspondent; }
 RuntimeClass* GetRunClassList() { return sRun.classList ? sRun.classList->record : nullptr; }
 uintptr_t CurrentStackLimit() { return sRun.stackLimit; }
 
-void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent) {
+namespace {
+bool MakeRunExceptions();
+}
+
+bool BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent) {
   saved->run = sRun;
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor) saved->name##Class = Get##name##ExceptionClass();
 #include "runtime/RuntimeExceptionKinds.def"
@@ -133,6 +137,16 @@ void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspond
   SetRuntimeCorrespondent(correspondent);
   uintptr_t low = ThreadStackLow();
   sRun.stackLimit = low ? low + kStackHeadroom : 0;
+  // Before the reserved exceptions: one that the script keeps in a cycle is the run's to take off
+  // the live list as well.
+  RuntimeOpenObjectEra(&saved->era);
+  sRun.era = &saved->era;
+  sRun.keptFinalizedBefore = CountKeptObjectsFinalized();
+  // The slots are the run record's own: a nested run or a yield swaps the record, not the slots.
+  SetReservedExceptions(sRun.reserve, kExceptionRecordCount);
+  if (MakeRunExceptions()) return true;
+  EndVqScriptRun(saved);
+  return false;
 }
 
 void EndVqScriptRun(VqScriptRunState const* saved) {
@@ -196,6 +210,17 @@ RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, in
 }
 
 void ExitVqScriptRuntime() {
+  // The reserved exceptions go before their records; one still held (a script kept it) is left
+  // like any other object of the run.
+  for (RuntimeObject*& e : sRun.reserve) {
+    RuntimeObject* held = e;
+    e = nullptr;
+    RuntimeUnlockObject(held);
+  }
+  if (sRun.era) {
+    RuntimeCloseObjectEra(sRun.era);
+    sRun.era = nullptr;
+  }
   // Newest first: a subclass goes before the superclass it reads. Each record leaves the runtime's
   // chain before it is freed, so a host walking the chain after the run reads no freed record;
   // the walk for a script record passes only the few built-in records made after it.
@@ -254,14 +279,24 @@ int32_t CompareStringsInternal(stringStorage* a, stringStorage* b) {
 }
 
 // The program's first call. Its caller is the main program, whose frame bounds the handler walk.
+// It runs before that frame has set its handler variables, so it must not raise: the records it
+// installs were made when the run began, and it makes nothing.
 __attribute__((noinline)) void RuntimeInit() {
   SetEntryFrameMark(*static_cast<void**>(__builtin_frame_address(0)));
-  SetNilObjectExceptionClass(NilObjectExceptionLookup());
-  SetIllegalCastExceptionClass(IllegalCastExceptionLookup());
-  SetOutOfBoundsExceptionClass(OutOfBoundsExceptionLookup());
-  SetStackOverflowExceptionClass(StackOverflowExceptionLookup());
-  SetOutOfMemoryExceptionClass(OutOfMemoryExceptionLookup());
+#define RUNTIME_EXCEPTION_KIND(name, raisedFor) Set##name##ExceptionClass(sRun.builtins[k##name##ExceptionRecord]);
+#include "runtime/RuntimeExceptionKinds.def"
+#undef RUNTIME_EXCEPTION_KIND
   SetUnhandledExceptionHook(&UnhandledException);
+}
+
+int32_t RuntimeReleaseGlobalsAgain() {
+  uint32_t const finalized = CountKeptObjectsFinalized();
+  // The first pass may have run a destructor that kept its object in a global released before it.
+  bool const again = sRun.releasePasses == 0 || finalized != sRun.keptFinalizedBefore;
+  sRun.keptFinalizedBefore = finalized;
+  // The first pass is the one before the first question.
+  if (!again || ++sRun.releasePasses >= kMaxGlobalReleasePasses) return 0;
+  return 1;
 }
 
 namespace {
@@ -353,11 +388,12 @@ const char* const kBuiltinClassNames[] = {
 static_assert(sizeof kBuiltinClassNames / sizeof kBuiltinClassNames[0] == kBuiltinClassCount,
               "one name per built-in class");
 
+// Raises nothing: its callers report a record that cannot be made in their own way.
 RuntimeClass* NewListedClass(VqScriptBuiltinClass which, RuntimeClass* superclass, int32_t instanceSize,
                              RuntimeObjectFunction initializer, RuntimeObjectFunction finalizer) {
   VqScriptListedClass* listing = new (std::nothrow) VqScriptListedClass;
   if (!listing) return nullptr;
-  RuntimeClass* c = RuntimeNewClass(superclass, 0, 0, 0, 0, 0);
+  RuntimeClass* c = RuntimeMakeClass(superclass, 0, 0, 0, 0, 0);
   if (!c) {
     delete listing;
     return nullptr;
@@ -387,6 +423,24 @@ __attribute__((noinline)) RuntimeClass* NewExceptionSubclass(VqScriptBuiltinClas
 inline RuntimeClass* ExceptionSubclassLookup(VqScriptBuiltinClass which) {
   if (RuntimeClass* c = sRun.builtins[which]) return c;
   return NewExceptionSubclass(which);
+}
+
+// Every exception record with its name, and one exception of each in the reserve, or false when
+// the heap refuses one of them (the run's end frees what was made). Reports nothing: the run that
+// cannot start is reported once, by its starter.
+bool MakeRunExceptions() {
+  for (int k = 0; k < kExceptionRecordCount; ++k) {
+    VqScriptBuiltinClass const which = static_cast<VqScriptBuiltinClass>(k);
+    RuntimeClass* c = sRun.builtins[which];
+    if (!c) {
+      RuntimeClass* base = which == kRuntimeExceptionRecord ? nullptr : sRun.builtins[kRuntimeExceptionRecord];
+      c = NewListedClass(which, base, kExceptionInstanceSize, &InitializeException, &UninitializeException);
+    }
+    // A record without its name would not be found by it (FindNamedClass).
+    if (!c || !c->name) return false;
+    if (!sRun.reserve[k] && !(sRun.reserve[k] = RuntimeMakeObject(c))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -542,14 +596,29 @@ RuntimeArrayObject* RuntimeCreateArrayCastWrapper(RuntimeArrayObject* a) {
 
 namespace {
 
+// The run PrepareVqScriptRun began, until the code's Run enters the bracket: nothing runs between
+// the two (the code's Run only copies its data area), so one slot serves nested runs too.
+VqScriptRunState* sPrepared;
+
+VqScriptRunState* BeginRun(VqScriptCorrespondent* correspondent) {
+  VqScriptRunState* saved = new (std::nothrow) VqScriptRunState;
+  if (saved && !BeginVqScriptRun(saved, correspondent)) {
+    delete saved;
+    saved = nullptr;
+  }
+  return saved;
+}
+
 class EngineRunBracket : public RunBracket {
  public:
   void* EnterRun(VqScriptCorrespondent* correspondent) override {
-    VqScriptRunState* saved = new (std::nothrow) VqScriptRunState;
-    if (saved) {
-      BeginVqScriptRun(saved, correspondent);
-    } else {
-      // Nothing to give back afterwards; the run still starts clean.
+    VqScriptRunState* saved = sPrepared;
+    sPrepared = nullptr;
+    if (saved) return saved;
+    // Code run through the bracket without PrepareVqScriptRun cannot be refused here: it runs
+    // without reserved exceptions if the heap refuses them (or anything to give back).
+    saved = BeginRun(correspondent);
+    if (!saved) {
       InitVqScriptRuntime();
       SetRuntimeCorrespondent(correspondent);
     }
@@ -571,6 +640,20 @@ class EngineRunBracket : public RunBracket {
 RunBracket* VqScriptRunBracket() {
   static EngineRunBracket sBracket;
   return &sBracket;
+}
+
+bool PrepareVqScriptRun(VqScriptCorrespondent* correspondent) {
+  CancelVqScriptRun();
+  sPrepared = BeginRun(correspondent);
+  return sPrepared != nullptr;
+}
+
+void CancelVqScriptRun() {
+  VqScriptRunState* saved = sPrepared;
+  sPrepared = nullptr;
+  if (!saved) return;
+  EndVqScriptRun(saved);
+  delete saved;
 }
 
 // --- The runtime function table

@@ -26,8 +26,9 @@ class FunctionDeclaration;
 void InitVqScriptRuntime();
 void SetRuntimeCorrespondent(VqScriptCorrespondent* correspondent);
 VqScriptCorrespondent* GetRuntimeCorrespondent();
-// Frees the run's class records, the script's and the built-in ones; also the program's last
-// call ("RuntimeExit").
+// Releases the run's reserved exceptions, takes the objects the run leaves alive off the live
+// list (they would point at freed records) and frees the run's class records, the script's and
+// the built-in ones; also the program's last call ("RuntimeExit").
 void ExitVqScriptRuntime();
 // RuntimeNewClass for the script's class retrievers ("RuntimeNewClass"): the run owns the record.
 RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, int32_t interfaceCount,
@@ -35,8 +36,9 @@ RuntimeClass* VqScriptNewClass(RuntimeClass* superclass, int32_t methodCount, in
 // The head of the run's class list, newest first; nil when empty.
 RuntimeClass* GetRunClassList();
 
-// The built-in class records a run makes on demand; each is kept for the run's later lookups, so
-// a New or a raise finds its class in one step.
+// The built-in class records of a run: the exception records made when it begins, Variant's on
+// demand; each is kept for the run's later lookups, so a New or a raise finds its class in one
+// step.
 enum VqScriptBuiltinClass {
   kRuntimeExceptionRecord,
   kOutOfMemoryExceptionRecord,
@@ -48,6 +50,15 @@ enum VqScriptBuiltinClass {
   kVariantRecord,
   kBuiltinClassCount
 };
+// The exception records come first: a run makes them, and one exception of each, before its code
+// starts.
+constexpr int kExceptionRecordCount = kVariantRecord;
+
+// The passes of the end of a run's release of the globals: a pass goes again only while the one
+// before it finalized an object its destructors had kept (whose fields' destructors may have
+// stored into what the pass had released). Destructors that make a new object at each release
+// would otherwise hold the host for ever; what they leave is left alive, as a cycle is.
+constexpr int32_t kMaxGlobalReleasePasses = 16;
 
 // What the engine keeps for the run in progress, in one record: a yield and a nested run save and
 // restore it whole, and the entry points generated code calls on every pass find it in one step.
@@ -62,6 +73,14 @@ struct VqScriptRunRecord {
   // afresh (the retrievers' caches start at 0 with the globals), so the run frees them.
   struct VqScriptListedClass* scriptClasses;
   RuntimeClass* builtins[kBuiltinClassCount];  // nil until made; each is also on classList
+  // One exception of each exception record, raised when the heap refuses a new one; the run holds
+  // a reference to each until its records are freed.
+  RuntimeObject* reserve[kExceptionRecordCount];
+  // Open from the run's start until its records are freed; nil once closed (or for a run made
+  // without a bracket).
+  RuntimeObjectEra* era;
+  int32_t releasePasses;            // the end's passes over the globals so far
+  uint32_t keptFinalizedBefore;     // CountKeptObjectsFinalized() when the last pass began
 };
 
 // Everything process-wide that a run changes. A run started while another is in progress (a host
@@ -74,15 +93,23 @@ struct VqScriptRunState {
 #undef RUNTIME_EXCEPTION_KIND
   RuntimeExceptionHook unhandledHook;
   void* entryFrameMark;
+  RuntimeObjectEra era;  // the new run's
 };
 
 // The bracket around one run of linked code: saves the state into *saved, starts a fresh run
-// with the correspondent and takes the thread's stack bounds; the end frees the run's records and
+// with the correspondent, takes the thread's stack bounds and makes the run's exception records
+// with one exception of each. False when the heap refuses those: the state is back as it was and
+// the run must not start (EndVqScriptRun is not called). The end frees the run's records and
 // restores *saved.
-void BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent);
+bool BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspondent);
 void EndVqScriptRun(VqScriptRunState const* saved);
 // The bracket RunReadyCode::Run calls, built on the two above.
 RunBracket* VqScriptRunBracket();
+// Begins the next run through the bracket before the code's Run enters it, so that a run whose
+// records cannot be made never starts: false then, nothing begun. When the code's Run returns
+// without entering the bracket (it returned false), CancelVqScriptRun ends the begun run.
+bool PrepareVqScriptRun(VqScriptCorrespondent* correspondent);
+void CancelVqScriptRun();
 
 // --- Entry points reached from generated code (bound through the runtime function table)
 
@@ -90,6 +117,10 @@ stringStorage* Input(stringStorage* prompt);
 void Print(stringStorage* text);
 int32_t CompareStringsInternal(stringStorage* a, stringStorage* b);
 void RuntimeInit();
+// Asked by the end of a run before each further pass over the globals, once one is still set: 1
+// for the second pass, then only while the pass before finalized an object its destructors had
+// kept, and never past kMaxGlobalReleasePasses ("RuntimeReleaseGlobalsAgain").
+int32_t RuntimeReleaseGlobalsAgain();
 void RuntimeYield();
 // What a loop's yield is bound to when the code's only correspondent has a silent yield.
 void RuntimeSilentYield();
@@ -120,7 +151,7 @@ constexpr uintptr_t kStackHeadroom = 256 * 1024;
 // The lowest address the check lets a frame reach in the current run; 0 outside a run.
 uintptr_t CurrentStackLimit();
 
-// --- Built-in class records, made on demand once per run
+// --- Built-in class records, made once per run
 
 // The run's built-in record of that name (ignoring case), or nil; the lookups below keep their
 // records by kind and search nothing.

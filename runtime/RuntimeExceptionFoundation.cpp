@@ -10,7 +10,8 @@
 static RuntimeExceptionHook sExceptionMonitor;
 static RuntimeExceptionHook sUnhandledExceptionHook;
 static void* sEntryFrameMark;
-static bool sMakingException;
+static RuntimeObject* const* sReservedExceptions;
+static int32_t sReservedExceptionCount;
 
 #define RUNTIME_EXCEPTION_KIND(name, raisedFor)                                        \
   static RuntimeClass* s##name##ExceptionClass;                                        \
@@ -143,20 +144,35 @@ void RuntimeReraiseException(RuntimeObject* e) {
   ActivateNextExceptionHandler(e);
 }
 
+static RuntimeObject* ReservedException(RuntimeClass* c) {
+  for (int32_t i = 0; c && i < sReservedExceptionCount; ++i)
+    if (RuntimeObject* e = sReservedExceptions[i])
+      if (e->objectClass == c) return e;
+  return nullptr;
+}
+
 void RaiseExceptionClass(RuntimeClass* c) {
-  // Making the object can raise again (memory exhausted raises NilObjectException through the
-  // same road); answering that with another object would never end.
-  if (!c || sMakingException) {
-    RuntimeUnhandledException(nullptr);
-    return;
+  // The making raises nothing of its own: with the heap full a raise would ask for another
+  // exception, and the code after the call would go on as if nothing had been raised. A refused
+  // exception is the reserved one of its class, the same object each time.
+  RuntimeObject* o = c ? RuntimeMakeObject(c) : nullptr;
+  if (!o) {
+    o = ReservedException(c);
+    if (!o) {
+      RuntimeUnhandledException(nullptr);
+      return;
+    }
+    RuntimeLockObject(o);
   }
-  sMakingException = true;
-  RuntimeObject* o = RuntimeNewObject(c);
-  sMakingException = false;
   RuntimeRaiseException(o);
   // A handler's variable holds its own reference now; an exception nobody took goes here, after
   // the unhandled hook has seen it.
   RuntimeUnlockObject(o);
+}
+
+void SetReservedExceptions(RuntimeObject* const* reserve, int32_t count) {
+  sReservedExceptions = reserve;
+  sReservedExceptionCount = reserve ? count : 0;
 }
 
 void RuntimeUnhandledException(RuntimeObject* e) {

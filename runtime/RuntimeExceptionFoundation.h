@@ -41,10 +41,14 @@ typedef void (*RuntimeExceptionHook)(RuntimeObject*);
 VQ_RUNTIME_EXPORT void RuntimeRaiseException(RuntimeObject* e);
 // The handler search without the monitor (a Catch that does not match, a method's catch-all).
 VQ_RUNTIME_EXPORT void RuntimeReraiseException(RuntimeObject* e);
-// Makes an object of the class, raises it and drops the making reference. A nil class, or a raise
-// from inside the making of the object (memory exhausted), makes nothing and reports nil to the
-// unhandled hook.
+// Makes an object of the class, raises it and drops the making reference. When the heap refuses
+// the object, the reserved exception of that class is raised instead; a nil class, or a refused
+// one without a reserve, raises nothing and reports nil to the unhandled hook.
 VQ_RUNTIME_EXPORT void RaiseExceptionClass(RuntimeClass* c);
+// The exceptions RaiseExceptionClass falls back on: count slots, each nil or an object whose class
+// is the one it stands for, held by their owner (the engine's run keeps one of each class the
+// runtime raises). The slots are read at each refused raise, so their owner may change them.
+VQ_RUNTIME_EXPORT void SetReservedExceptions(RuntimeObject* const* reserve, int32_t count);
 VQ_RUNTIME_EXPORT void RuntimeUnhandledException(RuntimeObject* e);
 
 // For each kind of RuntimeExceptionKinds.def: SetNilObjectExceptionClass,

@@ -15,6 +15,11 @@ static RuntimeClass* sActiveClassList;
 static RuntimeObjectFunction sObjectDestructionMonitor;
 static SimpleVector<RuntimeObject*>* sCondemned;
 static bool sDestroyerBusy;
+static uint32_t sKeptObjectsFinalized;
+static RuntimeObjectEra* sInnermostEra;
+// The objects whose era closed, linked as the live list is: off the exported list, still reachable
+// (the leak checkers see them as what they are, left alive, not lost).
+static RuntimeObject* sLeftObjects;
 
 // Array new of a size that does not fit a 32-bit int would throw even in its nothrow form.
 constexpr int64_t kMaxBlockSize = 0x7FFFFFFF;
@@ -24,8 +29,8 @@ static char* NewBlock(int64_t size) {
   return new (std::nothrow) char[static_cast<size_t>(size)];
 }
 
-RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount, int32_t interfaceCount,
-                              int32_t eventCount, int32_t staticSlotCount, int32_t propertyCount) {
+RuntimeClass* RuntimeMakeClass(RuntimeClass* superclass, int32_t methodCount, int32_t interfaceCount,
+                               int32_t eventCount, int32_t staticSlotCount, int32_t propertyCount) {
   int64_t size = -1;
   if (methodCount >= 0 && interfaceCount >= 0 && eventCount >= 0 && staticSlotCount >= 0 &&
       propertyCount >= 0) {
@@ -36,10 +41,7 @@ RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount, int
   }
   char* block = NewBlock(size);
   // Tested before anything is linked: a failed record must not join the class chain.
-  if (!block) {
-    RaiseNilObjectException();
-    return nullptr;
-  }
+  if (!block) return nullptr;
   memset(block, 0, static_cast<size_t>(size));
 
   RuntimeClass* c = reinterpret_cast<RuntimeClass*>(block);
@@ -74,6 +76,14 @@ RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount, int
   return c;
 }
 
+RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount, int32_t interfaceCount,
+                              int32_t eventCount, int32_t staticSlotCount, int32_t propertyCount) {
+  RuntimeClass* c = RuntimeMakeClass(superclass, methodCount, interfaceCount, eventCount, staticSlotCount,
+                                     propertyCount);
+  if (!c) RaiseNilObjectException();
+  return c;
+}
+
 void RuntimeUnlinkClass(RuntimeClass* c) {
   // Records leave newest first as a rule, so the walk is short: it passes only records made later.
   for (RuntimeClass** link = &sActiveClassList; c && *link; link = &(*link)->nextClass) {
@@ -101,12 +111,39 @@ static void AddObjectToList(RuntimeObject* o) {
 }
 
 static void RemoveObjectFromList(RuntimeObject* o) {
+  // The boundary of an open era moves to the next older object: the era's own objects stay the
+  // ones before it. (An object its era left behind is no boundary.)
+  for (RuntimeObjectEra* era = sInnermostEra; era; era = era->outer)
+    if (era->boundary == o) era->boundary = o->nextObject;
   if (o->previousObject)
     o->previousObject->nextObject = o->nextObject;
-  else
+  else if (sActiveObjectList == o)
     sActiveObjectList = o->nextObject;
+  else if (sLeftObjects == o)
+    sLeftObjects = o->nextObject;
   if (o->nextObject) o->nextObject->previousObject = o->previousObject;
   o->previousObject = o->nextObject = nullptr;
+}
+
+void RuntimeOpenObjectEra(RuntimeObjectEra* era) {
+  era->boundary = sActiveObjectList;
+  era->outer = sInnermostEra;
+  sInnermostEra = era;
+}
+
+void RuntimeCloseObjectEra(RuntimeObjectEra* era) {
+  if (!era || era != sInnermostEra) return;
+  sInnermostEra = era->outer;
+  RuntimeObject* first = sActiveObjectList;
+  if (first == era->boundary) return;
+  // The era's objects are the head of the list: they move to the left objects in one cut.
+  RuntimeObject* last = first;
+  while (last->nextObject != era->boundary) last = last->nextObject;
+  sActiveObjectList = era->boundary;
+  if (era->boundary) era->boundary->previousObject = nullptr;
+  last->nextObject = sLeftObjects;
+  if (sLeftObjects) sLeftObjects->previousObject = last;
+  sLeftObjects = first;
 }
 
 // Where an object is on its way out. The word sits behind the instance fields, in the object's own
@@ -131,17 +168,14 @@ static void InitNewObject(RuntimeClass* c, RuntimeObject* o) {
   if (c->initializer) c->initializer(o);
 }
 
-RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
+RuntimeObject* RuntimeMakeObject(RuntimeClass* c) {
   // A record whose instance size cannot hold the header would have it written past its block.
   // Objects come and go with every New, so they come from the small-block pools, which hand a
   // freed block back without the heap's bookkeeping; the destruction gives the same size back.
   char* block = c && c->instanceSize >= kRuntimeObjectHeaderSize && BlockSize(c) <= kMaxBlockSize
                     ? OSalloclen(static_cast<int>(BlockSize(c)), kMemFullDefault)
                     : nullptr;
-  if (!block) {
-    RaiseNilObjectException();
-    return nullptr;
-  }
+  if (!block) return nullptr;
   sCurrentObjectCount++;
   memset(block, 0, static_cast<size_t>(BlockSize(c)));   // the phase word too: alive
   RuntimeObject* o = reinterpret_cast<RuntimeObject*>(block);
@@ -151,6 +185,12 @@ RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
   o->eventTable = c->events;
   o->referenceCount = 1;
   InitNewObject(c, o);
+  return o;
+}
+
+RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
+  RuntimeObject* o = RuntimeMakeObject(c);
+  if (!o) RaiseNilObjectException();
   return o;
 }
 
@@ -180,6 +220,8 @@ __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
       phase = kObjectDestructed;
       return;
     }
+  } else {
+    sKeptObjectsFinalized++;
   }
   phase = kObjectCondemned;
   if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
@@ -262,5 +304,6 @@ RuntimeClass* RuntimeClassOf(RuntimeObject* o) { return o ? o->objectClass : nul
 void SetObjectDestructionMonitor(RuntimeObjectFunction monitor) { sObjectDestructionMonitor = monitor; }
 RuntimeObjectFunction GetObjectDestructionMonitor() { return sObjectDestructionMonitor; }
 int32_t CountAllocatedObjects() { return sCurrentObjectCount; }
+uint32_t CountKeptObjectsFinalized() { return sKeptObjectsFinalized; }
 RuntimeObject* GetActiveObjectListHead() { return sActiveObjectList; }
 RuntimeClass* GetClassListHead() { return sActiveClassList; }

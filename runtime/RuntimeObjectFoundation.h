@@ -96,11 +96,16 @@ inline InterfaceEntry* RuntimeClassInterfaces(RuntimeClass* c) {
 }
 
 // A record is one array-new block of char; whoever frees one (the engine, at the end of a run)
-// takes it off the chain first (RuntimeUnlinkClass) and uses delete[] on the char pointer. Nil when memory or the counts make no block; counts
-// include the inherited entries.
+// takes it off the chain first (RuntimeUnlinkClass) and uses delete[] on the char pointer. Nil
+// (after a NilObjectException) when memory or the counts make no block; counts include the
+// inherited entries.
 VQ_RUNTIME_EXPORT RuntimeClass* RuntimeNewClass(RuntimeClass* superclass, int32_t methodCount,
                                                 int32_t interfaceCount, int32_t eventCount,
                                                 int32_t staticSlotCount, int32_t propertyCount);
+// RuntimeNewClass without the raise: nil is the only report.
+VQ_RUNTIME_EXPORT RuntimeClass* RuntimeMakeClass(RuntimeClass* superclass, int32_t methodCount,
+                                                 int32_t interfaceCount, int32_t eventCount,
+                                                 int32_t staticSlotCount, int32_t propertyCount);
 // Takes the record off the chain of class records (GetClassListHead), as its owner does before it
 // frees the record, so that a walk of the chain never reads freed memory. A record not on the
 // chain is left as it is.
@@ -109,6 +114,9 @@ VQ_RUNTIME_EXPORT void RuntimeUnlinkClass(RuntimeClass* c);
 VQ_RUNTIME_EXPORT VtableEntry* RuntimeNewVtable(int32_t slotCount);
 // One reference for the caller; nil (after a NilObjectException) on failure.
 VQ_RUNTIME_EXPORT RuntimeObject* RuntimeNewObject(RuntimeClass* c);
+// RuntimeNewObject without the raise, for the makers of exceptions: a raise from inside the making
+// of an exception would ask for another one.
+VQ_RUNTIME_EXPORT RuntimeObject* RuntimeMakeObject(RuntimeClass* c);
 // The unlock that brings the count to 0 runs the destructors, most-derived first. An object that
 // they made reachable again (a lock of the object while they run) lives on; it is finalized and
 // freed only when its count is 0 after its destructors, and those never run a second time.
@@ -120,6 +128,27 @@ VQ_RUNTIME_EXPORT int32_t RuntimeObjectIsa(RuntimeObject* o, RuntimeClass* c);
 VQ_RUNTIME_EXPORT RuntimeObject* RuntimeCheckCast(RuntimeObject* o, RuntimeClass* c);
 VQ_RUNTIME_EXPORT VtableEntry* RuntimeLookupInterfaceVtable(RuntimeObject* o, RuntimeClass* i);
 VQ_RUNTIME_EXPORT RuntimeClass* RuntimeClassOf(RuntimeObject* o);
+
+// How many objects that their destructors had kept were finalized since the process started: an
+// owner releasing everything again after a destructor stored into what it had released learns
+// from it whether the last pass ended such an object (whose fields' destructors may have kept
+// more), or only ran the destructors of objects that are new.
+VQ_RUNTIME_EXPORT uint32_t CountKeptObjectsFinalized();
+
+// The objects made while an era is open come before every older object on the live list (a new
+// object goes to its head), so the era knows them without a search: they lie between the head
+// and the newest object older than the era. An owner that frees class records at its era's end
+// (the engine, at the end of a run) closes the era first: the objects made in it that are still
+// alive (reference cycles, objects kept by destructors) then leave the live list, so a host
+// walking it (GetActiveObjectListHead) never reaches an object whose class record is gone. They
+// stay counted (CountAllocatedObjects) and linked on a list of their own, which nothing exports.
+// Eras nest; the innermost closes first.
+struct RuntimeObjectEra {
+  RuntimeObject* boundary;   // the newest object older than the era; nil: the list's end
+  RuntimeObjectEra* outer;
+};
+VQ_RUNTIME_EXPORT void RuntimeOpenObjectEra(RuntimeObjectEra* era);
+VQ_RUNTIME_EXPORT void RuntimeCloseObjectEra(RuntimeObjectEra* era);
 
 VQ_RUNTIME_EXPORT void SetObjectDestructionMonitor(RuntimeObjectFunction monitor);
 VQ_RUNTIME_EXPORT RuntimeObjectFunction GetObjectDestructionMonitor();

@@ -78,18 +78,21 @@ void FinalizeModuleProperties(ModuleDeclaration* module, Ref<SemBase> code) {
   Release(globals, code);
 
   // A destructor that ran in this release may have stored into a global released before it (keep
-  // = Me): release everything again until a pass finds every global nil. An object kept that way
-  // is only finalized the second time, its destructors having run, so this ends unless destructors
-  // go on making new objects.
+  // = Me): release everything again while a pass leaves a global set and the runtime says the
+  // pass before ended an object so kept (finalizing it may have run destructors that keep more),
+  // up to a fixed number of passes. Destructors that make a new object at each release leave it.
   if (tables) CollectCountedSymbols(tables->GetGlobalTable(), globals);
   if (globals.size() == 0) return;
   TacAddr const* check = NewLabel();
   TacAddr const* again = NewLabel();
   TacAddr const* done = NewLabel();
+  TacAddr const* answer = code->NewTemp(IRDataType(IntegerType), nullptr)->GetAddr();
   code->AddLine(Label, check, nilTacAddr, nilTacAddr);
   for (unsigned int i = 0; i < globals.size(); ++i) code->AddLine(IfNEI, globals[i], gTacZero, again);
   code->AddLine(Jump, nilTacAddr, nilTacAddr, done);
   code->AddLine(Label, again, nilTacAddr, nilTacAddr);
+  code->AddLine(Call, gContext->GetLiteral(string("RuntimeReleaseGlobalsAgain")), nilTacAddr, answer);
+  code->AddLine(IfEQI, answer, gTacZero, done);
   Release(globals, code);
   code->AddLine(Jump, nilTacAddr, nilTacAddr, check);
   code->AddLine(Label, done, nilTacAddr, nilTacAddr);

@@ -53,7 +53,7 @@ string Utf8(const char* text) {
 // One run's bracket for the length of a test.
 class Glue : public ::testing::Test {
  protected:
-  void SetUp() override { BeginVqScriptRun(&mSaved, &mRecorder); }
+  void SetUp() override { ASSERT_TRUE(BeginVqScriptRun(&mSaved, &mRecorder)); }
   void TearDown() override { EndVqScriptRun(&mSaved); }
 
   Recorder mRecorder;
@@ -189,6 +189,93 @@ TEST_F(Glue, RuntimeInitInstallsTheRunsClassesAndHook) {
   EXPECT_EQ(GetEntryFrameMark(), __builtin_frame_address(0));
 }
 
+// The run's exception records and one exception of each exist before its code starts, so the
+// program's first call, which runs before main's frame is ready for a raise, makes nothing.
+TEST_F(Glue, TheRunStartsWithItsExceptionRecordsAndOneExceptionOfEach) {
+  const char* const kNames[] = {"RuntimeException", "OutOfMemoryException", "NilObjectException",
+                                "IllegalCastException", "TypeMismatchException", "OutOfBoundsException",
+                                "StackOverflowException"};
+  RuntimeClass* base = FindNamedClass(string("RuntimeException"));
+  ASSERT_NE(base, nullptr);
+  std::vector<RuntimeClass*> records;
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    RuntimeClass* c = FindNamedClass(string(name));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->superclass, c == base ? nullptr : base);
+    records.push_back(c);
+  }
+  // One live object of each record, on the list the host can walk.
+  std::vector<int> objects(records.size(), 0);
+  for (RuntimeObject* o = GetActiveObjectListHead(); o; o = o->nextObject)
+    for (size_t k = 0; k < records.size(); ++k)
+      if (o->objectClass == records[k]) objects[k]++;
+  EXPECT_EQ(objects, std::vector<int>(records.size(), 1));
+
+  RuntimeClass* const head = GetRunClassList();
+  int32_t const allocated = CountAllocatedObjects();
+  RuntimeInit();
+  EXPECT_EQ(GetRunClassList(), head);
+  EXPECT_EQ(CountAllocatedObjects(), allocated);
+  EXPECT_EQ(GetNilObjectExceptionClass(), FindNamedClass(string("NilObjectException")));
+  EXPECT_EQ(GetOutOfMemoryExceptionClass(), FindNamedClass(string("OutOfMemoryException")));
+  EXPECT_EQ(RuntimeExceptionLookup(), base);
+  EXPECT_EQ(TypeMismatchExceptionLookup(), FindNamedClass(string("TypeMismatchException")));
+  EXPECT_EQ(GetRunClassList(), head) << "the lookups find what the start made";
+
+  // The reserve goes with the records: nothing the start made outlives the run.
+  ExitVqScriptRuntime();
+  EXPECT_EQ(CountAllocatedObjects(), allocated - int32_t(records.size()));
+}
+
+// Kept objects finalized since the last question, as the run's end asks before each further pass.
+struct KeptFinalizer {
+  RuntimeClass* record;
+  KeptFinalizer() {
+    record = RuntimeNewClass(nullptr, 0, 0, 0, 0, 0);
+    record->instanceSize = kRuntimeObjectHeaderSize;
+    record->destructor = &Keep;
+  }
+  ~KeptFinalizer() {
+    RuntimeUnlinkClass(record);
+    delete[] reinterpret_cast<char*>(record);
+  }
+  static void Keep(RuntimeObject* o) { RuntimeLockObject(o); }
+  // An object whose destructors keep it, released once more: finalized as a kept one.
+  void FinalizeOne() {
+    RuntimeObject* o = RuntimeNewObject(record);
+    RuntimeUnlockObject(o);
+    ASSERT_EQ(o->referenceCount, 1);
+    RuntimeUnlockObject(o);
+  }
+};
+
+TEST_F(Glue, TheGlobalsAreReleasedAgainOnlyWhileAPassEndsAKeptObject) {
+  KeptFinalizer kept;
+  kept.FinalizeOne();  // before the end's first pass: not the end's
+  EXPECT_EQ(RuntimeReleaseGlobalsAgain(), 1) << "the second pass";
+  EXPECT_EQ(RuntimeReleaseGlobalsAgain(), 0) << "the second pass ended no kept object";
+  kept.FinalizeOne();
+  EXPECT_EQ(RuntimeReleaseGlobalsAgain(), 1);
+  kept.FinalizeOne();
+  kept.FinalizeOne();
+  EXPECT_EQ(RuntimeReleaseGlobalsAgain(), 1);
+  EXPECT_EQ(RuntimeReleaseGlobalsAgain(), 0);
+}
+
+TEST_F(Glue, TheGlobalsAreReleasedAFixedNumberOfTimesAtMost) {
+  KeptFinalizer kept;
+  int passes = 1;
+  for (int i = 0; i < 10 * kMaxGlobalReleasePasses; ++i) {
+    kept.FinalizeOne();
+    if (!RuntimeReleaseGlobalsAgain()) break;
+    ++passes;
+  }
+  EXPECT_EQ(passes, kMaxGlobalReleasePasses);
+  kept.FinalizeOne();
+  EXPECT_EQ(RuntimeReleaseGlobalsAgain(), 0) << "and none after the last";
+}
+
 TEST_F(Glue, UncaughtExceptionsReportTheirCodeByClass) {
   RuntimeInit();
   struct Row {
@@ -267,9 +354,9 @@ TEST_F(Glue, NestedRunGivesTheOuterRunEverythingBack) {
 
   Recorder inner;
   VqScriptRunState saved;
-  BeginVqScriptRun(&saved, &inner);
+  ASSERT_TRUE(BeginVqScriptRun(&saved, &inner));
   EXPECT_EQ(GetRuntimeCorrespondent(), &inner);
-  EXPECT_EQ(GetRunClassList(), nullptr);
+  EXPECT_NE(FindNamedClass(string("NilObjectException")), outerNil);
   RuntimeInit();
   EXPECT_NE(GetNilObjectExceptionClass(), outerNil);
   EndVqScriptRun(&saved);

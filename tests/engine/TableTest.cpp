@@ -72,6 +72,7 @@ const Row kRows[] = {
     R("RuntimeReraiseException", RuntimeReraiseException),
     R("RuntimeExceptionLookup", RuntimeExceptionLookup),
     R("RuntimeUnhandledException", UnhandledException),
+    R("RuntimeReleaseGlobalsAgain", RuntimeReleaseGlobalsAgain),
     R("OutOfMemoryExceptionLookup", OutOfMemoryExceptionLookup),
     R("NilObjectExceptionLookup", NilObjectExceptionLookup),
     R("IllegalCastExceptionLookup", IllegalCastExceptionLookup),

@@ -17,6 +17,8 @@ int gUnhandled;
 RuntimeClass* gExceptionClass;
 
 void Nothing() {}
+// The end of the run's release of the globals makes one pass.
+int NoSecondPass() { return 0; }
 void NilObject() {
   ++gNilRaised;
   RuntimeObject* e = RuntimeNewObject(gExceptionClass);
@@ -42,6 +44,7 @@ class MemberRunTest : public IA32RunTest {
     patcher.symbols = {
         {"RuntimeInit", (void*)&Nothing},
         {"RuntimeExit", (void*)&Nothing},
+        {"RuntimeReleaseGlobalsAgain", (void*)&NoSecondPass},
         {"RuntimeCheckStack", (void*)&Nothing},
         {"QUAVYieldToVQ", (void*)&Nothing},
         {"RuntimeNilObject", (void*)&NilObject},

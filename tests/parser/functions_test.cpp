@@ -167,9 +167,12 @@ TEST_F(ParserTest, MainProgramLayout) {
       "Store 0, -, T1", "Catch T1", "IfEQi T1, 0, L1", "PutP T1", "Call \"RuntimeUnhandledException\"",
       "Unlck T1", "Label L1",
       "Unlck T1", "Unlck g_g",
-      // again while a destructor of that release left something in a global
-      "Label L3", "IfNEi g_g, 0, L4", "Jump -, -, L5", "Label L4", "Unlck g_g", "Jump -, -, L3", "Label L5",
-      "Intrn RuntimeExit, -, T2", "Rval T2", "Stop",
+      // again while a destructor of that release left something in a global and the runtime
+      // allows another pass
+      "Label L3", "IfNEi g_g, 0, L4", "Jump -, -, L5", "Label L4",
+      "Call \"RuntimeReleaseGlobalsAgain\", -, T2", "IfEQi T2, 0, L5", "Unlck g_g", "Jump -, -, L3",
+      "Label L5",
+      "Intrn RuntimeExit, -, T3", "Rval T3", "Stop",
       "Label \"m\"", "Retrn",
   };
   EXPECT_EQ(expected, Lines(Normalized(Program())));

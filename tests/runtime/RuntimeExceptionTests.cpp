@@ -835,12 +835,49 @@ TEST_F(Walk, ExceptionThatCannotBeMadeDoesNotRecurse) {
   RaiseNilObjectException();
   EXPECT_EQ(gObserved.unhandled, std::vector<RuntimeObject*>{nullptr});
   EXPECT_TRUE(gObserved.monitored.empty());
-  // And the guard is down again afterwards.
+  // And the next raise makes its object again.
   SetNilObjectExceptionClass(mNilObject);
   gObserved = Observed();
   RaiseNilObjectException();
   ASSERT_EQ(gObserved.unhandledClasses.size(), 1u);
   EXPECT_EQ(gObserved.unhandledClasses[0], mNilObject);
+}
+
+TEST_F(Walk, ExceptionThatCannotBeMadeRaisesTheReservedOneOfItsClass) {
+  MARK_TEST_FRAME();
+  RuntimeClass* other = records.Make(nullptr);
+  RuntimeObject* reserve[3] = {nullptr, RuntimeNewObject(other), RuntimeNewObject(mNilObject)};
+  SetReservedExceptions(reserve, 3);
+  mNilObject->instanceSize = 0;   // no object of the class can be made now
+  // The handler takes it, twice the same object, and the code after the raising call never runs.
+  MachineCode code;
+  GeneratedFunction f(code, 12);
+  ProtectedCallWithHandler(f, [&] {
+    f.Call(Fn(RaiseNilObjectException));
+    f.Call(Fn(NoteReturned));
+  });
+  code.Finish();
+  ASSERT_TRUE(code.Ready());
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(EntryOf<IntFunction>(code, f)(), 1);
+  ASSERT_EQ(gCaught.size(), 2u);
+  EXPECT_EQ(gCaught[0].exception, reserve[2]);
+  EXPECT_EQ(gCaught[1].exception, reserve[2]);
+  EXPECT_EQ(gCaught[0].count, 2) << "the reserve's reference and the variable's";
+  EXPECT_EQ(gObserved.monitored, (std::vector<RuntimeObject*>{reserve[2], reserve[2]}));
+  EXPECT_EQ(gObserved.events, (std::vector<std::string>{"monitor", "handler", "monitor", "handler"}));
+  EXPECT_TRUE(gObserved.unhandled.empty());
+  EXPECT_EQ(reserve[2]->referenceCount, 3) << "the reserve's reference and the two records'";
+
+  // A class without a reserved exception raises nothing, as before.
+  RuntimeClass* unreserved = records.Make(nullptr);
+  unreserved->instanceSize = 0;
+  gObserved = Observed();
+  RaiseExceptionClass(unreserved);
+  EXPECT_EQ(gObserved.unhandled, std::vector<RuntimeObject*>{nullptr});
+  SetReservedExceptions(nullptr, 0);
+  mNilObject->instanceSize = kRuntimeObjectHeaderSize;
+  RuntimeUnlockObject(reserve[1]);
+  RuntimeUnlockObject(reserve[2]);
 }
 
 }  // namespace

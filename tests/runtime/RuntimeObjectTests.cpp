@@ -207,6 +207,72 @@ TEST_F(Objects, LiveListStaysLinkedWhenAMiddleObjectGoes) {
   RuntimeUnlockObject(a);
 }
 
+bool OnTheList(RuntimeObject* o) {
+  for (RuntimeObject* p = GetActiveObjectListHead(); p; p = p->nextObject)
+    if (p == o) return true;
+  return false;
+}
+
+// A run's end frees its class records: the objects the run made and left alive leave the list
+// first. Those older than the era stay, even when the era's boundary object went meanwhile.
+TEST_F(Objects, AClosedEraTakesTheObjectsMadeInItOffTheList) {
+  RuntimeClass* c = records.Make(nullptr);
+  RuntimeObject* older = RuntimeNewObject(c);
+  RuntimeObject* newest = RuntimeNewObject(c);
+  int32_t const before = CountAllocatedObjects();
+  RuntimeObjectEra outer, inner;
+  RuntimeOpenObjectEra(&outer);
+  RuntimeUnlockObject(newest);   // the object the era began behind
+  RuntimeObject* a = RuntimeNewObject(c);
+  RuntimeOpenObjectEra(&inner);
+  RuntimeObject* b = RuntimeNewObject(c);
+  RuntimeObject* gone = RuntimeNewObject(c);
+  RuntimeUnlockObject(gone);
+  RuntimeCloseObjectEra(&outer);   // not the innermost: nothing happens
+  EXPECT_TRUE(OnTheList(b));
+  RuntimeCloseObjectEra(&inner);
+  EXPECT_FALSE(OnTheList(b));
+  EXPECT_EQ(GetActiveObjectListHead(), a);
+  EXPECT_TRUE(OnTheList(older));
+  RuntimeCloseObjectEra(&outer);
+  EXPECT_FALSE(OnTheList(a));
+  EXPECT_EQ(GetActiveObjectListHead(), older);
+  EXPECT_EQ(older->previousObject, nullptr);
+  EXPECT_EQ(CountAllocatedObjects(), before + 1) << "off the list, still counted";
+
+  // Left objects freed after all (their record lived on here), in any order, leave the live list
+  // as it was.
+  RuntimeObject* c1 = RuntimeNewObject(c);
+  RuntimeObjectEra third;
+  RuntimeOpenObjectEra(&third);
+  RuntimeObject* d = RuntimeNewObject(c);
+  RuntimeObject* e = RuntimeNewObject(c);
+  RuntimeCloseObjectEra(&third);
+  for (RuntimeObject* o : {a, e, b, d}) {
+    RuntimeUnlockObject(o);
+    EXPECT_EQ(GetActiveObjectListHead(), c1);
+    EXPECT_EQ(c1->nextObject, older);
+    EXPECT_EQ(older->previousObject, c1);
+  }
+  EXPECT_EQ(CountAllocatedObjects(), before);
+  RuntimeUnlockObject(c1);
+  RuntimeUnlockObject(older);
+  EXPECT_FALSE(OnTheList(older));
+}
+
+// The makers for exceptions report a refusal by nil alone.
+TEST_F(Objects, MakeObjectAndMakeClassRaiseNothing) {
+  RuntimeClass* tooSmall = records.Make(nullptr);
+  tooSmall->instanceSize = 20;
+  EXPECT_EQ(RuntimeMakeObject(tooSmall), nullptr);
+  EXPECT_EQ(RuntimeMakeObject(nullptr), nullptr);
+  RuntimeClass* head = GetClassListHead();
+  EXPECT_EQ(RuntimeMakeClass(nullptr, -1, 0, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetClassListHead(), head);
+  EXPECT_TRUE(gObserved.unhandled.empty());
+  EXPECT_TRUE(gObserved.monitored.empty());
+}
+
 TEST_F(Objects, NewObjectThatCannotBeMadeRaisesNilObject) {
   MARK_TEST_FRAME();
   RuntimeClass* negative = records.Make(nullptr);

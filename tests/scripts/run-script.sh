@@ -4,6 +4,9 @@
 #   ' input: TEXT                                one line of standard input
 #   ' expect compile error: line L number N      "FILE:L: error N" on stderr, exit status 1
 #   ' expect runtime error: CLASS                "FILE: runtime error: CLASS" on stderr, exit status 2
+#   ' expect left alive: COUNTS                  what the leak check reports ("vqrun: the run left
+#                                                COUNTS alive" on stderr), exit status 3 unless an
+#                                                error's status comes first
 # Usage: run-script.sh VQRUN SCRIPT
 set -u
 vqrun=$1 script=$2
@@ -24,6 +27,10 @@ while read -r class; do
   echo "$script: runtime error: $class" >>"$work/expected.err"
   status=2
 done < <(sed -nE "s/^[[:space:]]*' expect runtime error: ([A-Za-z]+).*/\1/p" "$script")
+while read -r counts; do
+  echo "vqrun: the run left $counts alive" >>"$work/expected.err"
+  [ "$status" -eq 0 ] && status=3
+done < <(sed -nE "s/^[[:space:]]*' expect left alive: (.*[^[:space:]])[[:space:]]*$/\1/p" "$script")
 
 "$vqrun" "$script" <"$work/input" >"$work/actual.out" 2>"$work/actual.err"
 actual=$?

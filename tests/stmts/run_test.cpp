@@ -21,6 +21,8 @@ RuntimeClass* gOtherErrorClass;
 RuntimeClass* MyErrorRecord() { return gMyErrorClass; }
 
 void Nothing() {}
+// The end of the run's release of the globals makes one pass.
+int NoSecondPass() { return 0; }
 void Yield() { ++gYields; }
 void NilObject() {
   ++gNilRaised;
@@ -45,6 +47,7 @@ class RunTest : public IA32RunTest {
     patcher.symbols = {
         {"RuntimeInit", (void*)&Nothing},
         {"RuntimeExit", (void*)&Nothing},
+        {"RuntimeReleaseGlobalsAgain", (void*)&NoSecondPass},
         {"RuntimeCheckStack", (void*)&Nothing},
         {"QUAVYieldToVQ", (void*)&Yield},
         {"RuntimeNilObject", (void*)&NilObject},
