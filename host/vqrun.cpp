@@ -6,16 +6,18 @@
 // as "FILE: runtime error: CLASS". Exit status: 0 success, 1 compile errors, 2 a run-time error,
 // 64 bad arguments, 65 a script holding a NUL byte, 66 an unreadable script, 70 an engine that
 // does not load, 74 output that could not be written ("vqrun: output lost": a closed pipe, a full
-// disk).
+// disk; the first lost line ends the process).
 // VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
 // VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine,
 // and the engine's arrays, before the VqScript object is made and after it is gone; a difference
 // is reported on standard error ("vqrun: the run left ...") with exit status 3.
 #include <errno.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "host/Host.h"
 
@@ -39,6 +41,15 @@ const char* sScriptName = "";
 bool sCompileFailed = false;
 bool sRunFailed = false;
 bool sOutputLost = false;  // a script whose lines went nowhere has not succeeded
+
+// Lines that cannot be written end the process at once, as the pipe's signal would have (a script
+// printing for ever into a closed pipe would hold it for ever), but with the message and status a
+// caller can read. _exit: the engine is in the middle of a run, and no library's exit code may run
+// over it.
+[[noreturn]] void OutputLost() {
+  fprintf(stderr, "vqrun: output lost\n");
+  _exit(kExitIOError);
+}
 
 // Reads all of a stream; false with errno set on a read error.
 bool ReadAll(FILE* in, string* text) {
@@ -74,12 +85,12 @@ bool ReadAll(FILE* in, string* text) {
 void OnPrint(QUAVobjectStruct*, QUAVstringStruct* message) {
   string text = ConvertEncoding(string(reinterpret_cast<stringStorage*>(message)), kEncodingUTF8);
   size_t n = static_cast<size_t>(text.Length());
-  if (fwrite(text.CString(), 1, n, stdout) != n || fputc('\n', stdout) == EOF) sOutputLost = true;
+  if (fwrite(text.CString(), 1, n, stdout) != n || fputc('\n', stdout) == EOF) OutputLost();
 }
 
 // One line without its line feed; "" at the end of input. The answer carries one reference.
 QUAVstringStruct* OnInput(QUAVobjectStruct*, QUAVstringStruct*) {
-  fflush(stdout);  // a prompt printed before comes first
+  if (fflush(stdout) != 0) OutputLost();  // a prompt printed before comes first
   char* line = nullptr;
   size_t capacity = 0;
   ssize_t n = getline(&line, &capacity, stdin);
@@ -154,6 +165,9 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
   sScriptName = argv[1];
+  // A reader that goes away is a write error (EPIPE) here, not a signal that ends the process
+  // without a word.
+  signal(SIGPIPE, SIG_IGN);
   bool fromStdin = strcmp(sScriptName, "-") == 0;
 
   string source;
