@@ -441,7 +441,8 @@ RuntimeObject* Variant_ObjectValue(RuntimeVariant* v) {
 stringStorage* Variant_StringValue(RuntimeVariant* v) {
   string out;
   if (!GetVariantString(DataOf(v), out)) {
-    RaiseTypeMismatch();
+    if (VariantHasStringConversion(DataOf(v))) RaiseOutOfMemoryException();
+    else RaiseTypeMismatch();
     return nullptr;
   }
   return out.ExtractStringStorage();
