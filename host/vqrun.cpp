@@ -5,7 +5,7 @@
 // input. Compile errors go to standard error as "FILE:LINE: error NUMBER", an uncaught exception
 // as "FILE: runtime error: CLASS". Exit status: 0 success, 1 compile errors, 2 a run-time error,
 // 64 bad arguments, 65 a script holding a NUL byte, 66 an unreadable script, 70 an engine that
-// does not load, 74 output that could not be written ("vqrun: output lost": a closed pipe, a full
+// does not load, 71 memory refused before the script could start ("vqrun: out of memory"), 74 output that could not be written ("vqrun: output lost": a closed pipe, a full
 // disk; the first lost line ends the process).
 // VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
 // VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine,
@@ -35,6 +35,7 @@ constexpr int kExitUsage = 64;     // the sysexits values: wrong arguments,
 constexpr int kExitDataError = 65; // a script the engine would read only in part,
 constexpr int kExitNoInput = 66;   // a script that cannot be read,
 constexpr int kExitSoftware = 70;  // an engine that cannot run it,
+constexpr int kExitOSError = 71;   // memory refused on the way to the run,
 constexpr int kExitIOError = 74;   // output that did not arrive
 
 const char* sScriptName = "";
@@ -49,6 +50,14 @@ bool sOutputLost = false;  // a script whose lines went nowhere has not succeede
 [[noreturn]] void OutputLost() {
   fprintf(stderr, "vqrun: output lost\n");
   _exit(kExitIOError);
+}
+
+// The host, the engine's start or its class registration were refused memory: whatever failed
+// then failed for that, and the script never ran. The C library's stream writes to stderr need
+// no memory of their own (it is unbuffered).
+int OutOfMemory() {
+  fprintf(stderr, "vqrun: out of memory\n");
+  return kExitOSError;
 }
 
 // Reads all of a stream; false with errno set on a read error.
@@ -75,6 +84,11 @@ bool ReadAll(FILE* in, string* text) {
   if (ok) {
     text->ConstructFromBuffer(data, static_cast<int>(size));
     text->SetEncoding(kEncodingUTF8);
+    // A text the heap refused is no empty script.
+    if (size > 0 && text->Length() == 0) {
+      ok = false;
+      errno = ENOMEM;
+    }
   }
   free(data);
   return ok;
@@ -189,9 +203,12 @@ int main(int argc, char** argv) {
   if (!enginePath || !*enginePath) enginePath = VQ_DEFAULT_ENGINE;
   string error;
   if (!vqhost::LoadPlugin(enginePath, &error)) {
+    if (error.Length() == 0) return OutOfMemory();
     fprintf(stderr, "vqrun: %s\n", error.CString());
     return kExitSoftware;
   }
+  // A class or member of the engine's, or a table of the host's, that could not be kept.
+  if (vqhost::MemoryRefused()) return OutOfMemory();
   const char* checkLeaks = getenv("VQRUN_CHECK_LEAKS");
   bool countLive = checkLeaks && strcmp(checkLeaks, "1") == 0;
   if (countLive) WarmUp(source);
@@ -199,23 +216,26 @@ int main(int argc, char** argv) {
 
   QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
   ScriptMethod run = FindScriptMethod(script, "Run");
-  if (!run) {
-    fprintf(stderr, "vqrun: %s has no VqScript class to run scripts with\n", enginePath);
+  // A handler that is not attached would drop the script's lines without a word.
+  bool attached = run &&
+      vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint)) &&
+      vqhost::SetEventHandler(script, "Input", reinterpret_cast<void*>(&OnInput)) &&
+      vqhost::SetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError)) &&
+      vqhost::SetEventHandler(script, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
+  bool given = attached && vqhost::SetString(script, "Source", source);
+  if (!given || vqhost::MemoryRefused()) {
+    // The VqScript class is the engine's: an instance it has but cannot make, or an object that
+    // cannot take the text, was refused memory (the host's or the engine's own).
+    bool refused = vqhost::MemoryRefused() || (attached && !given) || (!script && vqhost::FindClass("VqScript"));
     if (script) vqhost::UnlockObject(script);
+    if (QUAVobjectStruct* pending = vqhost::TakePendingException()) vqhost::UnlockObject(pending);
+    if (refused) return OutOfMemory();
+    fprintf(stderr, "vqrun: %s has no VqScript class to run scripts with\n", enginePath);
     return kExitSoftware;
   }
-  vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
-  vqhost::SetEventHandler(script, "Input", reinterpret_cast<void*>(&OnInput));
-  vqhost::SetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError));
-  vqhost::SetEventHandler(script, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
 
-  int status = kExitSoftware;
-  if (vqhost::SetString(script, "Source", source)) {
-    run(script);
-    status = sCompileFailed ? kExitCompileError : sRunFailed ? kExitRuntimeError : kExitSuccess;
-  } else {
-    fprintf(stderr, "vqrun: the engine refused the script's text\n");
-  }
+  run(script);
+  int status = sCompileFailed ? kExitCompileError : sRunFailed ? kExitRuntimeError : kExitSuccess;
   if (QUAVobjectStruct* pending = vqhost::TakePendingException()) {
     const vqhost::HostClass* cls = vqhost::ClassOf(pending);
     fprintf(stderr, "vqrun: the engine raised %s\n", cls ? cls->name.CString() : "an exception");
