@@ -1,24 +1,12 @@
 // A Variant's text when the heap refuses it: OutOfMemoryException, which the script catches, never
-// "" in its place. The engine's objects linked in, the heap wrapped: each request between the
-// script's "arm" line and its next Print is refused in turn.
+// "" in its place. The engine's objects linked in, the heap and the pool wrapped: each request
+// between the script's "arm" line and its next Print is refused in turn.
 #include <string>
 #include <vector>
 
 #include "foundation/TextEncodingUtil.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/RefusingHeap.h"
-
-// Texts come from the small-block pool, which asks the heap only for a whole chunk now and then:
-// its entry is refused too, counted with the heap's requests (OSalloclen(int, MemFullHandling); the
-// enumeration passes as an int).
-extern "C" {
-char* __real__Z10OSallocleni15MemFullHandling(int size, int handling);
-char* __wrap__Z10OSallocleni15MemFullHandling(int size, int handling) {
-  if (gRefuseArmed && ++gRequestsSeen >= gRefuseAt && gRefuseAt > 0 && gRequestsSeen < gRefuseAt + gRefuseRun)
-    return nullptr;
-  return __real__Z10OSallocleni15MemFullHandling(size, handling);
-}
-}
 
 namespace {
 
