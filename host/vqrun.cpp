@@ -224,11 +224,12 @@ int main(int argc, char** argv) {
       vqhost::SetEventHandler(script, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
   bool given = attached && vqhost::SetString(script, "Source", source);
   if (!given || vqhost::MemoryRefused()) {
-    // The VqScript class is the engine's: an instance it has but cannot make, or an object that
-    // cannot take the text, was refused memory (the host's or the engine's own).
-    bool refused = vqhost::MemoryRefused() || (attached && !given) || (!script && vqhost::FindClass("VqScript"));
+    // The engine's constructor and its text's setter raise only when they are refused memory; the
+    // host notes its own refusals.
+    QUAVobjectStruct* pending = vqhost::TakePendingException();
+    bool refused = vqhost::MemoryRefused() || pending;
+    vqhost::UnlockObject(pending);
     if (script) vqhost::UnlockObject(script);
-    if (QUAVobjectStruct* pending = vqhost::TakePendingException()) vqhost::UnlockObject(pending);
     if (refused) return OutOfMemory();
     fprintf(stderr, "vqrun: %s has no VqScript class to run scripts with\n", enginePath);
     return kExitSoftware;
