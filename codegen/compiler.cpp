@@ -8,6 +8,7 @@
 #include "compiler/frontend/lexer.h"
 #include "compiler/model/SrcContext.h"
 #include "compiler/statements/Exceptions.h"
+#include "runtime/ThreadStack.h"
 
 Compiler::Compiler()
     : linkNames(kIntrinsicLinkNameCount), target(kTargetIA32), mDelegate(nullptr), mPrefix(nullptr) {}
@@ -34,11 +35,14 @@ void AddPredefinedConstants(ModuleDeclaration* root, StringMap<bool>& constants)
 
 }  // namespace
 
+bool CompileStackSuffices() { return ThreadStackLeft() >= kCompileStackNeed; }
+
 Ref<CodeModule> Compiler::Compile(char const* text) {
   Ref<CodeModule> result;
-  SrcContext* context = new (std::nothrow) SrcContext;
+  SrcContext* context = CompileStackSuffices() ? new (std::nothrow) SrcContext : nullptr;
   if (!context || context->outOfMemory) {
-    // No room to start: error 93 at the first line, and nothing is compiled.
+    // No room to start, on the heap or the stack: error 93 at the first line, and nothing is
+    // compiled.
     delete context;
     delete mPrefix;
     mPrefix = nullptr;

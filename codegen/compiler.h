@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdint.h>
+
 // The compile driver: one program text in, a CodeModule or nothing out. It runs the declaration
 // pre-scan, the parser (whose actions build three-address code) and, when no error was reported,
 // a back end. It also decides which errors reach the caller: all of them, or only syntax errors
@@ -21,6 +23,16 @@ enum CompileTarget {
   kTargetPowerPC = 0,
   kTargetIA32 = 1,
 };
+
+// The stack a compile takes at most, measured for the deepest programs the parser's nesting limits
+// allow: the parser's stacks live in its frame at their full size, so the need hardly depends on
+// the program (106 KB for every shape, 113 KB under the sanitizers). Error 93 at the first line,
+// and nothing is compiled, when the calling thread has less left: a crash of the host otherwise.
+constexpr uintptr_t kCompileStackNeed = 128 * 1024;
+
+// Whether the calling thread's stack leaves kCompileStackNeed below the caller; true when the
+// system does not say where the stack ends.
+bool CompileStackSuffices();
 
 // Slots of the intrinsic link-name table (slots 0 and 44 stay empty).
 constexpr unsigned long kIntrinsicLinkNameCount = 57;

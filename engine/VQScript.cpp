@@ -79,6 +79,16 @@ void ThrowScriptRunningException() {
   QUAVUnlockObject(e);
 }
 
+// Memory the engine is refused in its constructor or a setter fails that call for the host, which
+// would otherwise run nothing later without a word. When the exception cannot be made either, the
+// host was refused that request itself.
+static void ThrowRefused() {
+  QUAVobjectStruct* e = QUAVnewInstance("RuntimeException");
+  if (!e) return;
+  QUAVRaiseException(e);
+  QUAVUnlockObject(e);
+}
+
 // A handler of the object's own events runs inside its Run (or its compile). A new source or
 // context there would free the code under the running script, and a second Run would restore the
 // data area under the first; State, EncodingFont, Reset and PartialRun touch neither and go through.
@@ -98,6 +108,7 @@ void VqScriptInitializer(QUAVobjectStruct* object) {
   data->encodingFont = nullptr;
   data->context = nullptr;
   VqScriptInstallRuntime(data);
+  if (!data->interpreter) ThrowRefused();
 }
 
 void VqScriptFinalizer(QUAVobjectStruct* object) {
@@ -161,6 +172,9 @@ void VqScriptSetSource(QUAVobjectStruct* object, long, QUAVstringStruct* value) 
   if (data->interpreter)
     data->interpreter->SetSource(QUAVstringStruct::CString(data->source),
                                  static_cast<unsigned long>(QUAVstringStruct::Length(data->source)));
+  if (!data->interpreter || !data->interpreter->SourceText() ||
+      (!data->source && QUAVstringStruct::Length(value) > 0))
+    ThrowRefused();
 }
 
 void VqScriptSetContext(QUAVobjectStruct* object, long, QUAVobjectStruct* value) {

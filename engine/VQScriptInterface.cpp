@@ -114,6 +114,11 @@ void VQScriptInterface::Precompile() {
 }
 
 void VQScriptInterface::Compile() {
+  // The prefix's declarations are parsed too: the thread's stack is checked before them.
+  if (!CompileStackSuffices()) {
+    CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(0)));
+    return;
+  }
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;

@@ -1,12 +1,6 @@
 #include "engine/VQScriptIntrinsics.h"
 
-#include <pthread.h>
-#include <stdio.h>
 #include <string.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "compiler/model/DeclarationTable.h"
 #include "compiler/model/NameMangler.h"
@@ -16,6 +10,7 @@
 #include "runtime/MathRuntime.h"
 #include "runtime/RuntimeArrayFoundation.h"
 #include "runtime/RuntimeStringFoundation.h"
+#include "runtime/ThreadStack.h"
 #include "runtime/commonColorFunctions.h"
 #include "sdk/SDKRecords.h"
 
@@ -29,78 +24,6 @@ struct VqScriptListedClass {
 namespace {
 
 VqScriptRunRecord sRun;
-
-// The deepest main-thread stack a run is given: the rlimit, but no more than this, since the
-// range is taken from the address space for good.
-constexpr uintptr_t kMaxMainStackDepth = 64 * 1024 * 1024;
-
-// The main thread's stack grows on demand into a range that is only free, not reserved: once the
-// heap has filled the rest of a 32-bit address space, mmap places blocks there, and a deep
-// recursion then faults on the heap's pages above the check's limit (inside malloc, typically)
-// instead of raising StackOverflowException. So the range the check allows is mapped outright,
-// directly below the stack's lowest page, before the first run; no later mapping can take it.
-// Returns the range's low end, or 0 when it could not be mapped.
-uintptr_t ReserveMainStack() {
-  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  FILE* maps = fopen("/proc/self/maps", "re");
-  if (!maps) return 0;
-  // The stack's mapping and the end of the mapping below it.
-  uintptr_t stackLow = 0, stackHigh = 0, below = 0;
-  char line[512];
-  while (fgets(line, sizeof line, maps)) {
-    unsigned long from, to;
-    if (sscanf(line, "%lx-%lx", &from, &to) != 2) continue;
-    if (from <= here && here < to) {
-      stackLow = from;
-      stackHigh = to;
-      break;
-    }
-    below = to;
-  }
-  fclose(maps);
-  if (!stackHigh) return 0;
-
-  uintptr_t depth = kMaxMainStackDepth;
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < depth)
-    depth = static_cast<uintptr_t>(limit.rlim_cur);
-  uintptr_t low = stackHigh > depth ? stackHigh - depth : 0;
-  if (low < below) low = below;  // taken before the first run: what is left is the stack's
-  long page = sysconf(_SC_PAGESIZE);
-  low = (low + static_cast<uintptr_t>(page) - 1) & ~static_cast<uintptr_t>(page - 1);
-  if (low >= stackLow) return low;  // the stack already reaches that deep
-  void* want = reinterpret_cast<void*>(low);
-  void* got = mmap(want, stackLow - low, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
-  if (got == want) return low;
-  // Another thread mapped inside the range meanwhile (or the kernel placed the block elsewhere):
-  // the bounds the C library reports are the best left.
-  if (got != MAP_FAILED) munmap(got, stackLow - low);
-  return 0;
-}
-
-bool IsMainThread() { return syscall(SYS_gettid) == getpid(); }
-
-// The lowest usable address of the calling thread's stack, or 0 when the system does not say.
-// Asked once per thread. Another thread's stack is one fixed mapping; the main thread's is made
-// real first (ReserveMainStack).
-uintptr_t ThreadStackLow() {
-  static __thread bool sKnown;
-  static __thread uintptr_t sLow;
-  if (sKnown) return sLow;
-  sKnown = true;
-  if (IsMainThread()) {
-    if ((sLow = ReserveMainStack()) != 0) return sLow;
-  }
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
-  void* low = nullptr;
-  size_t size = 0;
-  int rc = pthread_attr_getstack(&attr, &low, &size);
-  pthread_attr_destroy(&attr);
-  sLow = rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
-  return sLow;
-}
 
 }  // namespace
 
@@ -572,7 +495,8 @@ RuntimeObject* Variant_ObjectValue(RuntimeVariant* v) {
 stringStorage* Variant_StringValue(RuntimeVariant* v) {
   string out;
   if (!GetVariantString(DataOf(v), out)) {
-    RaiseTypeMismatch();
+    if (VariantHasStringConversion(DataOf(v))) RaiseOutOfMemoryException();
+    else RaiseTypeMismatch();
     return nullptr;
   }
   return out.ExtractStringStorage();

@@ -78,6 +78,13 @@ struct Plugin {
   SimpleVector<string> errors;  // refused registrations
 };
 
+// --- Refused memory
+
+// Whether the heap has refused the host a request since the process started: a table, a class or
+// member, a plug-in's record, or a name to look up that it could not make. What then failed (a
+// class not registered, a lookup that found nothing) is a refusal, not an absence.
+bool MemoryRefused();
+
 // --- Plug-ins
 
 // dlopen(RTLD_NOW), then QUAVPluginMain with our resolver. Nil with a readable reason in *error

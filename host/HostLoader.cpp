@@ -60,17 +60,18 @@ Plugin* LoadPlugin(const char* path, string* error) {
     Fail(error, path, "it has no entry point QUAVPluginMain", nullptr);
     return nullptr;
   }
+  // Not started without its record: the host would not know the classes it registers.
   Plugin* plugin = new (std::nothrow) Plugin();
-  if (!plugin) {
+  if (!plugin || !TextOf(path, &plugin->path) || !Appended(sPlugins, plugin)) {
+    if (!plugin) NoteMemoryRefused();
+    delete plugin;
     dlclose(handle);
     Fail(error, path, "no memory", nullptr);
     return nullptr;
   }
-  plugin->path = string(path);
   plugin->handle = handle;
   plugin->versionAnnouncements = 0;
   plugin->sdkVersion = 0;
-  sPlugins.push_back(plugin);
   // The plug-in stays loaded for the life of the process: the host keeps pointers into its records.
   Plugin* outer = sLoading;
   sLoading = plugin;

@@ -31,6 +31,7 @@ long sLiveObjects = 0;
 long sNextEventId = 1;  // event words are distinct and never 0
 QUAVobjectStruct* sPendingException = nullptr;
 unsigned long sRaiseSerial = 0;  // tells whether a call into a plug-in raised
+unsigned long sMemoryRefusals = 0;
 
 // --- Declaration texts
 
@@ -59,6 +60,7 @@ string DeclaredName(const char* declaration) {
   while (IsNameChar(*end)) end++;
   string name;
   name.ConstructFromBuffer(p, static_cast<int>(end - p));
+  if (end > p && name.Length() == 0) NoteMemoryRefused();
   name.SetEncoding(kEncodingASCII);
   return name;
 }
@@ -74,6 +76,7 @@ string DeclaredType(const char* declaration) {
       while (IsNameChar(*end)) end++;
       string type;
       type.ConstructFromBuffer(p, static_cast<int>(end - p));
+      if (end > p && type.Length() == 0) NoteMemoryRefused();
       type.SetEncoding(kEncodingASCII);
       return type;
     }
@@ -168,13 +171,16 @@ struct ExceptionData {
   long errorNumber;
 };
 
+HostClass* sExceptionClass = nullptr;  // RuntimeException, found without a lookup that may be refused
+
 void ExceptionDestructor(QUAVobjectStruct* object) {
-  auto* data = static_cast<ExceptionData*>(ClassData(object, FindClass("RuntimeException")));
+  auto* data = static_cast<ExceptionData*>(ClassData(object, sExceptionClass));
+  if (!data) return;
   stringStorage::Release(data->message);
   data->message = nullptr;
 }
 
-StringMapCase<HostClass*>& Classes();
+StringMapCase<HostClass*>* Classes();
 
 void DefineHostClasses() {
   static const HostPropertySpec kExceptionProperties[] = {
@@ -191,20 +197,25 @@ void DefineHostClasses() {
   const HostClassSpec* specs[] = {&exception, &outOfBounds, &stackOverflow};
   for (const HostClassSpec* spec : specs) {
     string error;
-    if (!DefineClass(*spec, &error)) fprintf(stderr, "vqhost: %s\n", error.CString());
+    HostClass* cls = DefineClass(*spec, &error);
+    if (spec == &exception) sExceptionClass = cls;
+    // A refusal is noted for the program to report; anything else is a fault of these lines.
+    if (!cls && error.Length() > 0 && !MemoryRefused()) fprintf(stderr, "vqhost: %s\n", error.CString());
   }
 }
 
-StringMapCase<HostClass*>& Classes() {
+// Nil when the table cannot be made: no class can be registered or found then, and the refusal is
+// noted for the program to report.
+StringMapCase<HostClass*>* Classes() {
   if (!sClasses) {
     sClasses = new (std::nothrow) StringMapCase<HostClass*>();
     if (!sClasses) {
-      fprintf(stderr, "vqhost: no memory for the class table\n");
-      abort();
+      NoteMemoryRefused();
+      return nullptr;
     }
     DefineHostClasses();
   }
-  return *sClasses;
+  return sClasses;
 }
 
 // --- Building a class
@@ -223,7 +234,13 @@ HostClass* NewClass(const char* name, const char* superclass, long dataSize, str
     Refuse(error, "a class needs a name");
     return nullptr;
   }
-  if (Classes().HasEntry(string(name))) {
+  string key;
+  StringMapCase<HostClass*>* classes = Classes();
+  if (!classes || !TextOf(name, &key)) {
+    Refuse(error, "no memory for class %s", name);
+    return nullptr;
+  }
+  if (classes->HasEntry(key)) {
     Refuse(error, "class %s is already registered", name);
     return nullptr;
   }
@@ -241,10 +258,11 @@ HostClass* NewClass(const char* name, const char* superclass, long dataSize, str
   }
   HostClass* cls = new (std::nothrow) HostClass();
   if (!cls) {
+    NoteMemoryRefused();
     Refuse(error, "no memory for class %s", name);
     return nullptr;
   }
-  cls->name = string(name);
+  cls->name = key;
   cls->superclass = parent;
   cls->record = nullptr;
   cls->plugin = nullptr;
@@ -254,43 +272,68 @@ HostClass* NewClass(const char* name, const char* superclass, long dataSize, str
   cls->instanceSize = cls->dataOffset + ((dataSize + 3) & ~3L);
   cls->constructor = nullptr;
   cls->destructor = nullptr;
+  bool kept = true;
   if (parent) {
-    for (unsigned long i = 0; i < parent->methods.size(); i++) {
-      cls->methods.push_back(parent->methods[i]);
-      cls->methodIndex.AddEntry(parent->methods[i]->name, static_cast<long>(i));
-    }
-    for (unsigned long i = 0; i < parent->properties.size(); i++) {
-      cls->properties.push_back(parent->properties[i]);
-      cls->propertyIndex.AddEntry(parent->properties[i]->name, static_cast<long>(i));
-    }
-    for (unsigned long i = 0; i < parent->events.size(); i++) {
-      cls->events.push_back(parent->events[i]);
-      cls->eventIndex.AddEntry(parent->events[i]->name, static_cast<long>(i));
-      cls->eventSlotById.AddEntry(parent->events[i]->id, static_cast<long>(i));
-    }
+    for (unsigned long i = 0; kept && i < parent->methods.size(); i++)
+      kept = Appended(cls->methods, parent->methods[i]) &&
+             Entered(cls->methodIndex, parent->methods[i]->name, static_cast<long>(i));
+    for (unsigned long i = 0; kept && i < parent->properties.size(); i++)
+      kept = Appended(cls->properties, parent->properties[i]) &&
+             Entered(cls->propertyIndex, parent->properties[i]->name, static_cast<long>(i));
+    for (unsigned long i = 0; kept && i < parent->events.size(); i++)
+      kept = Appended(cls->events, parent->events[i]) &&
+             Entered(cls->eventIndex, parent->events[i]->name, static_cast<long>(i)) &&
+             Entered(cls->eventSlotById, parent->events[i]->id, static_cast<long>(i));
+  }
+  if (!kept) {
+    delete cls;  // the inherited members are the superclass's
+    Refuse(error, "no memory for class %s", name);
+    return nullptr;
   }
   return cls;
 }
 
+// A class that was never published, with the members it made itself; the inherited ones stay.
+void DeleteUnpublished(HostClass* cls) {
+  HostClass* parent = cls->superclass;
+  for (unsigned long i = parent ? parent->methods.size() : 0; i < cls->methods.size(); i++)
+    delete cls->methods[i];
+  for (unsigned long i = parent ? parent->properties.size() : 0; i < cls->properties.size(); i++)
+    delete cls->properties[i];
+  for (unsigned long i = parent ? parent->events.size() : 0; i < cls->events.size(); i++)
+    delete cls->events[i];
+  delete cls;
+}
+
 // Lookups by name find a class's own method before an inherited one of that name, and the first
 // of a class's own overloads.
+// A refusal is noted (the caller then drops the whole class).
 void AddMethod(HostClass* cls, void* function, const char* declaration) {
   HostMethod* m = new (std::nothrow) HostMethod();
-  if (!m) return;
+  if (!m) {
+    NoteMemoryRefused();
+    return;
+  }
   m->function = function;
-  m->declaration = string(declaration);
+  TextOf(declaration, &m->declaration);
   m->name = DeclaredName(declaration);
-  cls->methods.push_back(m);
+  if (!Appended(cls->methods, m)) {
+    delete m;
+    return;
+  }
   long inherited = cls->superclass ? static_cast<long>(cls->superclass->methods.size()) : 0;
   long existing;
   if (!cls->methodIndex.GetEntry(m->name, existing) || existing < inherited)
-    cls->methodIndex.AddEntry(m->name, static_cast<long>(cls->methods.size() - 1));
+    Entered(cls->methodIndex, m->name, static_cast<long>(cls->methods.size() - 1));
 }
 
 void AddProperty(HostClass* cls, const string& declaration, const string& name, const string& type,
                  void* getter, void* setter, long param) {
   HostProperty* p = new (std::nothrow) HostProperty();
-  if (!p) return;
+  if (!p) {
+    NoteMemoryRefused();
+    return;
+  }
   p->declaration = declaration;
   p->name = name;
   p->type = type;
@@ -299,24 +342,41 @@ void AddProperty(HostClass* cls, const string& declaration, const string& name, 
   p->setter = setter;
   p->param = param;
   p->dataOffset = cls->dataOffset;
-  cls->properties.push_back(p);
-  cls->propertyIndex.AddEntry(p->name, static_cast<long>(cls->properties.size() - 1));
+  if (!Appended(cls->properties, p)) {
+    delete p;
+    return;
+  }
+  Entered(cls->propertyIndex, p->name, static_cast<long>(cls->properties.size() - 1));
 }
 
 long AddEvent(HostClass* cls, const char* declaration) {
   HostEvent* e = new (std::nothrow) HostEvent();
-  if (!e) return 0;
-  e->declaration = string(declaration);
+  if (!e) {
+    NoteMemoryRefused();
+    return 0;
+  }
+  TextOf(declaration, &e->declaration);
   e->name = DeclaredName(declaration);
   e->id = sNextEventId++;
   long slot = static_cast<long>(cls->events.size());
-  cls->events.push_back(e);
-  cls->eventIndex.AddEntry(e->name, slot);
-  cls->eventSlotById.AddEntry(e->id, slot);
+  if (!Appended(cls->events, e)) {
+    delete e;
+    return 0;
+  }
+  Entered(cls->eventIndex, e->name, slot);
+  Entered(cls->eventSlotById, e->id, slot);
   return e->id;
 }
 
-void Publish(HostClass* cls) { Classes().AddEntry(cls->name, cls); }
+// A class whose members met a refusal is dropped whole: a lookup would otherwise miss a member
+// the record has, or read past the list that lacks it.
+bool Publish(HostClass* cls, unsigned long refusalsBefore, string* error) {
+  StringMapCase<HostClass*>* classes = Classes();
+  if (MemoryRefusals() == refusalsBefore && classes && Entered(*classes, cls->name, cls)) return true;
+  Refuse(error, "no memory for class %s", cls->name.CString());
+  DeleteUnpublished(cls);
+  return false;
+}
 
 // A class and every superclass, the root first.
 int Chain(HostClass* cls, HostClass** out, int capacity) {
@@ -355,7 +415,8 @@ HostProperty* FindProperty(QUAVobjectStruct* object, const char* name, ValueKind
   if (!object || !name) return nullptr;
   HostClass* cls = Header(object)->cls;
   long index;
-  if (!cls->propertyIndex.GetEntry(string(name), index)) return nullptr;
+  string key;
+  if (!TextOf(name, &key) || !cls->propertyIndex.GetEntry(key, index)) return nullptr;
   HostProperty* p = cls->properties[static_cast<unsigned long>(index)];
   return p->kind == kind ? p : nullptr;
 }
@@ -399,6 +460,19 @@ bool WriteProperty(QUAVobjectStruct* object, const char* name, ValueKind kind, T
 
 }  // namespace
 
+// --- Refused memory
+
+void NoteMemoryRefused() { sMemoryRefusals++; }
+unsigned long MemoryRefusals() { return sMemoryRefusals; }
+bool MemoryRefused() { return sMemoryRefusals > 0; }
+
+bool TextOf(const char* text, string* out) {
+  *out = string(text);
+  if (!text || !*text || out->Length() > 0) return true;
+  NoteMemoryRefused();
+  return false;
+}
+
 // --- Classes
 
 HostClass* DefineClass(const HostClassSpec& spec, string* error) {
@@ -408,6 +482,7 @@ HostClass* DefineClass(const HostClassSpec& spec, string* error) {
     Refuse(error, "class %s lists members it does not give", spec.name ? spec.name : "");
     return nullptr;
   }
+  unsigned long refusals = MemoryRefusals();
   HostClass* cls = NewClass(spec.name, spec.superclass, spec.instanceDataSize, error);
   if (!cls) return nullptr;
   if (ChainDepth(cls) > kMaxClassDepth) {
@@ -421,12 +496,13 @@ HostClass* DefineClass(const HostClassSpec& spec, string* error) {
     AddMethod(cls, spec.methods[i].function, spec.methods[i].declaration);
   for (int i = 0; i < spec.propertyCount; i++) {
     const HostPropertySpec& p = spec.properties[i];
-    AddProperty(cls, string(p.declaration), DeclaredName(p.declaration), DeclaredType(p.declaration),
+    string declaration;
+    TextOf(p.declaration, &declaration);
+    AddProperty(cls, declaration, DeclaredName(p.declaration), DeclaredType(p.declaration),
                 p.getter, p.setter, p.param);
   }
   for (int i = 0; i < spec.eventCount; i++) AddEvent(cls, spec.events[i]);
-  Publish(cls);
-  return cls;
+  return Publish(cls, refusals, error) ? cls : nullptr;
 }
 
 HostClass* RegisterClassRecord(QUAVclassDefinition* record, Plugin* plugin, string* error) {
@@ -446,6 +522,7 @@ HostClass* RegisterClassRecord(QUAVclassDefinition* record, Plugin* plugin, stri
     Refuse(error, "class %s lists members it does not give", name);
     return nullptr;
   }
+  unsigned long refusals = MemoryRefusals();
   HostClass* cls = NewClass(record->className, record->superclassName, record->instanceDataSize, error);
   if (!cls) return nullptr;
   if (ChainDepth(cls) > kMaxClassDepth) {
@@ -461,22 +538,32 @@ HostClass* RegisterClassRecord(QUAVclassDefinition* record, Plugin* plugin, stri
     AddMethod(cls, record->methods[i].function, record->methods[i].declaration);
   for (long i = 0; i < record->propertyCount; i++) {
     const QUAVpropertyDefinition& p = record->properties[i];
-    string propertyName(p.name);
-    string type(p.type);
-    AddProperty(cls, propertyName + " As " + type, propertyName, type, p.getter, p.setter, p.param);
+    string propertyName, type;
+    TextOf(p.name, &propertyName);
+    TextOf(p.type, &type);
+    string declaration = propertyName + " As " + type;
+    if (declaration.Length() == 0) NoteMemoryRefused();  // never empty: it holds " As "
+    AddProperty(cls, declaration, propertyName, type, p.getter, p.setter, p.param);
   }
-  for (long i = 0; i < record->eventCount; i++)
-    record->events[i].hostEvent = AddEvent(cls, record->events[i].declaration);
+  // The record learns its event words only from a class that is kept.
+  SimpleVector<long> eventWords;
+  for (long i = 0; i < record->eventCount; i++) Appended(eventWords, AddEvent(cls, record->events[i].declaration));
+  if (plugin) Appended(plugin->classes, cls);
+  if (!Publish(cls, refusals, error)) {
+    if (plugin && plugin->classes.size() > 0 && plugin->classes.peek_back() == cls) plugin->classes.pop_back();
+    return nullptr;
+  }
+  for (long i = 0; i < record->eventCount; i++) record->events[i].hostEvent = eventWords[static_cast<unsigned long>(i)];
   record->hostDataOffset = cls->dataOffset;
-  Publish(cls);
-  if (plugin) plugin->classes.push_back(cls);
   return cls;
 }
 
 HostClass* FindClass(const char* name) {
-  if (!name) return nullptr;
+  string key;
+  StringMapCase<HostClass*>* classes = Classes();
+  if (!name || !classes || !TextOf(name, &key)) return nullptr;
   HostClass* cls = nullptr;
-  Classes().GetEntry(string(name), cls);
+  classes->GetEntry(key, cls);
   return cls;
 }
 
@@ -487,7 +574,10 @@ QUAVobjectStruct* NewInstance(const char* className) {
   if (!cls) return nullptr;
   unsigned long words = (static_cast<unsigned long>(cls->instanceSize) + 3) / 4 + cls->events.size();
   unsigned long* memory = new (std::nothrow) unsigned long[words]();
-  if (!memory) return nullptr;
+  if (!memory) {
+    NoteMemoryRefused();
+    return nullptr;
+  }
   auto* object = reinterpret_cast<QUAVobjectStruct*>(memory);
   ObjectHeader* h = Header(object);
   h->refCount = 1;
@@ -547,14 +637,16 @@ void* FindMethod(const QUAVobjectStruct* object, const char* name) {
   if (!object || !name) return nullptr;
   HostClass* cls = Header(object)->cls;
   long index;
-  if (!cls->methodIndex.GetEntry(string(name), index)) return nullptr;
+  string key;
+  if (!TextOf(name, &key) || !cls->methodIndex.GetEntry(key, index)) return nullptr;
   return cls->methods[static_cast<unsigned long>(index)]->function;
 }
 
 bool SetEventHandler(QUAVobjectStruct* object, const char* eventName, void* handler) {
   if (!object || !eventName) return false;
   long slot;
-  if (!Header(object)->cls->eventIndex.GetEntry(string(eventName), slot)) return false;
+  string key;
+  if (!TextOf(eventName, &key) || !Header(object)->cls->eventIndex.GetEntry(key, slot)) return false;
   HandlerSlots(object)[slot] = handler;
   return true;
 }

@@ -50,6 +50,7 @@ stringStorage* BuildString(const char* text, int length) {
   if (!text || length <= 0) return nullptr;  // the empty string is nil
   string s;
   s.ConstructFromBuffer(text, length);
+  if (s.Length() == 0) NoteMemoryRefused();
   s.SetEncoding(kEncodingUTF8);
   return s.ExtractStringStorage();
 }
@@ -62,8 +63,9 @@ stringStorage* ConvertString(stringStorage* source, unsigned long encoding) {
     string copy;
     copy.ConstructFromBuffer(source->CString(), source->length);
     copy.SetEncoding(source->encoding);
-    return copy.ExtractStringStorage();
+    converted = copy;
   }
+  if (converted.Length() == 0 && source->length > 0) NoteMemoryRefused();
   return converted.ExtractStringStorage();
 }
 
@@ -106,36 +108,41 @@ void InitStackChecker(unsigned long base) { sStackCheckerBase = base; }
 // The host has nothing to run meanwhile: a yield returns at once.
 void YieldToVQ() { sYields++; }
 
-StringMapCase<void*>& Services() {
+// Nil when the table cannot be made: every service is then missing, and the refusal is noted for
+// the program to report.
+StringMapCase<void*>* Services() {
   if (!sServices) {
     sServices = new (std::nothrow) StringMapCase<void*>();
     if (!sServices) {
-      fprintf(stderr, "vqhost: no memory for the service table\n");
-      abort();
+      NoteMemoryRefused();
+      return nullptr;
     }
     RestoreServices();
   }
-  return *sServices;
+  return sServices;
 }
 
 }  // namespace
 
 void* Resolve(const char* name) {
-  if (!name) return nullptr;
+  StringMapCase<void*>* services = Services();
+  string key;
+  if (!name || !services || !TextOf(name, &key)) return nullptr;
   void* entry = nullptr;
-  Services().GetEntry(string(name), entry);
+  services->GetEntry(key, entry);
   return entry;
 }
 
 void SetService(const char* name, void* entry) {
-  if (name) Services().AddEntry(string(name), entry);
+  StringMapCase<void*>* services = Services();
+  string key;
+  if (name && services && TextOf(name, &key)) Entered(*services, key, entry);
 }
 
 void WithholdService(const char* name) { SetService(name, nullptr); }
 
 void RestoreServices() {
-  StringMapCase<void*>& table = Services();
-#define HOST_SERVICE(name, function) table.AddEntry(string(name), reinterpret_cast<void*>(&function));
+#define HOST_SERVICE(name, function) SetService(name, reinterpret_cast<void*>(&function));
 #include "host/HostServices.def"
 #undef HOST_SERVICE
   AddBuiltinServices();

@@ -5,17 +5,19 @@
 // input. Compile errors go to standard error as "FILE:LINE: error NUMBER", an uncaught exception
 // as "FILE: runtime error: CLASS". Exit status: 0 success, 1 compile errors, 2 a run-time error,
 // 64 bad arguments, 65 a script holding a NUL byte, 66 an unreadable script, 70 an engine that
-// does not load, 74 output that could not be written ("vqrun: output lost": a closed pipe, a full
-// disk).
+// does not load, 71 memory refused before the script could start ("vqrun: out of memory"), 74 output that could not be written ("vqrun: output lost": a closed pipe, a full
+// disk; the first lost line ends the process).
 // VQRUN_ENGINE names another ScriptEngine library than the one built beside vqrun.
 // VQRUN_CHECK_LEAKS=1 also counts the live objects and string storages of the host and the engine,
 // and the engine's arrays, before the VqScript object is made and after it is gone; a difference
 // is reported on standard error ("vqrun: the run left ...") with exit status 3.
 #include <errno.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "host/Host.h"
 
@@ -33,12 +35,30 @@ constexpr int kExitUsage = 64;     // the sysexits values: wrong arguments,
 constexpr int kExitDataError = 65; // a script the engine would read only in part,
 constexpr int kExitNoInput = 66;   // a script that cannot be read,
 constexpr int kExitSoftware = 70;  // an engine that cannot run it,
+constexpr int kExitOSError = 71;   // memory refused on the way to the run,
 constexpr int kExitIOError = 74;   // output that did not arrive
 
 const char* sScriptName = "";
 bool sCompileFailed = false;
 bool sRunFailed = false;
 bool sOutputLost = false;  // a script whose lines went nowhere has not succeeded
+
+// Lines that cannot be written end the process at once, as the pipe's signal would have (a script
+// printing for ever into a closed pipe would hold it for ever), but with the message and status a
+// caller can read. _exit: the engine is in the middle of a run, and no library's exit code may run
+// over it.
+[[noreturn]] void OutputLost() {
+  fprintf(stderr, "vqrun: output lost\n");
+  _exit(kExitIOError);
+}
+
+// The host, the engine's start or its class registration were refused memory: whatever failed
+// then failed for that, and the script never ran. The C library's stream writes to stderr need
+// no memory of their own (it is unbuffered).
+int OutOfMemory() {
+  fprintf(stderr, "vqrun: out of memory\n");
+  return kExitOSError;
+}
 
 // Reads all of a stream; false with errno set on a read error.
 bool ReadAll(FILE* in, string* text) {
@@ -64,6 +84,11 @@ bool ReadAll(FILE* in, string* text) {
   if (ok) {
     text->ConstructFromBuffer(data, static_cast<int>(size));
     text->SetEncoding(kEncodingUTF8);
+    // A text the heap refused is no empty script.
+    if (size > 0 && text->Length() == 0) {
+      ok = false;
+      errno = ENOMEM;
+    }
   }
   free(data);
   return ok;
@@ -74,12 +99,12 @@ bool ReadAll(FILE* in, string* text) {
 void OnPrint(QUAVobjectStruct*, QUAVstringStruct* message) {
   string text = ConvertEncoding(string(reinterpret_cast<stringStorage*>(message)), kEncodingUTF8);
   size_t n = static_cast<size_t>(text.Length());
-  if (fwrite(text.CString(), 1, n, stdout) != n || fputc('\n', stdout) == EOF) sOutputLost = true;
+  if (fwrite(text.CString(), 1, n, stdout) != n || fputc('\n', stdout) == EOF) OutputLost();
 }
 
 // One line without its line feed; "" at the end of input. The answer carries one reference.
 QUAVstringStruct* OnInput(QUAVobjectStruct*, QUAVstringStruct*) {
-  fflush(stdout);  // a prompt printed before comes first
+  if (fflush(stdout) != 0) OutputLost();  // a prompt printed before comes first
   char* line = nullptr;
   size_t capacity = 0;
   ssize_t n = getline(&line, &capacity, stdin);
@@ -154,6 +179,9 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) return Usage();
   sScriptName = argv[1];
+  // A reader that goes away is a write error (EPIPE) here, not a signal that ends the process
+  // without a word.
+  signal(SIGPIPE, SIG_IGN);
   bool fromStdin = strcmp(sScriptName, "-") == 0;
 
   string source;
@@ -175,9 +203,12 @@ int main(int argc, char** argv) {
   if (!enginePath || !*enginePath) enginePath = VQ_DEFAULT_ENGINE;
   string error;
   if (!vqhost::LoadPlugin(enginePath, &error)) {
+    if (error.Length() == 0) return OutOfMemory();
     fprintf(stderr, "vqrun: %s\n", error.CString());
     return kExitSoftware;
   }
+  // A class or member of the engine's, or a table of the host's, that could not be kept.
+  if (vqhost::MemoryRefused()) return OutOfMemory();
   const char* checkLeaks = getenv("VQRUN_CHECK_LEAKS");
   bool countLive = checkLeaks && strcmp(checkLeaks, "1") == 0;
   if (countLive) WarmUp(source);
@@ -185,23 +216,27 @@ int main(int argc, char** argv) {
 
   QUAVobjectStruct* script = vqhost::NewInstance("VqScript");
   ScriptMethod run = FindScriptMethod(script, "Run");
-  if (!run) {
-    fprintf(stderr, "vqrun: %s has no VqScript class to run scripts with\n", enginePath);
+  // A handler that is not attached would drop the script's lines without a word.
+  bool attached = run &&
+      vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint)) &&
+      vqhost::SetEventHandler(script, "Input", reinterpret_cast<void*>(&OnInput)) &&
+      vqhost::SetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError)) &&
+      vqhost::SetEventHandler(script, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
+  bool given = attached && vqhost::SetString(script, "Source", source);
+  if (!given || vqhost::MemoryRefused()) {
+    // The engine's constructor and its text's setter raise only when they are refused memory; the
+    // host notes its own refusals.
+    QUAVobjectStruct* pending = vqhost::TakePendingException();
+    bool refused = vqhost::MemoryRefused() || pending;
+    vqhost::UnlockObject(pending);
     if (script) vqhost::UnlockObject(script);
+    if (refused) return OutOfMemory();
+    fprintf(stderr, "vqrun: %s has no VqScript class to run scripts with\n", enginePath);
     return kExitSoftware;
   }
-  vqhost::SetEventHandler(script, "Print", reinterpret_cast<void*>(&OnPrint));
-  vqhost::SetEventHandler(script, "Input", reinterpret_cast<void*>(&OnInput));
-  vqhost::SetEventHandler(script, "CompilerError", reinterpret_cast<void*>(&OnCompilerError));
-  vqhost::SetEventHandler(script, "RuntimeError", reinterpret_cast<void*>(&OnRuntimeError));
 
-  int status = kExitSoftware;
-  if (vqhost::SetString(script, "Source", source)) {
-    run(script);
-    status = sCompileFailed ? kExitCompileError : sRunFailed ? kExitRuntimeError : kExitSuccess;
-  } else {
-    fprintf(stderr, "vqrun: the engine refused the script's text\n");
-  }
+  run(script);
+  int status = sCompileFailed ? kExitCompileError : sRunFailed ? kExitRuntimeError : kExitSuccess;
   if (QUAVobjectStruct* pending = vqhost::TakePendingException()) {
     const vqhost::HostClass* cls = vqhost::ClassOf(pending);
     fprintf(stderr, "vqrun: the engine raised %s\n", cls ? cls->name.CString() : "an exception");

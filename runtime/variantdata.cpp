@@ -116,6 +116,21 @@ bool GetVariantBoolean(VariantData* v, int& out) {
   return false;
 }
 
+bool VariantHasStringConversion(VariantData* v) {
+  if (!v) return true;
+  switch (v->type) {
+    case kVariantInteger:
+    case kVariantColor:
+    case kVariantDouble:
+    case kVariantString:
+    case kVariantBoolean:
+      return true;
+  }
+  return false;
+}
+
+// The held String is only referenced; every other text is made, and is never "": no storage means
+// the heap refused it.
 bool GetVariantString(VariantData* v, string& out) {
   out = string();
   if (!v) return true;
@@ -123,16 +138,16 @@ bool GetVariantString(VariantData* v, string& out) {
     case kVariantInteger:
     case kVariantColor:
       out = ultoa(Word(v));
-      return true;
+      return out.Length() > 0;
     case kVariantDouble:
       out = doubleStr(DoubleOf(v), -1, kVariantStringDigits);
-      return true;
+      return out.Length() > 0;
     case kVariantString:
       out = string(StorageOf(v));
       return true;
     case kVariantBoolean:
       out = string(Word(v) != 0 ? "True" : "False");
-      return true;
+      return out.Length() > 0;
   }
   return false;
 }

@@ -45,8 +45,12 @@ VQ_RUNTIME_EXPORT bool GetVariantInteger(VariantData* v, int& out);
 VQ_RUNTIME_EXPORT bool GetVariantColor(VariantData* v, int& out);
 VQ_RUNTIME_EXPORT bool GetVariantBoolean(VariantData* v, int& out);   // 1 or 0
 VQ_RUNTIME_EXPORT bool GetVariantDouble(VariantData* v, double& out);
+// A number's or Boolean's text that the heap refuses is no conversion either: false, out "".
 VQ_RUNTIME_EXPORT bool GetVariantString(VariantData* v, string& out);
 VQ_RUNTIME_EXPORT bool GetVariantObject(VariantData* v, void*& out);
+
+// What GetVariantString's false means: a type without a conversion, or a text that cannot be made.
+bool VariantHasStringConversion(VariantData* v);
 
 VQ_RUNTIME_EXPORT int VarType(VariantData* v);
 VQ_RUNTIME_EXPORT bool IsNumeric(VariantData* v);   // Integer and Double only

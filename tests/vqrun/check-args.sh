@@ -47,6 +47,12 @@ check "engine missing" 70 "" "^vqrun: cannot load plug-in $work/none.so" \
 # Lines that cannot be written are a failure, not a success: a full device, a closed stdout.
 check "output to a full device" 74 "" "^vqrun: output lost$" sh -c "\"$vqrun\" \"$cases/clean.txt\" >/dev/full"
 check "stdout closed" 74 "" "^vqrun: output lost$" sh -c "\"$vqrun\" \"$cases/clean.txt\" >&-"
+# A reader that goes away: more than a pipe holds, so a write meets the closed end (EPIPE, or the
+# signal that would end vqrun without a word).
+awk 'BEGIN { for (i = 0; i < 20000; i++) printf "print line %d of a script whose reader leaves early\n", i }' \
+  >"$work/many.txt"
+check "a reader that goes away" 74 "" "^vqrun: output lost$" \
+  bash -c "\"$vqrun\" \"$work/many.txt\" | head -c 10 >/dev/null; exit \${PIPESTATUS[0]}"
 printf '\n' >"$work/script"
 check "nothing printed to a full device" 0 "" "" sh -c "\"$vqrun\" \"$work/script\" >/dev/full"
 exit $fail
