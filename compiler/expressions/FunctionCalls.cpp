@@ -81,6 +81,31 @@ Ref<SemBase> AcceptedArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<Se
   return list;
 }
 
+static bool Admits(CallRule const& rule, FunctionDeclaration* chosen) {
+  switch (rule.access) {
+    case CallRule::Anyone: return true;
+    case CallRule::ClassMembers: return CurrentlyHasPermissionToAccess(rule.owner, chosen->GetScope());
+    case CallRule::ModuleMembers: return chosen->GetScope() != ScopedDeclaration::PrivateScope;
+  }
+  return true;
+}
+
+Ref<SemBase> CallChosenVariant(MethodCandidates group, CallRule rule, Ref<SemBase> receiver, Ref<SemBase> extra,
+                               Ref<SemBase> args, Ref<SemBase> assigned, FunctionResultMode mode,
+                               CompileErrorCode* error) {
+  if (!group || group->size() == 0) return Ref<SemBase>();
+  Ref<SemBase> choice = ChoiceArguments(receiver, extra, args, assigned);
+  FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
+  if (!chosen) return Ref<SemBase>();
+  // Refused before the accepted list is made: the operands stay whole for the lookups after.
+  if (!Admits(rule, chosen)) {
+    *error = kErrMethodNotAccessible;
+    return Ref<SemBase>();
+  }
+  Ref<SemBase> accepted = AcceptedArguments(receiver, extra, args, assigned, choice);
+  return rule.staticCall ? CompileStaticCall(chosen, accepted) : CompileCall(chosen, accepted);
+}
+
 void ResetReturnTemp(TacAddr const* temp, Ref<SemBase> code) {
   if (temp->type.RefCounted()) code->AddLine(Unlock, temp, nilTacAddr, nilTacAddr);
 }
