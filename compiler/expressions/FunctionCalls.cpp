@@ -160,12 +160,14 @@ void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBas
   for (int i = 0; i < paramCount; ++i) {
     ParameterDeclaration* p = method->GetParameter(i);
     if (p->modifier == ParamArrayModifier) {
-      Ref<SemBase> collected;
+      // The arguments themselves, as a plain parameter takes them: the call owns its list, and a
+      // copy would copy the code of a nest F(1, F(1, ...)) at every level.
+      SimpleVector<Ref<SemBase> > collected;
       for (;;) {
         bool take = missing <= 0;
         ++missing;
         if (!take) break;
-        if (cursor < items.size()) collected = ConcatList(collected, items[cursor++]->Clone());
+        if (cursor < items.size()) PushedBack(collected, items[cursor++]);
       }
       Ref<SemBase> array = CompileArrayFactory(collected, p->GetType().AsElement());
       PushedBack(values, PushOneArgument(p->GetType(), array, code));
