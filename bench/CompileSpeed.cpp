@@ -257,8 +257,7 @@ const Shape kShapes[] = {
     {"new_chain", NewChain, 500},
     {"string_chain", StringChain, 500},
     {"nested_calls", NestedCalls, 1000},
-    // 4N levels stay under the limit of pending imports in one function (error 93).
-    {"paramarray_nest", NestedParamArray, 300},
+    {"paramarray_nest", NestedParamArray, 500},
     {"operator_chain", OperatorChain, 1000},
     {"integer_chain", IntegerChain, 25000},
 };
