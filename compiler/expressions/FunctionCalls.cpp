@@ -97,7 +97,8 @@ Ref<SemBase> CallChosenVariant(MethodCandidates group, CallRule rule, Ref<SemBas
   Ref<SemBase> choice = ChoiceArguments(receiver, extra, args, assigned);
   FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
   if (!chosen) return Ref<SemBase>();
-  // Refused before the accepted list is made: the operands stay whole for the lookups after.
+  // Refused before the accepted list is made: that list takes the operands themselves, which the
+  // lookups after a refusal still need whole.
   if (!Admits(rule, chosen)) {
     *error = kErrMethodNotAccessible;
     return Ref<SemBase>();
