@@ -155,7 +155,10 @@ Ref<SemBase> CompileRedim(Ref<SemBase> array, Ref<SemBase> bounds) {
 }
 
 Ref<SemBase> CompileArrayFactory(Ref<SemBase> elements, IRDataType declared) {
-  SimpleVector<Ref<SemBase> > items = ArgumentItems(elements);
+  return CompileArrayFactory(ArgumentItems(elements), declared);
+}
+
+Ref<SemBase> CompileArrayFactory(SimpleVector<Ref<SemBase> > const& items, IRDataType declared) {
   IRDataType e = declared;
   if (declared.Null()) {
     if (items.size() == 0) {

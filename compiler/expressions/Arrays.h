@@ -35,5 +35,7 @@ Ref<SemBase> HandleArrayMethodCall(Ref<SemBase> array, Ref<SemBase> name, Ref<Se
 
 // Array(items): NullType as the element type asks for the items' common type.
 Ref<SemBase> CompileArrayFactory(Ref<SemBase> elements, IRDataType declared);
+// The same over the items themselves (a ParamArray's arguments, taken from its call's list).
+Ref<SemBase> CompileArrayFactory(SimpleVector<Ref<SemBase> > const& items, IRDataType declared);
 
 #endif

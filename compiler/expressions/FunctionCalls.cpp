@@ -81,6 +81,32 @@ Ref<SemBase> AcceptedArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<Se
   return list;
 }
 
+static bool Admits(CallRule const& rule, FunctionDeclaration* chosen) {
+  switch (rule.access) {
+    case CallRule::Anyone: return true;
+    case CallRule::ClassMembers: return CurrentlyHasPermissionToAccess(rule.owner, chosen->GetScope());
+    case CallRule::ModuleMembers: return chosen->GetScope() != ScopedDeclaration::PrivateScope;
+  }
+  return true;
+}
+
+Ref<SemBase> CallChosenVariant(MethodCandidates group, CallRule rule, Ref<SemBase> receiver, Ref<SemBase> extra,
+                               Ref<SemBase> args, Ref<SemBase> assigned, FunctionResultMode mode,
+                               CompileErrorCode* error) {
+  if (!group || group->size() == 0) return Ref<SemBase>();
+  Ref<SemBase> choice = ChoiceArguments(receiver, extra, args, assigned);
+  FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
+  if (!chosen) return Ref<SemBase>();
+  // Refused before the accepted list is made: that list takes the operands themselves, which the
+  // lookups after a refusal still need whole.
+  if (!Admits(rule, chosen)) {
+    *error = kErrMethodNotAccessible;
+    return Ref<SemBase>();
+  }
+  Ref<SemBase> accepted = AcceptedArguments(receiver, extra, args, assigned, choice);
+  return rule.staticCall ? CompileStaticCall(chosen, accepted) : CompileCall(chosen, accepted);
+}
+
 void ResetReturnTemp(TacAddr const* temp, Ref<SemBase> code) {
   if (temp->type.RefCounted()) code->AddLine(Unlock, temp, nilTacAddr, nilTacAddr);
 }
@@ -135,12 +161,14 @@ void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBas
   for (int i = 0; i < paramCount; ++i) {
     ParameterDeclaration* p = method->GetParameter(i);
     if (p->modifier == ParamArrayModifier) {
-      Ref<SemBase> collected;
+      // The arguments themselves, as a plain parameter takes them: the call owns its list, and a
+      // copy would copy the code of a nest F(1, F(1, ...)) at every level.
+      SimpleVector<Ref<SemBase> > collected;
       for (;;) {
         bool take = missing <= 0;
         ++missing;
         if (!take) break;
-        if (cursor < items.size()) collected = ConcatList(collected, items[cursor++]->Clone());
+        if (cursor < items.size()) PushedBack(collected, items[cursor++]);
       }
       Ref<SemBase> array = CompileArrayFactory(collected, p->GetType().AsElement());
       PushedBack(values, PushOneArgument(p->GetType(), array, code));

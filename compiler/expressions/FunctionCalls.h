@@ -59,4 +59,28 @@ Ref<SemBase> ChoiceArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemB
 Ref<SemBase> AcceptedArguments(Ref<SemBase> receiver, Ref<SemBase> extra, Ref<SemBase> args, Ref<SemBase> assigned,
                                Ref<SemBase> choice);
 
+// Who may call the variant overload choice picks, and how it is called.
+struct CallRule {
+  enum Access { Anyone, ClassMembers, ModuleMembers };
+  Access access;
+  ClassDeclaration* owner;  // ClassMembers: the class whose member scopes decide
+  bool staticCall;          // named through a class (Parent.Method): no virtual dispatch
+
+  // A method of a scope being compiled, an extension method.
+  static CallRule Any() { return CallRule{Anyone, nullptr, false}; }
+  // A method of cls, called on one of its objects or on Self.
+  static CallRule Member(ClassDeclaration* cls) { return CallRule{ClassMembers, cls, false}; }
+  // Parent.Method from a descendant: the parent's own body.
+  static CallRule Ancestor(ClassDeclaration* cls) { return CallRule{ClassMembers, cls, true}; }
+  // Module.Method: a Private member is refused from anywhere, the module's own code included.
+  static CallRule Module() { return CallRule{ModuleMembers, nullptr, false}; }
+};
+
+// The call of the variant of group that fits receiver, extra, the arguments and the assigned
+// value (ChoiceArguments' operands), made on the accepted list; an empty handle when the group is
+// empty, nothing fits or the rule refuses the variant, with the reason in *error (not null).
+Ref<SemBase> CallChosenVariant(MethodCandidates group, CallRule rule, Ref<SemBase> receiver, Ref<SemBase> extra,
+                               Ref<SemBase> args, Ref<SemBase> assigned, FunctionResultMode mode,
+                               CompileErrorCode* error);
+
 #endif

@@ -137,9 +137,8 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
     }
     MethodCandidates group = method->LookupMethodsByBase(text, filter);
     if (HasCandidates(group)) {
-      Ref<SemBase> choice = ChoiceArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
-      if (chosen) return CompileCall(chosen, AcceptedArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned, choice));
+      result = CallChosenVariant(group, CallRule::Any(), Ref<SemBase>(), Ref<SemBase>(), args, assigned, mode, &error);
+      if (result) return result;
       error = kErrNoMatchingVariant;
     }
   }
@@ -166,10 +165,8 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
       }
     }
     if (HasCandidates(group)) {
-      Ref<SemBase> self = CompileSelf();
-      Ref<SemBase> choice = ChoiceArguments(self, Ref<SemBase>(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
-      if (chosen) return CompileCall(chosen, AcceptedArguments(self, Ref<SemBase>(), args, assigned, choice));
+      result = CallChosenVariant(group, CallRule::Any(), CompileSelf(), Ref<SemBase>(), args, assigned, mode, &error);
+      if (result) return result;
     }
   }
 
@@ -187,11 +184,8 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
       if (result) return result;
     }
     MethodCandidates group = module->LookupMethodsByBase(text, filter);
-    if (HasCandidates(group)) {
-      Ref<SemBase> choice = ChoiceArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
-      if (chosen) return CompileCall(chosen, AcceptedArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned, choice));
-    }
+    result = CallChosenVariant(group, CallRule::Any(), Ref<SemBase>(), Ref<SemBase>(), args, assigned, mode, &error);
+    if (result) return result;
   }
 
   // Class and module names, for a cast or a member access that follows.

@@ -49,10 +49,7 @@ Ref<SemBase> TryExtensionMethods(Ref<SemBase> left, string const& name, Ref<SemB
   ModuleDeclaration* module = gContext->CurrentModule();
   if (!module) return Ref<SemBase>();
   MethodCandidates group = module->LookupMethodsByBase(name, ExtensionFilter(assigned));
-  if (!HasCandidates(group)) return Ref<SemBase>();
-  Ref<SemBase> choice = ChoiceArguments(left, Ref<SemBase>(), args, assigned);
-  FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
-  return chosen ? CompileCall(chosen, AcceptedArguments(left, Ref<SemBase>(), args, assigned, choice)) : Ref<SemBase>();
+  return CallChosenVariant(group, CallRule::Any(), left, Ref<SemBase>(), args, assigned, mode, error);
 }
 
 }  // namespace
@@ -84,14 +81,9 @@ Ref<SemBase> StaticClassScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<
     MethodCandidates group = ancestor->LookupMethodsByBase(text, MemberFilter(assigned));
     if (HasCandidates(group)) {
       Ref<SemBase> self = FindLocalSymbol(SemIdentifier::New(string("self")));
-      Ref<SemBase> choice = ChoiceArguments(self, Ref<SemBase>(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
-      if (chosen) {
-        if (CurrentlyHasPermissionToAccess(ancestor, chosen->GetScope())) {
-          return CompileStaticCall(chosen, AcceptedArguments(self, Ref<SemBase>(), args, assigned, choice));
-        }
-        error = kErrMethodNotAccessible;
-      }
+      Ref<SemBase> call = CallChosenVariant(group, CallRule::Ancestor(ancestor), self, Ref<SemBase>(), args,
+                                            assigned, mode, &error);
+      if (call) return call;
     }
   }
   // Properties of the class are not reached this way: they belong to its instances.
@@ -114,16 +106,9 @@ Ref<SemBase> ModuleScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<SemBa
   CompileErrorCode error = kErrUnknownName;
   ModuleDeclaration* module = gContext->topLevelModule->LookupModule(left->toString());
   MethodCandidates group = module->LookupMethodsByBase(text, MemberFilter(assigned));
-  if (HasCandidates(group)) {
-    Ref<SemBase> choice = ChoiceArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned);
-    FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
-    if (chosen) {
-      if (chosen->GetScope() != ScopedDeclaration::PrivateScope) {
-        return CompileCall(chosen, AcceptedArguments(Ref<SemBase>(), Ref<SemBase>(), args, assigned, choice));
-      }
-      error = kErrMethodNotAccessible;
-    }
-  }
+  Ref<SemBase> call =
+      CallChosenVariant(group, CallRule::Module(), Ref<SemBase>(), Ref<SemBase>(), args, assigned, mode, &error);
+  if (call) return call;
   // Private module members are refused from anywhere, the module's own code included.
   PropertyDeclaration* property = module->LookupProperty(text);
   if (property) {
@@ -159,16 +144,8 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
   Ref<SemBase> result;
   if (cls) {
     MethodCandidates group = cls->LookupMethodsByBase(text, MemberFilter(assigned));
-    if (HasCandidates(group)) {
-      Ref<SemBase> choice = ChoiceArguments(left, Ref<SemBase>(), args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
-      if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
-          return CompileCall(chosen, AcceptedArguments(left, Ref<SemBase>(), args, assigned, choice));
-        }
-        error = kErrMethodNotAccessible;
-      }
-    }
+    result = CallChosenVariant(group, CallRule::Member(cls), left, Ref<SemBase>(), args, assigned, mode, &error);
+    if (result) return result;
     PropertyDeclaration* property = cls->LookupProperty(text);
     if (property) {
       if (CurrentlyHasPermissionToAccess(cls, property->GetScope())) {
@@ -194,14 +171,8 @@ Ref<SemBase> InstanceScopeLookup(Ref<SemBase> left, Ref<SemBase> member, Ref<Sem
     group = cls->LookupMethodsByBase(string("Operator_Lookup"), MemberFilter(assigned));
     if (HasCandidates(group)) {
       Ref<SemBase> name = SemValue::New(gContext->GetLiteral(text), nullptr);
-      Ref<SemBase> choice = ChoiceArguments(left, name, args, assigned);
-      FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, &error);
-      if (chosen) {
-        if (CurrentlyHasPermissionToAccess(cls, chosen->GetScope())) {
-          return CompileCall(chosen, AcceptedArguments(left, name, args, assigned, choice));
-        }
-        error = kErrMethodNotAccessible;
-      }
+      result = CallChosenVariant(group, CallRule::Member(cls), left, name, args, assigned, mode, &error);
+      if (result) return result;
     }
   }
   result = TryExtensionMethods(left, text, args, assigned, mode, &error);

@@ -103,6 +103,26 @@ TEST_F(ScopeTest, RefusedMethodLeavesTheLeftValueAndArgumentsWhole) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// Who may call a variant is decided before the call takes its operands: after the refusal of the
+// Private method, which fits, the extension method takes the left value and the arguments once.
+TEST_F(ScopeTest, AccessRefusalLeavesTheLeftValueAndArgumentsWhole) {
+  ClassDeclaration* bag = AddClass("Bag");
+  Ref<SemBase> o = Local("o", Obj("Bag"));
+  AddMethodTo(bag, "Again", Obj("Bag"), {P(Obj("Bag"))});
+  AddMethodTo(bag, "Pair", T(IntegerType), {P(Obj("Bag")), P(T(IntegerType)), P(T(IntegerType))},
+              ScopedDeclaration::PrivateScope);
+  FunctionDeclaration* extension =
+      Method("Pair", T(IntegerType), {Extends(Obj("Bag")), P(T(IntegerType)), P(T(IntegerType))});
+  extension->SetName(string("Two"));  // its link name tells which of the two was called
+  module->AddMethod(extension);
+  Ref<SemBase> args = List({Int(1), Int(2)});
+  Ref<SemBase> call = Member(Member(o, "Again"), "Pair", args);
+  EXPECT_EQ(Dump(call),
+            "Unlck t1\nPutP l_o\nCall \"Again\", -, t1\nPutP t1\nPutP 1\nPutP 2\nCall \"Two\", -, t2\n");
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ArgumentItems(args).size(), 2u);
+}
+
 TEST_F(ScopeTest, OperatorLookupReceivesTheMemberName) {
   ClassDeclaration* bag = AddClass("Bag");
   Ref<SemBase> o = Local("o", Obj("Bag"));
