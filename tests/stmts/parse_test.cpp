@@ -316,6 +316,44 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
       << method;
 }
 
+// A statement whose temporaries may run a destructor when released guards their release: a
+// raise in the statement or in a release resumes at the block behind the releases, which runs them
+// again (a released one is nil) before the exception goes on from the holder, nil again. A
+// statement with String temporaries alone releases them plainly.
+TEST_F(StatementParseTest, ReleaseOfTemporariesThatMayRaiseIsGuarded) {
+  EXPECT_EQ(0, Compile("Class T\nEnd Class\n"
+                       "Function F(a As T, b As T) As Integer\nReturn 1\nEnd Function\n"
+                       "Function G(s As String) As Integer\nReturn 1\nEnd Function\n"
+                       "Sub M()\nDim k As Integer\nDim s As String\nk = G(s + s)\nk = F(New T, New T)\nEnd Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string method = Function("M");
+  size_t strings = method.find("Call \"G%i%s\", -, ");
+  size_t objects = method.find("Call \"F%i%o<T>o<T>\", -, ");
+  ASSERT_NE(strings, std::string::npos) << method;
+  ASSERT_NE(objects, std::string::npos) << method;
+  EXPECT_EQ(method.substr(strings, objects - strings).find("Catch"), std::string::npos) << method;
+  std::string tail = method.substr(objects);
+  tail = ShapeText(tail.substr(tail.find('\n') + 1, tail.find("Retrn")));
+  tail = tail.substr(0, tail.find("Label L3\n") + 9);
+  EXPECT_EQ(tail,
+            "Store t1, -, l_k\n"
+            "Label L1\n"
+            "Unlck t2\n"
+            "Unlck t3\n"
+            "Catch t4, -, L2\n"
+            "Jump -, -, L1\n"
+            "Label L2\n"
+            "IfEQi t4, 0, L3\n"
+            "Unlck t5\n"
+            "Store t4, -, t5\n"
+            "Store 0, -, t4\n"
+            "PutP t5\n"
+            "Intrn RuntimeReraiseException\n"
+            "Unlck t5\n"
+            "Label L3\n")
+      << method;
+}
+
 // The frame walk stores a caught exception at a frame offset: in the main program the Finally's
 // holder is a local of main's handler table, not one of main's global temporaries.
 TEST_F(StatementParseTest, MainProgramFinallyHoldsTheExceptionInAFrameSlot) {
