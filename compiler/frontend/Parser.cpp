@@ -219,17 +219,23 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   ReleaseHolders const& holders = CurrentReleaseHolders();
   TacAddr const* held = holders.holder;
   TacAddr const* spare = holders.spare;
+  TacAddr const* again = NewLabel();
   TacAddr const* release = NewLabel();
   TacAddr const* released = NewLabel();
   TacAddr const* done = NewLabel();
+  wrapper->AddLine(Jump, nilTacAddr, nilTacAddr, release);
+  // What the spare kept from an earlier pass goes among the releases, in front of the block: its
+  // destructor may raise too.
+  wrapper->AddLine(Label, again, nilTacAddr, nilTacAddr);
+  wrapper->AddLine(Unlock, spare, nilTacAddr, nilTacAddr);
   wrapper->AddLine(Label, release, nilTacAddr, nilTacAddr);
   for (uint32_t i = 0; i < count; ++i) FinalizeVariable((*temporaries)[i], wrapper);
   wrapper->AddLine(HandleException, held, nilTacAddr, released);
-  wrapper->AddLine(Jump, nilTacAddr, nilTacAddr, release);
+  wrapper->AddLine(Jump, nilTacAddr, nilTacAddr, again);
   wrapper->AddLine(Label, released, nilTacAddr, nilTacAddr);
   wrapper->AddLine(IfEQI, held, gTacZero, done);
-  // The holder is nil again before the exception goes on: normal flow tests it.
-  wrapper->AddLine(Unlock, spare, nilTacAddr, nilTacAddr);
+  // The holder is nil again before the exception goes on, since normal flow tests it; the spare
+  // holds the reference, which a handler of this frame does not hand back.
   wrapper->AddLine(Store, held, nilTacAddr, spare);
   wrapper->AddLine(Store, gTacZero, nilTacAddr, held);
   wrapper->AddLine(PutParam, spare, nilTacAddr, nilTacAddr);

@@ -318,8 +318,9 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
 
 // A statement whose temporaries may run a destructor when released guards their release: a
 // raise in the statement or in a release resumes at the block behind the releases, which runs them
-// again (a released one is nil) before the exception goes on from the holder, nil again. A
-// statement with String temporaries alone releases them plainly.
+// again (a released one is nil), the spare's earlier exception first, before the exception goes on
+// from the spare, the holder nil again. A statement with String temporaries alone releases them
+// plainly.
 TEST_F(StatementParseTest, ReleaseOfTemporariesThatMayRaiseIsGuarded) {
   EXPECT_EQ(0, Compile("Class T\nEnd Class\n"
                        "Function F(a As T, b As T) As Integer\nReturn 1\nEnd Function\n"
@@ -334,23 +335,25 @@ TEST_F(StatementParseTest, ReleaseOfTemporariesThatMayRaiseIsGuarded) {
   EXPECT_EQ(method.substr(strings, objects - strings).find("Catch"), std::string::npos) << method;
   std::string tail = method.substr(objects);
   tail = ShapeText(tail.substr(tail.find('\n') + 1, tail.find("Retrn")));
-  tail = tail.substr(0, tail.find("Label L3\n") + 9);
+  tail = tail.substr(0, tail.find("Label L4\n") + 9);
   EXPECT_EQ(tail,
             "Store t1, -, l_k\n"
-            "Label L1\n"
-            "Unlck t2\n"
-            "Unlck t3\n"
-            "Catch t4, -, L2\n"
             "Jump -, -, L1\n"
             "Label L2\n"
-            "IfEQi t4, 0, L3\n"
-            "Unlck t5\n"
-            "Store t4, -, t5\n"
-            "Store 0, -, t4\n"
-            "PutP t5\n"
+            "Unlck t2\n"  // the spare: what an earlier pass passed on
+            "Label L1\n"
+            "Unlck t3\n"
+            "Unlck t4\n"
+            "Catch t5, -, L3\n"
+            "Jump -, -, L2\n"
+            "Label L3\n"
+            "IfEQi t5, 0, L4\n"
+            "Store t5, -, t2\n"
+            "Store 0, -, t5\n"
+            "PutP t2\n"
             "Intrn RuntimeReraiseException\n"
-            "Unlck t5\n"
-            "Label L3\n")
+            "Unlck t2\n"
+            "Label L4\n")
       << method;
 }
 
