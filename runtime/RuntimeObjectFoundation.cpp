@@ -168,7 +168,11 @@ static void InitNewObject(RuntimeClass* c, RuntimeObject* o) {
   if (c->initializer) c->initializer(o);
 }
 
-RuntimeObject* RuntimeMakeObject(RuntimeClass* c) {
+static void DestroyUnmadeObject(RuntimeObject* o);
+
+// The object with its header set and every field zero, before any initializer; nil when the heap
+// refuses.
+static RuntimeObject* AllocateObject(RuntimeClass* c) {
   // A record whose instance size cannot hold the header would have it written past its block.
   // Objects come and go with every New, so they come from the small-block pools, which hand a
   // freed block back without the heap's bookkeeping; the destruction gives the same size back.
@@ -184,13 +188,34 @@ RuntimeObject* RuntimeMakeObject(RuntimeClass* c) {
   o->methodTable = c->methods;
   o->eventTable = c->events;
   o->referenceCount = 1;
-  InitNewObject(c, o);
   return o;
 }
 
-RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
-  RuntimeObject* o = RuntimeMakeObject(c);
-  if (!o) RaiseNilObjectException();
+RuntimeObject* RuntimeMakeObject(RuntimeClass* c) {
+  RuntimeObject* o = AllocateObject(c);
+  if (o) InitNewObject(c, o);
+  return o;
+}
+
+// Generated code's New. Reads its own return address before and after the initializers, as the
+// frame walk may replace it.
+__attribute__((no_sanitize("address"))) RuntimeObject* RuntimeNewObject(RuntimeClass* c) {
+  RuntimeObject* o = AllocateObject(c);
+  if (!o) {
+    RaiseNilObjectException();
+    return nullptr;
+  }
+  // A raise out of an initializer (a field array that cannot be made) goes to a handler of the
+  // code that asked for the object: by the time the initializers return, the walk has made this
+  // call return to that handler's resume point, and the caller never receives the object.
+  uintptr_t const volatile* returnSlot =
+      reinterpret_cast<uintptr_t const volatile*>(__builtin_frame_address(0)) + 1;
+  uintptr_t const returnAddress = *returnSlot;
+  InitNewObject(c, o);
+  if (*returnSlot != returnAddress) {
+    DestroyUnmadeObject(o);
+    return nullptr;
+  }
   return o;
 }
 
@@ -228,6 +253,22 @@ __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
   if (sDestroyerBusy) {
     // Started from inside another destruction (a finalizer released the last reference to a
     // field's object): finalizing it now would run inside a half-finalized object.
+    if (sCondemned) sCondemned->push_back(o);
+    return;
+  }
+  sDestroyerBusy = true;
+  Destroy1Instance(o);
+  while (sCondemned && sCondemned->size() > 0) Destroy1Instance(sCondemned->pop_back());
+  sDestroyerBusy = false;
+}
+
+// An object whose initializers raised: finalized before the exception reaches its handler, so
+// the fields already made are released; no constructor ran, so no destructor runs.
+static void DestroyUnmadeObject(RuntimeObject* o) {
+  o->referenceCount = 0;
+  PhaseOf(o) = kObjectCondemned;
+  if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
+  if (sDestroyerBusy) {
     if (sCondemned) sCondemned->push_back(o);
     return;
   }

@@ -17,6 +17,18 @@ namespace {
 Ref<SymbolTable> sMainHandlerTable;
 unsigned long sMainHandlerTableIndex = 0;
 
+// The two variables of one function that every guarded release of its statements shares: a
+// statement's release runs to its end before the next statement starts, so one frame never has
+// two under way. The holder is a handler variable (a frame slot); the spare keeps the reference
+// of the exception passed on, which a handler of the same frame never hands back.
+struct ReleaseHolders {
+  Ref<SymbolTable> function;  // the function's table (main's: its handler table)
+  TacAddr const* holder = nilTacAddr;
+  TacAddr const* spare = nilTacAddr;
+};
+ReleaseHolders sMainReleaseHolders;
+ReleaseHolders sMethodReleaseHolders;
+
 bool MainHandlerTableIsCurrent() {
   return sMainHandlerTable && gContext->symbolTables->GetTable(sMainHandlerTableIndex) == sMainHandlerTable;
 }
@@ -72,6 +84,8 @@ unsigned long MainHandlerTableIndex() {
 void ReleaseMainHandlerTable() {
   sMainHandlerTable = Ref<SymbolTable>();
   sMainHandlerTableIndex = 0;
+  sMainReleaseHolders = ReleaseHolders();
+  sMethodReleaseHolders = ReleaseHolders();
 }
 
 Ref<SemBase> NewMainHandlerTemp(Ref<SemBase> code, IRDataType const& type) {
@@ -145,6 +159,43 @@ Ref<SemBase> CompileDebugEntry(Ref<SemBase> code) {
   return ConcatCode(entry, code);
 }
 
+namespace {
+
+// Only the release of an object, or of an array that can hold one, runs script code (a
+// destructor), which may raise.
+bool ReleaseMayRaise(SymbolID symbol) {
+  if (!symbol.FinalizationAllowed()) return false;
+  IRDataType type = symbol.GetType();
+  if (type.GetMainType() == ObjectType) return true;
+  if (type.GetMainType() != ArrayDataType) return false;
+  SimpleDataType element = type.GetElementType();
+  return element == ObjectType || element == ArrayDataType;
+}
+
+ReleaseHolders const& CurrentReleaseHolders() {
+  // Outside a method (the main program, a Module block) and in a main Catch clause, the frame is
+  // main's, whose frame slots are its handler table's.
+  Ref<SymbolTable> current = gContext->currentSymbolTable;
+  bool inMain = current->GetStorageClass() != LocalStorage ||
+                (MainHandlerTableIsCurrent() && current == sMainHandlerTable);
+  ReleaseHolders& holders = inMain ? sMainReleaseHolders : sMethodReleaseHolders;
+  Ref<SymbolTable> function = inMain ? MainHandlerTable() : current;
+  if (holders.function == function && holders.holder != nilTacAddr) return holders;
+  // Made in a scratch value: they belong to no statement's temporaries.
+  Ref<SemBase> scratch = SemCode::New(IRDataType(), nullptr);
+  holders.function = function;
+  if (inMain) {
+    holders.holder = NewMainHandlerTemp(scratch, IRDataType(ObjectType))->GetAddr();
+    holders.spare = NewMainHandlerTemp(scratch, IRDataType(ObjectType))->GetAddr();
+  } else {
+    holders.holder = scratch->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
+    holders.spare = scratch->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
+  }
+  return holders;
+}
+
+}  // namespace
+
 Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   if (!code || !code->Code()) return code;
   TemporaryList* temporaries = code->Temporaries();
@@ -153,7 +204,45 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   wrapper->Append(code);  // which hands the temporaries over with the code
   temporaries = wrapper->Temporaries();
   uint32_t count = temporaries->size();
+  bool guarded = false;
+  for (uint32_t i = 0; i < count && !guarded; ++i) guarded = ReleaseMayRaise((*temporaries)[i]);
+  if (!guarded) {
+    for (uint32_t i = 0; i < count; ++i) FinalizeVariable((*temporaries)[i], wrapper);
+    return wrapper;
+  }
+
+  // A raise in the statement, or in the release of one of its temporaries, resumes at the block
+  // behind the releases, which runs them again: a released temporary is nil, so each is released
+  // once, and a later exception comes back to the same block, which holds the last. Only then
+  // does that exception go on to the statement's handler, as a release of the elements of an
+  // array or a method's clean-up goes on before its exception does.
+  ReleaseHolders const& holders = CurrentReleaseHolders();
+  TacAddr const* held = holders.holder;
+  TacAddr const* spare = holders.spare;
+  TacAddr const* again = NewLabel();
+  TacAddr const* release = NewLabel();
+  TacAddr const* released = NewLabel();
+  TacAddr const* done = NewLabel();
+  wrapper->AddLine(Jump, nilTacAddr, nilTacAddr, release);
+  // What the spare kept from an earlier pass goes among the releases, in front of the block: its
+  // destructor may raise too.
+  wrapper->AddLine(Label, again, nilTacAddr, nilTacAddr);
+  wrapper->AddLine(Unlock, spare, nilTacAddr, nilTacAddr);
+  wrapper->AddLine(Label, release, nilTacAddr, nilTacAddr);
   for (uint32_t i = 0; i < count; ++i) FinalizeVariable((*temporaries)[i], wrapper);
+  wrapper->AddLine(HandleException, held, nilTacAddr, released);
+  wrapper->AddLine(Jump, nilTacAddr, nilTacAddr, again);
+  wrapper->AddLine(Label, released, nilTacAddr, nilTacAddr);
+  wrapper->AddLine(IfEQI, held, gTacZero, done);
+  // The holder is nil again before the exception goes on, since normal flow tests it; the spare
+  // holds the reference, which a handler of this frame does not hand back.
+  wrapper->AddLine(Store, held, nilTacAddr, spare);
+  wrapper->AddLine(Store, gTacZero, nilTacAddr, held);
+  wrapper->AddLine(PutParam, spare, nilTacAddr, nilTacAddr);
+  wrapper->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeReraiseException), nilTacAddr, nilTacAddr);
+  // Reached when the handler lies in a caller, or when none took the exception.
+  wrapper->AddLine(Unlock, spare, nilTacAddr, nilTacAddr);
+  wrapper->AddLine(Label, done, nilTacAddr, nilTacAddr);
   return wrapper;
 }
 

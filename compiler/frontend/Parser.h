@@ -34,7 +34,8 @@ Ref<SemBase> CompileProgram(Ref<SemBase> declarations, Ref<SemBase> statements);
 Ref<SemBase> CompileDebugEntry(Ref<SemBase> code);
 
 // The statement's code followed by the release of the temporaries it made; the code itself when it
-// made none.
+// made none. When a release may run a destructor, a handler block behind the releases sees that a
+// raise in the statement or in a release still releases every temporary before it goes on.
 Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code);
 
 // An empty parenthesis "()" read as an item of a parenthesised list has no value. A list of that

@@ -280,6 +280,8 @@ Ref<SemBase> SemCode::NewTemp(IRDataType const& type, SourceLocation const* loca
   name[8] = '\0';
   SymbolID id = gContext->currentSymbolTable->Store(string(name), type);
   id.SetUserVisible(false);
+  // A release left for the scope's end then still names the statement the temporary serves.
+  id.SetLine(this->location.startLine);
   if (!id.IsNull()) temporaries.push_back(id);
   return SemValue::New(id.GetAddr(), location);
 }

@@ -29,6 +29,10 @@ void SymbolID::ProhibitInitialization() const {
   if (entry) entry->initializationAllowed = false;
 }
 
+void SymbolID::SetLine(int32_t line) const {
+  if (entry) entry->line = line;
+}
+
 string SymbolID::toString() const {
   if (!entry) return string();
   string s;

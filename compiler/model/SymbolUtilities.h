@@ -15,10 +15,12 @@
 class SemBase;
 
 struct SymbolTableEntry : SmallBlockObject {
-  SymbolTableEntry() : initializationAllowed(false), finalizationAllowed(false), userVisible(false) {}
+  SymbolTableEntry()
+      : line(-1), initializationAllowed(false), finalizationAllowed(false), userVisible(false) {}
 
   string name;  // as declared
   SymbolAddr addr;
+  int32_t line;                // of the statement that made a temporary; -1 for a declared name
   bool initializationAllowed;  // the method prologue may zero it
   bool finalizationAllowed;    // the scope end may release its value
   bool userVisible;            // false for compiler temporaries
@@ -42,6 +44,7 @@ class SymbolID {
   uint32_t StorageOffset() const { return entry->addr.storageOffset; }
   bool InitializationAllowed() const { return entry->initializationAllowed; }
   bool FinalizationAllowed() const { return entry->finalizationAllowed; }
+  int32_t Line() const { return entry->line; }
 
   // nilTacAddr for a null id.
   TacAddr const* GetAddr() const;
@@ -49,6 +52,7 @@ class SymbolID {
   // Change the shared record; a null id is ignored.
   void SetUserVisible(bool visible) const;
   void ProhibitInitialization() const;
+  void SetLine(int32_t line) const;
 
   // Storage-class prefix ("g_", "l_", "o_") and link name; empty for a null id.
   string toString() const;

@@ -15,6 +15,7 @@
 #include "compiler/model/SymbolUtilities.h"
 #include "compiler/statements/Finalization.h"
 #include "compiler/statements/Functions.h"
+#include "compiler/statements/Initialization.h"
 #include "foundation/stringmap.h"
 
 // Made when the engine is loaded: a text made during a compile can be refused.
@@ -323,13 +324,31 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
 
   string link = QualifyName(cls->qualifiedName, kInitName);
   // No method prolog: the runtime calls it on a zeroed object, never from script code.
+  Ref<SemBase> filtered = FilterTemporaryVariables(init);
+  // But when a statement guards the release of its temporaries (an array of objects), the counted
+  // temporaries start at nil: a raise in one statement resumes at the release of a later one,
+  // which finds the temporaries that never got a value.
+  Ref<SemBase> zeroing = NullCode();
+  Ref<SymbolTable> symbols = TableNumbered(static_cast<unsigned long>(tableIndex));
+  SimpleVector<TacAddr const*> holders;
+  for (TacLine const* line = filtered->Code() ? filtered->Code()->first : nullptr; line; line = line->next) {
+    if (line->opcode == HandleException) PushedBack(holders, line->a);
+  }
+  if (symbols && holders.size() > 0) {
+    for (SymbolTableIterator it(symbols); it.Next();) {
+      if (it.Value().GetType().RefCounted()) InitializeVariable(it.Value(), zeroing);
+    }
+    // The handler block's 16-bit offset must reach its variable however many fields come first.
+    symbols->PlaceFirst(holders);
+  }
   Ref<SemBase> function = NullCode();
   function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
   function->AddLine(Symbols, IntegerLiteral(tableIndex), nilTacAddr, nilTacAddr);
   Ref<SemBase> self = function->NewTemp(IRDataType(ObjectType), nullptr);
   function->AddLine(GetParam, nilTacAddr, nilTacAddr, self->GetAddr());
   function->AddLine(Baseref, self->GetAddr(), IntegerLiteral(kRuntimeObjectHeaderSize), nilTacAddr);
-  function->Append(FilterTemporaryVariables(init));
+  function->Append(zeroing);
+  function->Append(filtered);
   function->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
   classCode->Append(FinishFunction(function));
   return link;

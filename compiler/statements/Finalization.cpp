@@ -6,7 +6,13 @@
 
 void FinalizeVariable(SymbolID symbol, Ref<SemBase> code) {
   // Unlock leaves the variable 0, so a second release of the same variable does nothing.
-  if (symbol.FinalizationAllowed() && symbol.GetType().RefCounted()) {
+  if (!symbol.FinalizationAllowed() || !symbol.GetType().RefCounted()) return;
+  // A temporary's release at the end of its scope is still its statement's code: an error the
+  // back end meets there (a function past its import limit) names that statement's line.
+  TacBlock* block = code->Code();
+  if (symbol.Line() >= 0 && block) {
+    block->AddLine(Unlock, symbol.GetAddr(), nilTacAddr, nilTacAddr, symbol.Line());
+  } else {
     code->AddLine(Unlock, symbol.GetAddr(), nilTacAddr, nilTacAddr);
   }
 }
@@ -47,10 +53,11 @@ void CollectModuleProperties(ModuleDeclaration* module, SimpleVector<TacAddr con
   }
 }
 
-void CollectCountedSymbols(Ref<SymbolTable> table, SimpleVector<TacAddr const*>& globals) {
+void CollectCountedSymbols(Ref<SymbolTable> table, SimpleVector<TacAddr const*>& globals, bool declaredOnly) {
   if (!table) return;
   for (SymbolTableIterator it(table); it.Next();) {
     SymbolID symbol = it.Value();
+    if (declaredOnly && !symbol.UserVisible()) continue;
     if (symbol.FinalizationAllowed() && symbol.GetType().RefCounted() && !PushedBack(globals, symbol.GetAddr()))
       return;
   }
@@ -73,7 +80,7 @@ void FinalizeModuleProperties(ModuleDeclaration* module, Ref<SemBase> code) {
   Ref<SymbolTableList> tables = gContext->symbolTables;
   for (unsigned long n = 1; tables && n < tables->GetTableCount(); ++n) {
     Ref<SymbolTable> table = tables->GetTable(n);
-    if (table && table->GetStorageClass() == StaticStorage) CollectCountedSymbols(table, globals);
+    if (table && table->GetStorageClass() == StaticStorage) CollectCountedSymbols(table, globals, false);
   }
   Release(globals, code);
 
@@ -81,7 +88,9 @@ void FinalizeModuleProperties(ModuleDeclaration* module, Ref<SemBase> code) {
   // = Me): release everything again while a pass leaves a global set and the runtime says the
   // pass before ended an object so kept (finalizing it may have run destructors that keep more),
   // up to a fixed number of passes. Destructors that make a new object at each release leave it.
-  if (tables) CollectCountedSymbols(tables->GetGlobalTable(), globals);
+  // No destructor stores into the main program's temporaries, which its own release above left
+  // nil.
+  if (tables) CollectCountedSymbols(tables->GetGlobalTable(), globals, true);
   if (globals.size() == 0) return;
   TacAddr const* check = NewLabel();
   TacAddr const* again = NewLabel();

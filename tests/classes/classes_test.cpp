@@ -43,10 +43,23 @@ TEST_F(ClassesTest, InitializerAllocatesPropertyArraysWithoutMethodProlog) {
   EXPECT_EQ("SetMe T, 24", lines[3]);
   EXPECT_TRUE(InOrder(init, {"PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T", "PutP 1", "PutP 0",
                              "PutP -1", "Intrn RuntimeCreateArray, -, T", "Retrn"}));
-  // No zeroing, no stack check, no catch-all.
+  // No zeroing, no stack check, no catch-all: the release of Integer arrays raises nothing.
   EXPECT_EQ(std::string::npos, init.find("Store 0, -, T"));
   EXPECT_EQ(std::string::npos, init.find("RuntimeCheckStack"));
   EXPECT_EQ(std::string::npos, init.find("Catch"));
+}
+
+// With an array of objects among the fields, a raise while one field is made resumes at the
+// guarded release of every temporary: those of fields not made yet are nil by then, as are the
+// block's own holder and spare.
+TEST_F(ClassesTest, InitializerWithAnObjectArrayZeroesItsTemporariesBeforeTheFirstField) {
+  ASSERT_EQ(0, Compile("Class D\nEnd Class\nClass C\nDim a(10) As Integer\nDim d(3) As D\nEnd Class\n"));
+  std::string init = Anonymous(Function("C.__Init"));
+  EXPECT_TRUE(InOrder(init, {"SetMe T, 24", "Store 0, -, T", "Store 0, -, T", "Store 0, -, T", "Store 0, -, T",
+                             "PutP 10", "Intrn RuntimeCreateArray, -, T", "Unlck T", "Catch T, -, L",
+                             "Intrn RuntimeReraiseException", "Retrn"}))
+      << init;
+  EXPECT_EQ(std::string::npos, init.find("RuntimeCheckStack"));
 }
 
 TEST_F(ClassesTest, FinalizerReleasesOnlyOwnCountedProperties) {

@@ -748,11 +748,12 @@ TEST_F(Walk, RaisesInsideRuntimeRoutinesReachTheGeneratedCallersHandler) {
   gCaught.clear();
   EXPECT_TRUE(gObserved.unhandled.empty());
   // The routines ran to their end: the raising destructor's object was still freed, and the
-  // object whose initializer raised was made (its reference lost with the result).
+  // object whose initializer raised was finalized before its handler ran, no caller holding it.
   EXPECT_NE(std::find(gObserved.destroyed.begin(), gObserved.destroyed.end(), doomed),
             gObserved.destroyed.end());
   ASSERT_NE(gMade, nullptr);
-  RuntimeUnlockObject(gMade);
+  EXPECT_NE(std::find(gObserved.destroyed.begin(), gObserved.destroyed.end(), gMade),
+            gObserved.destroyed.end());
   RuntimeUnlockObject(o);
 }
 

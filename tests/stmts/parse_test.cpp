@@ -316,6 +316,47 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
       << method;
 }
 
+// A statement whose temporaries may run a destructor when released guards their release: a
+// raise in the statement or in a release resumes at the block behind the releases, which runs them
+// again (a released one is nil), the spare's earlier exception first, before the exception goes on
+// from the spare, the holder nil again. A statement with String temporaries alone releases them
+// plainly.
+TEST_F(StatementParseTest, ReleaseOfTemporariesThatMayRaiseIsGuarded) {
+  EXPECT_EQ(0, Compile("Class T\nEnd Class\n"
+                       "Function F(a As T, b As T) As Integer\nReturn 1\nEnd Function\n"
+                       "Function G(s As String) As Integer\nReturn 1\nEnd Function\n"
+                       "Sub M()\nDim k As Integer\nDim s As String\nk = G(s + s)\nk = F(New T, New T)\nEnd Sub\n"));
+  EXPECT_TRUE(recorder.errors.empty());
+  std::string method = Function("M");
+  size_t strings = method.find("Call \"G%i%s\", -, ");
+  size_t objects = method.find("Call \"F%i%o<T>o<T>\", -, ");
+  ASSERT_NE(strings, std::string::npos) << method;
+  ASSERT_NE(objects, std::string::npos) << method;
+  EXPECT_EQ(method.substr(strings, objects - strings).find("Catch"), std::string::npos) << method;
+  std::string tail = method.substr(objects);
+  tail = ShapeText(tail.substr(tail.find('\n') + 1, tail.find("Retrn")));
+  tail = tail.substr(0, tail.find("Label L4\n") + 9);
+  EXPECT_EQ(tail,
+            "Store t1, -, l_k\n"
+            "Jump -, -, L1\n"
+            "Label L2\n"
+            "Unlck t2\n"  // the spare: what an earlier pass passed on
+            "Label L1\n"
+            "Unlck t3\n"
+            "Unlck t4\n"
+            "Catch t5, -, L3\n"
+            "Jump -, -, L2\n"
+            "Label L3\n"
+            "IfEQi t5, 0, L4\n"
+            "Store t5, -, t2\n"
+            "Store 0, -, t5\n"
+            "PutP t2\n"
+            "Intrn RuntimeReraiseException\n"
+            "Unlck t2\n"
+            "Label L4\n")
+      << method;
+}
+
 // The frame walk stores a caught exception at a frame offset: in the main program the Finally's
 // holder is a local of main's handler table, not one of main's global temporaries.
 TEST_F(StatementParseTest, MainProgramFinallyHoldsTheExceptionInAFrameSlot) {

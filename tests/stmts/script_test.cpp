@@ -132,4 +132,31 @@ const Script kScripts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StatementScript, ::testing::ValuesIn(kScripts));
 
+// A chain of method calls long enough to take the main program past its import limit: the limit
+// falls in the chain's own code or in the release of its temporaries, which the closing code at the
+// program's end repeats; either way error 93 names the chain's line, never a later one.
+TEST_F(ScriptTest, ImportLimitNamesTheLineOfTheStatementWhoseCodeMeetsIt) {
+  const char* const kHead =
+      "Class Node\nFunction Again() As Node\nReturn Me\nEnd Function\nEnd Class\n"
+      "Dim o As Node = New Node\nDim k As Integer\n";
+  const long kChainLine = 7;  // counted from 0, as the event gives it
+  const int kLengths[] = {1000, 2000, 2300, 2600, 2950, 4000};
+  for (int calls : kLengths) {
+    std::string text = kHead + std::string("o = o");
+    for (int i = 0; i < calls; ++i) text += ".Again";
+    text += "\nk = 1\nPrint Str(k)\n";
+    gPrinted.clear();
+    gCompileCodes.clear();
+    Run(text.c_str());
+    if (gCompileCodes.empty()) {
+      EXPECT_EQ(gPrinted, Lines{"1"}) << calls << " calls";
+    } else {
+      EXPECT_EQ(gCompileCodes, std::vector<long>{93 * 1000 + kChainLine}) << calls << " calls";
+      EXPECT_TRUE(gPrinted.empty()) << calls << " calls";
+    }
+    // The longest chain meets the limit, so the error's road is taken.
+    if (calls == kLengths[sizeof kLengths / sizeof kLengths[0] - 1]) EXPECT_FALSE(gCompileCodes.empty());
+  }
+}
+
 }  // namespace
