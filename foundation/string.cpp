@@ -53,8 +53,6 @@ const char sZeroByteInt = 0;           // operator[] on the empty string
 char sScratchByte;                     // MutableChar on the empty string: contents not kept
 
 constexpr int kStorageHeaderSize = sizeof(stringStorage);
-// Text longer than this cannot have its buffer size (length + 3 at most) stored in an int.
-constexpr long kMaxTextLength = INT_MAX - 8;
 
 // A fresh storage for n bytes of text (n at least 1): count 1, length n, buffer size n + extra,
 // length byte set, encoding unknown. Null when memory runs out.

@@ -16,6 +16,10 @@
 extern "C" int UTF8Encode(unsigned long codePoint, char* buffer);
 constexpr int kUTF8EncodeBufferSize = 16;
 
+// The longest text: a longer one could not have its storage's buffer size (length + 3 at most)
+// held in an int. Whatever makes text (a join, a conversion, a built-in) stops here.
+constexpr long kMaxTextLength = 0x7FFFFFFF - 8;
+
 // Everything below binds inside the library that links the foundation. Saying so at the
 // declaration lets a caller reach it with a direct call: without it, position-independent IA-32
 // code loads the GOT pointer (a call to a PC thunk) before every call through the PLT, which costs

@@ -37,30 +37,22 @@ string TextOf(stringStorage* s) {
   return ConvertEncoding(string(s), kEncodingUTF8);
 }
 
-// Set when a result of the running built-in could not be made; the entry raises once, as its last
-// act (see Checked below), so a built-in that builds several pieces never raises twice.
-bool sResultLost = false;
+constexpr MadeText kLostText = {nullptr, true};
 
-// A new result with one reference for the caller, labelled UTF-8; nil for the empty text, and nil
-// with the loss noted when it cannot be made.
-stringStorage* Result(const char* bytes, long length) {
-  if (length <= 0) return nullptr;
+// A new result with one reference for the caller, labelled UTF-8; nil for the empty text, lost
+// when it cannot be made.
+MadeText Result(const char* bytes, long length) {
+  if (length <= 0) return {};
   string s;
   s.ConstructFromBuffer(bytes, static_cast<int>(length));
-  if (s.Length() == 0) {
-    sResultLost = true;
-    return nullptr;
-  }
+  if (s.Length() == 0) return kLostText;
   s.SetEncoding(kEncodingUTF8);
-  return s.ExtractStringStorage();
+  return {s.ExtractStringStorage(), false};
 }
 
-stringStorage* Result(const string& s) { return Result(s.CString(), s.Length()); }
+MadeText Result(const string& s) { return Result(s.CString(), s.Length()); }
 
-// No text is longer: its storage's buffer size (length + 2) is an int.
-constexpr long kMaxResultLength = INT_MAX - 8;
-
-// A growing byte buffer; after a failed allocation it notes the loss and refuses the rest.
+// A growing byte buffer; after a failed allocation it is lost and refuses the rest.
 class Bytes {
  public:
   ~Bytes() { delete[] mData; }
@@ -69,22 +61,22 @@ class Bytes {
     memcpy(mData + mSize, p, static_cast<size_t>(n));
     mSize += n;
   }
-  // Room for n bytes in all; false, with the loss noted, when they cannot be had.
+  // Room for n bytes in all; false, and the buffer lost, when they cannot be had.
   bool Expect(int64_t n) {
-    if (n > kMaxResultLength) return Lost();
+    if (n > kMaxTextLength) return Lost();
     return n <= mSize || Reserve(static_cast<long>(n) - mSize, true);
   }
-  const char* Data() const { return mData; }
-  long Size() const { return mSize; }
+  // The bytes as a result, lost with any piece that could not be had.
+  MadeText Result() const { return mLost ? kLostText : vqhost::Result(mData, mSize); }
 
  private:
   bool Reserve(long more, bool exact = false) {
     if (more <= mCapacity - mSize) return true;
-    if (mLost || more > kMaxResultLength - mSize) return Lost();
+    if (mLost || more > kMaxTextLength - mSize) return Lost();
     long n = mSize + more;
     // Doubling stops below the overflow of a long; the last step takes the limit itself.
     long capacity = exact ? n : mCapacity ? mCapacity : 32;
-    while (capacity < n) capacity = capacity > kMaxResultLength / 2 ? kMaxResultLength : capacity * 2;
+    while (capacity < n) capacity = capacity > kMaxTextLength / 2 ? kMaxTextLength : capacity * 2;
     char* data = new (std::nothrow) char[capacity];
     if (!data) return Lost();
     if (mSize) memcpy(data, mData, static_cast<size_t>(mSize));
@@ -95,7 +87,6 @@ class Bytes {
   }
   bool Lost() {
     mLost = true;
-    sResultLost = true;
     return false;
   }
   char* mData = nullptr;
@@ -222,26 +213,26 @@ int32_t InStrOf(int32_t start, stringStorage* haystack, stringStorage* needle, b
   return static_cast<int32_t>((bytes ? at : CharCount(h.CString(), at)) + 1);
 }
 
-stringStorage* Slice(const string& s, long from, long to) {
-  return from < to ? Result(s.CString() + from, to - from) : nullptr;
+MadeText Slice(const string& s, long from, long to) {
+  return from < to ? Result(s.CString() + from, to - from) : MadeText{};
 }
 
-stringStorage* MidOf(stringStorage* text, int32_t start, long count, bool bytes) {
-  if (count <= 0) return nullptr;
+MadeText MidOf(stringStorage* text, int32_t start, long count, bool bytes) {
+  if (count <= 0) return {};
   string s = TextOf(text);
   const char* p = s.CString();
   long n = s.Length();
   if (bytes) {
     long from = ClampStart(start);
-    if (from >= n) return nullptr;
+    if (from >= n) return {};
     return Slice(s, from, count >= n - from ? n : from + count);
   }
   long from = ByteOfChar(p, n, ClampStart(start));
   return Slice(s, from, from + ByteOfChar(p + from, n - from, count));
 }
 
-stringStorage* RightOf(stringStorage* text, int32_t count, bool bytes) {
-  if (count <= 0) return nullptr;
+MadeText RightOf(stringStorage* text, int32_t count, bool bytes) {
+  if (count <= 0) return {};
   string s = TextOf(text);
   long n = s.Length();
   long total = bytes ? n : CharCount(s.CString(), n);
@@ -250,7 +241,7 @@ stringStorage* RightOf(stringStorage* text, int32_t count, bool bytes) {
   return Slice(s, bytes ? skip : ByteOfChar(s.CString(), n, skip), n);
 }
 
-stringStorage* MapCase(stringStorage* text, uint32_t (*map)(uint32_t), bool title) {
+MadeText MapCase(stringStorage* text, uint32_t (*map)(uint32_t), bool title) {
   string s = TextOf(text);
   const char* p = s.CString();
   long n = s.Length();
@@ -269,11 +260,11 @@ stringStorage* MapCase(stringStorage* text, uint32_t (*map)(uint32_t), bool titl
     AppendChar(out, p + at, ch, code);
     at += ch.length;
   }
-  return Result(out.Data(), out.Size());
+  return out.Result();
 }
 
-stringStorage* ReplaceOf(stringStorage* source, stringStorage* old, stringStorage* replacement,
-                         bool all, bool bytes) {
+MadeText ReplaceOf(stringStorage* source, stringStorage* old, stringStorage* replacement, bool all,
+                   bool bytes) {
   string s = TextOf(source), o = TextOf(old), r = TextOf(replacement);
   if (o.Length() == 0) return Result(s);
   Bytes out;
@@ -282,11 +273,11 @@ stringStorage* ReplaceOf(stringStorage* source, stringStorage* old, stringStorag
     // A result that grows is measured first: one past the longest text is refused before a
     // buffer of a gigabyte or two is asked for, and the one that fits is allocated once.
     int64_t length = s.Length();
-    for (long at; (at = Find(s, o, from, !bytes, &end)) >= 0 && length <= kMaxResultLength; from = end) {
+    for (long at; (at = Find(s, o, from, !bytes, &end)) >= 0 && length <= kMaxTextLength; from = end) {
       length += r.Length() - (end - at);
       if (!all) break;
     }
-    if (!out.Expect(length)) return nullptr;
+    if (!out.Expect(length)) return kLostText;
     from = 0;
   }
   for (long at; (at = Find(s, o, from, !bytes, &end)) >= 0;) {
@@ -296,10 +287,10 @@ stringStorage* ReplaceOf(stringStorage* source, stringStorage* old, stringStorag
     if (!all) break;
   }
   out.Append(s.CString() + from, s.Length() - from);
-  return Result(out.Data(), out.Size());
+  return out.Result();
 }
 
-stringStorage* Radix(uint32_t value, int bitsPerDigit) {
+MadeText Radix(uint32_t value, int bitsPerDigit) {
   static const char kDigits[] = "0123456789ABCDEF";
   char buffer[33];
   int at = sizeof buffer;
@@ -359,8 +350,9 @@ void Discard(RuntimeArrayObject* a) {
   if (auto unlock = reinterpret_cast<Unlock>(FindPluginSymbol("RuntimeUnlockArray"))) unlock(a);
 }
 
-// The entry of a built-in with a String or array result: the body's result, or nil and one
-// OutOfMemoryException when a piece of it could not be made. Other results pass straight through.
+// The entry of a built-in, by the result its row gives: a body that makes a String or an array
+// (MadeText, MadeArray) is wrapped, so that the script gets the value, or nil and one
+// OutOfMemoryException when a piece of it could not be made; any other body is the entry itself.
 template <class Signature, Signature F>
 struct Checked;
 
@@ -369,15 +361,12 @@ struct Checked<R (*)(A...), F> {
   static void* Entry() { return reinterpret_cast<void*>(F); }
 };
 
-// A pointer result: a String or an array, the only kinds Discard takes back.
-template <class R, class... A, R* (*F)(A...)>
-struct Checked<R* (*)(A...), F> {
+template <class R, class... A, Made<R> (*F)(A...)>
+struct Checked<Made<R> (*)(A...), F> {
   __attribute__((noinline)) static R* Call(A... arguments) {
-    sResultLost = false;
-    R* result = F(arguments...);
-    if (!sResultLost) return result;
-    sResultLost = false;
-    Discard(result);
+    Made<R> result = F(arguments...);
+    if (!result.lost) return result.value;
+    Discard(result.value);
     RaiseLostResult();
     return nullptr;
   }
@@ -419,18 +408,18 @@ int32_t CMY(double c, double m, double y) { return RuntimeCMY(c, m, y); }
 
 // --- Numbers and text
 
-stringStorage* Bin(int32_t value) { return Radix(static_cast<uint32_t>(value), 1); }
-stringStorage* Hex(int32_t value) { return Radix(static_cast<uint32_t>(value), 4); }
-stringStorage* Oct(int32_t value) { return Radix(static_cast<uint32_t>(value), 3); }
+MadeText Bin(int32_t value) { return Radix(static_cast<uint32_t>(value), 1); }
+MadeText Hex(int32_t value) { return Radix(static_cast<uint32_t>(value), 4); }
+MadeText Oct(int32_t value) { return Radix(static_cast<uint32_t>(value), 3); }
 
 int32_t Ticks() { return static_cast<int32_t>(static_cast<int64_t>(MonotonicSeconds() * kTicksPerSecond)); }
 double Microseconds() { return MonotonicSeconds() * 1e6; }
 
-stringStorage* Str(double value) { return Result(doubleStr(value, kStrMode, kStrDigits)); }
-stringStorage* CStr(double value) { return Str(value); }
+MadeText Str(double value) { return Result(doubleStr(value, kStrMode, kStrDigits)); }
+MadeText CStr(double value) { return Str(value); }
 double Val(stringStorage* text) { return DuplicateVal(TextOf(text)); }
 double CDbl(stringStorage* text) { return Val(text); }
-stringStorage* Format(double value, stringStorage* spec) { return Result(FormatNumber(value, TextOf(spec))); }
+MadeText Format(double value, stringStorage* spec) { return Result(FormatNumber(value, TextOf(spec))); }
 
 int32_t Asc(stringStorage* text) {
   string s = TextOf(text);
@@ -441,12 +430,12 @@ int32_t AscB(stringStorage* text) {
   return text && text->length > 0 ? static_cast<unsigned char>(text->CString()[0]) : 0;
 }
 
-stringStorage* Chr(int32_t code) {
-  if (code < 0) return nullptr;
+MadeText Chr(int32_t code) {
+  if (code < 0) return {};
   char buffer[kUTF8EncodeBufferSize];
   return Result(buffer, UTF8Encode(static_cast<unsigned long>(code), buffer));
 }
-stringStorage* ChrB(int32_t byte) {
+MadeText ChrB(int32_t byte) {
   char b = static_cast<char>(byte & 0xFF);
   return Result(&b, 1);
 }
@@ -457,14 +446,14 @@ int32_t Len(stringStorage* text) {
 }
 int32_t LenB(stringStorage* text) { return static_cast<int32_t>(stringStorage::LengthOf(text)); }
 
-stringStorage* Left(stringStorage* text, int32_t count) { return MidOf(text, 1, count, false); }
-stringStorage* LeftB(stringStorage* text, int32_t count) { return MidOf(text, 1, count, true); }
-stringStorage* Right(stringStorage* text, int32_t count) { return RightOf(text, count, false); }
-stringStorage* RightB(stringStorage* text, int32_t count) { return RightOf(text, count, true); }
-stringStorage* Mid3(stringStorage* text, int32_t start, int32_t count) { return MidOf(text, start, count, false); }
-stringStorage* Mid2(stringStorage* text, int32_t start) { return MidOf(text, start, 0x7FFFFFFF, false); }
-stringStorage* MidB3(stringStorage* text, int32_t start, int32_t count) { return MidOf(text, start, count, true); }
-stringStorage* MidB2(stringStorage* text, int32_t start) { return MidOf(text, start, 0x7FFFFFFF, true); }
+MadeText Left(stringStorage* text, int32_t count) { return MidOf(text, 1, count, false); }
+MadeText LeftB(stringStorage* text, int32_t count) { return MidOf(text, 1, count, true); }
+MadeText Right(stringStorage* text, int32_t count) { return RightOf(text, count, false); }
+MadeText RightB(stringStorage* text, int32_t count) { return RightOf(text, count, true); }
+MadeText Mid3(stringStorage* text, int32_t start, int32_t count) { return MidOf(text, start, count, false); }
+MadeText Mid2(stringStorage* text, int32_t start) { return MidOf(text, start, 0x7FFFFFFF, false); }
+MadeText MidB3(stringStorage* text, int32_t start, int32_t count) { return MidOf(text, start, count, true); }
+MadeText MidB2(stringStorage* text, int32_t start) { return MidOf(text, start, 0x7FFFFFFF, true); }
 
 int32_t InStr(int32_t start, stringStorage* haystack, stringStorage* needle) {
   return InStrOf(start, haystack, needle, false);
@@ -479,21 +468,21 @@ int32_t ExtendsInStrB(stringStorage* haystack, int32_t start, stringStorage* nee
   return InStrOf(start, haystack, needle, true);
 }
 
-stringStorage* Lowercase(stringStorage* text) { return MapCase(text, LowerOf, false); }
-stringStorage* Uppercase(stringStorage* text) { return MapCase(text, UpperOf, false); }
-stringStorage* Titlecase(stringStorage* text) { return MapCase(text, nullptr, true); }
+MadeText Lowercase(stringStorage* text) { return MapCase(text, LowerOf, false); }
+MadeText Uppercase(stringStorage* text) { return MapCase(text, UpperOf, false); }
+MadeText Titlecase(stringStorage* text) { return MapCase(text, nullptr, true); }
 
-stringStorage* LTrim(stringStorage* text) { return Result(ltrim(TextOf(text))); }
-stringStorage* RTrim(stringStorage* text) { return Result(rtrim(TextOf(text))); }
-stringStorage* Trim(stringStorage* text) { return Result(trim(TextOf(text))); }
+MadeText LTrim(stringStorage* text) { return Result(ltrim(TextOf(text))); }
+MadeText RTrim(stringStorage* text) { return Result(rtrim(TextOf(text))); }
+MadeText Trim(stringStorage* text) { return Result(trim(TextOf(text))); }
 
 int32_t CountFields(stringStorage* text, stringStorage* delimiter) {
   return static_cast<int32_t>(ForEachField(TextOf(text), TextOf(delimiter), [](long, long, long) { return true; }));
 }
 
-stringStorage* NthField(stringStorage* text, stringStorage* delimiter, int32_t index) {
+MadeText NthField(stringStorage* text, stringStorage* delimiter, int32_t index) {
   string s = TextOf(text);
-  stringStorage* field = nullptr;
+  MadeText field = {};
   ForEachField(s, TextOf(delimiter), [&](long i, long from, long to) {
     if (i + 1 < index) return true;
     if (i + 1 == index) field = Slice(s, from, to);
@@ -502,16 +491,16 @@ stringStorage* NthField(stringStorage* text, stringStorage* delimiter, int32_t i
   return field;
 }
 
-stringStorage* Replace(stringStorage* source, stringStorage* old, stringStorage* replacement) {
+MadeText Replace(stringStorage* source, stringStorage* old, stringStorage* replacement) {
   return ReplaceOf(source, old, replacement, false, false);
 }
-stringStorage* ReplaceAll(stringStorage* source, stringStorage* old, stringStorage* replacement) {
+MadeText ReplaceAll(stringStorage* source, stringStorage* old, stringStorage* replacement) {
   return ReplaceOf(source, old, replacement, true, false);
 }
-stringStorage* ReplaceB(stringStorage* source, stringStorage* old, stringStorage* replacement) {
+MadeText ReplaceB(stringStorage* source, stringStorage* old, stringStorage* replacement) {
   return ReplaceOf(source, old, replacement, false, true);
 }
-stringStorage* ReplaceAllB(stringStorage* source, stringStorage* old, stringStorage* replacement) {
+MadeText ReplaceAllB(stringStorage* source, stringStorage* old, stringStorage* replacement) {
   return ReplaceOf(source, old, replacement, true, true);
 }
 
@@ -535,22 +524,25 @@ int32_t StrComp(stringStorage* a, stringStorage* b, int32_t mode) {
 }
 
 // One String element per field; the empty text gives an empty array, and an empty delimiter
-// one element per character. Nil when ScriptEngine is not loaded or memory runs out.
-RuntimeArrayObject* Split(stringStorage* source, stringStorage* delimiter) {
+// one element per character. Nil when ScriptEngine is not loaded or memory runs out; lost with a
+// field that could not be made.
+MadeArray Split(stringStorage* source, stringStorage* delimiter) {
   auto create = reinterpret_cast<CreateArrayFunction>(FindPluginSymbol("CreateArray"));
-  if (!create) return nullptr;
+  if (!create) return {};
   string s = TextOf(source), d = TextOf(delimiter);
   const char* p = s.CString();
   long n = s.Length();
   long count = d.Length() > 0 ? ForEachField(s, d, [](long, long, long) { return true; }) : CharCount(p, n);
   RuntimeArrayObject* a = create(1, kArrayOfString, static_cast<int32_t>(count - 1));
-  if (!a) return nullptr;
+  if (!a) return {};
   typedef void (*SetSlot)(RuntimeArrayObject*, stringStorage*, int32_t);
   SetSlot set = ArraySlot<SetSlot>(a, kArraySlotSet);
+  bool lost = false;
   auto store = [&](long i, long from, long to) {
-    stringStorage* field = Slice(s, from, to);
-    set(a, field, static_cast<int32_t>(i));
-    stringStorage::Release(field);  // the array holds its own reference now
+    MadeText field = Slice(s, from, to);
+    lost = lost || field.lost;
+    set(a, field.value, static_cast<int32_t>(i));
+    stringStorage::Release(field.value);  // the array holds its own reference now
     return true;
   };
   if (d.Length() > 0) {
@@ -563,12 +555,12 @@ RuntimeArrayObject* Split(stringStorage* source, stringStorage* delimiter) {
       at = next;
     }
   }
-  return a;
+  return {a, lost};
 }
 
 // The elements of a one-dimensional String array with the delimiter between them.
-stringStorage* Join(RuntimeArrayObject* fields, stringStorage* delimiter) {
-  if (!fields || fields->dimensionCount != 1) return nullptr;
+MadeText Join(RuntimeArrayObject* fields, stringStorage* delimiter) {
+  if (!fields || fields->dimensionCount != 1) return {};
   typedef int32_t (*UboundSlot)(RuntimeArrayObject*, int32_t);
   typedef stringStorage* (*GetSlot)(RuntimeArrayObject*, int32_t);
   int32_t last = ArraySlot<UboundSlot>(fields, kArraySlotArrayUbound)(fields, 1);
@@ -582,7 +574,7 @@ stringStorage* Join(RuntimeArrayObject* fields, stringStorage* delimiter) {
     stringStorage::Release(element);
     out.Append(text.CString(), text.Length());
   }
-  return Result(out.Data(), out.Size());
+  return out.Result();
 }
 
 }  // namespace builtins

@@ -14,6 +14,18 @@
 struct RuntimeArrayObject;
 
 namespace vqhost {
+
+// A String or array result as a built-in's body makes it: the value, with one reference for the
+// caller, or lost when a piece of it could not be made (past the longest text, or memory refused),
+// with whatever was made of it.
+template <class R>
+struct Made {
+  R* value = nullptr;
+  bool lost = false;
+};
+typedef Made<stringStorage> MadeText;
+typedef Made<RuntimeArrayObject> MadeArray;
+
 namespace builtins {
 
 #define HOST_BUILTIN(entry, function, result, parameters) result function parameters;

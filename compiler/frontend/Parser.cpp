@@ -1,5 +1,8 @@
 #include "compiler/frontend/Parser.h"
 
+#include <new>
+#include <typeinfo>
+
 #include "compiler/frontend/lexer.h"
 #include "compiler/model/InterRep.h"
 #include "compiler/model/Intrinsics.h"
@@ -246,37 +249,75 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   return wrapper;
 }
 
-// ---- empty list items
+// ---- no value
 
-// Names never hold parentheses, so no identifier of the text can be taken for the marker.
-static char const kEmptyListItemText[] = "()";
+namespace {
 
-Ref<SemBase> EmptyListItem() { return SemIdentifier::New(string(kEmptyListItemText)); }
+// Nothing but the kind and where it lies: no type, no code, no operand.
+class SemNoValue final : public SemBase {
+ public:
+  static Ref<SemBase> New(bool enclosed, SourceLocation const& location) {
+    Ref<SemBase> handle;
+    if (Bound(handle, [] { return new (std::nothrow) SemNoValue; })) {
+      SemNoValue* value = static_cast<SemNoValue*>(&*handle);
+      value->enclosed = enclosed;
+      value->location = location;
+    }
+    return handle;
+  }
 
-bool IsEmptyListItem(Ref<SemBase> value) {
-  return value && value->IsIdentifier() && value->toString() == string(kEmptyListItemText);
+  string toString() const override { return string(enclosed ? "(())" : "()"); }
+  Ref<SemBase> Clone() override { return New(enclosed, location); }
+
+  // "(())" and deeper: not the empty parenthesis itself.
+  bool enclosed = false;
+
+ private:
+  SemNoValue() : SemBase(SemTag('N', 'o', 'V', 'l')) {}
+};
+
+// Asked of every operand. The class is final and local to this file, so its type's one record
+// tells it: cheaper than a cast that searches the hierarchy.
+SemNoValue* NoValueOf(Ref<SemBase> const& value) {
+  return value && &typeid(*value) == &typeid(SemNoValue) ? static_cast<SemNoValue*>(&*value) : nullptr;
+}
+
+}  // namespace
+
+bool IsNoValue(Ref<SemBase> const& value) { return NoValueOf(value) != nullptr; }
+
+Ref<SemBase> ListItem(Ref<SemBase> item) {
+  return item ? item : SemNoValue::New(false, SourceLocation(current_line()));
 }
 
 Ref<SemBase> JoinListItems(Ref<SemBase> items, Ref<SemBase> item) {
-  // Null items are a list whose items so far were all empty, and were reported.
-  if (IsEmptyListItem(items)) {
+  // Null items are a list whose items so far all had no value, and were reported.
+  if (IsNoValue(items)) {
     Error(kErrTypeMismatch, items->Location());
     items = Ref<SemBase>();
   }
-  if (!item) {
-    Error(kErrTypeMismatch, SourceLocation(current_line()));
+  if (!item || IsNoValue(item)) {
+    Error(kErrTypeMismatch, item ? item->Location() : SourceLocation(current_line()));
     return items;
   }
   return ConcatList(items, item);
 }
 
 Ref<SemBase> ParenthesizedArguments(Ref<SemBase> list) {
-  if (!IsEmptyListItem(list)) return list;
+  if (!IsNoValue(list)) return list;
   Error(kErrTypeMismatch, list->Location());
   return Ref<SemBase>();
 }
 
-Ref<SemBase> OperandItems(Ref<SemBase> list) { return IsEmptyListItem(list) ? Ref<SemBase>() : list; }
+Ref<SemBase> ParenthesizedOperand(Ref<SemBase> list) {
+  return IsNoValue(list) ? SemNoValue::New(true, list->Location()) : list;
+}
+
+Ref<SemBase> OperandItems(Ref<SemBase> list) {
+  SemNoValue* none = NoValueOf(list);
+  if (none && !none->enclosed) return Ref<SemBase>();
+  return ParenthesizedArguments(list);
+}
 
 Ref<SemBase> NoEmptyOperand(Ref<SemBase> value) {
   if (!value) Error(kErrTypeMismatch, SourceLocation(current_line()));

@@ -38,18 +38,24 @@ Ref<SemBase> CompileDebugEntry(Ref<SemBase> code);
 // raise in the statement or in a release still releases every temporary before it goes on.
 Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code);
 
-// An empty parenthesis "()" read as an item of a parenthesised list has no value. A list of that
-// item alone, "(())", is this marker, so that arguments can tell it from "()"; in a longer list
-// the item is reported where the items are joined and left out.
-Ref<SemBase> EmptyListItem();
-bool IsEmptyListItem(Ref<SemBase> value);
+// "No value", a value kind of its own that only lists keep. An item of a parenthesised list that
+// is the empty parenthesis "()" has no value; so has a parenthesis around a list of that item
+// alone, "(())", though it is not "()". A list of such an item alone is the item itself, so that
+// arguments tell "(())" from "()". Every other user of an expression reads the kind as null, "()".
+bool IsNoValue(Ref<SemBase> const& value);
+// An item of a list as the grammar hands it over: "()" (null) becomes the no-value item.
+Ref<SemBase> ListItem(Ref<SemBase> item);
 // A list joined from items: error 2 at the line of each item with no value, which drops out.
 Ref<SemBase> JoinListItems(Ref<SemBase> items, Ref<SemBase> item);
-// A parenthesised list read as arguments, bounds or Array items: the marker is error 2 at its line
-// and gives no items; anything else is the items as they stand.
+// A parenthesised list read as arguments, bounds or Array items: an item with no value alone is
+// error 2 at its line and gives no items; anything else is the items as they stand.
 Ref<SemBase> ParenthesizedArguments(Ref<SemBase> list);
-// A list read as an operand or as the operands of a statement-form call: the marker stands for
-// "()", no value, which the operand's user reports when it needs one.
+// A parenthesised list read as an operand: "()" is null; a list of an item with no value alone is
+// the no-value kind "(())", which a list keeps as its item; anything else is the list.
+Ref<SemBase> ParenthesizedOperand(Ref<SemBase> list);
+// A list read as the operands of a statement-form call: "()" alone is no operands, as it is the
+// call's empty argument list; any other item with no value alone is error 2 at its line, as in an
+// argument list, and gives no items.
 Ref<SemBase> OperandItems(Ref<SemBase> list);
 
 // A clause whose absence means something (Step 1, no Until condition): "()" there is error 2 at

@@ -614,7 +614,14 @@ module_member
 
 /* ---- expressions ---- */
 
+/* What every user but a list reads: "(())" is null here, no value, as "()" is. */
 expression
+    : list_item  { if (IsNoValue($1)) $$ = kNone; }
+    ;
+
+/* An expression as a list's item: "(())" is the no-value kind here, which an argument list
+   reports. */
+list_item
     : INTLIT    { $$ = $1; CHECK_DELEGATE(); }
     | FLOATLIT  { $$ = $1; CHECK_DELEGATE(); }
     | STRLIT    { $$ = CompileStringLiteral($1); CHECK_DELEGATE(); }
@@ -644,7 +651,7 @@ expression
     | expression ISA IDENT         { $$ = CompileIsA($1, ClassType($3)); }
     | expression ISA OBJECT        { $$ = CompileIsA($1, kNone); }
     | CLASS IDENT                  { $$ = CompileClassReference($2); }
-    | parenthesized_list           { $$ = OperandItems($1); CHECK_DELEGATE(); }
+    | parenthesized_list           { $$ = ParenthesizedOperand($1); CHECK_DELEGATE(); }
     | ARRAY parenthesized_list
         { $$ = CompileArrayFactory(ParenthesizedArguments($2), IRDataType(NullType)); CHECK_DELEGATE(); }
     | addressof_expression         { $$ = $1; CHECK_DELEGATE(); }
@@ -664,10 +671,10 @@ reference
     | NEW IDENT arguments_opt { $$ = CompileNew(ClassType($2), $3, true); }
     ;
 
-/* An item "()" has no value: alone it is a marker its user decides on, else error 2. */
+/* An item with no value: alone it is the list, which its user decides on; else error 2. */
 expression_list
-    : expression                      { $$ = $1 ? $1 : EmptyListItem(); }
-    | expression_list ',' expression  { $$ = JoinListItems($1, $3); }
+    : list_item                      { $$ = ListItem($1); }
+    | expression_list ',' list_item  { $$ = JoinListItems($1, $3); }
     ;
 
 expression_list_opt

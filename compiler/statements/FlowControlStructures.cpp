@@ -1,5 +1,9 @@
 #include "compiler/statements/FlowControlStructures.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
 #include "compiler/expressions/Arrays.h"
 #include "compiler/expressions/Expressions.h"
 #include "compiler/expressions/Namespaces.h"
@@ -276,32 +280,74 @@ Ref<SemBase> CompileForLoop(Ref<SemBase> variable, Ref<SemBase> start) {
   return CompileDebugEntry(AssignVariable(variable, start));
 }
 
-// How far the increment may carry the loop variable. The Integer bounds for a Double sum are the
-// first values that no longer truncate into an Integer: the sum is tested before it is narrowed.
-constexpr long kLoopIntegerMax = 2147483647;
-constexpr long kLoopIntegerMin = -2147483647 - 1;
-constexpr double kLoopIntegerCeiling = 2147483648.0;
-constexpr double kLoopIntegerFloor = -2147483649.0;
-constexpr double kLoopSingleMax = 3.40282346638528859812e+38;
-constexpr double kLoopDoubleMax = 1.79769313486231570815e+308;
+// The kinds of value the increment tells apart in a loop variable or its step. Other: objects with
+// operators, failed lookups.
+enum class LoopValue { kInteger, kSingle, kDouble, kVariant, kOther };
 
-// The kind of value a loop variable or step holds: IntegerType, SingleType or DoubleType, ObjectType
-// for a Variant, NullType for anything else (objects with operators, failed lookups).
-static SimpleDataType ValueKind(Ref<SemBase> value) {
-  if (!value) return NullType;
+static LoopValue ValueKind(Ref<SemBase> value) {
+  if (!value) return LoopValue::kOther;
   IRDataType type = value->GetType();
   if (type.GetMainType() == ReferenceType) type = type.AsElement();
-  if (IsVariant(type)) return ObjectType;
+  if (IsVariant(type)) return LoopValue::kVariant;
   switch (type.GetMainType()) {
     case IntegerType:
-    case ShortType: return IntegerType;
-    case SingleType:
-    case DoubleType: return type.GetMainType();
-    default: return NullType;
+    case ShortType: return LoopValue::kInteger;
+    case SingleType: return LoopValue::kSingle;
+    case DoubleType: return LoopValue::kDouble;
+    default: return LoopValue::kOther;
   }
 }
 
-static bool IsFloatKind(SimpleDataType kind) { return kind == SingleType || kind == DoubleType; }
+static bool IsFloatKind(LoopValue kind) { return kind == LoopValue::kSingle || kind == LoopValue::kDouble; }
+
+// What the increment compares to tell that the new value would leave the variable's type.
+enum class GuardTest {
+  kValueBeforeSum,  // the old value against the bound less the step: the sum itself would wrap
+  kSumWithin,       // the sum strictly inside the bounds, a NaN never
+  kSumNotPast,      // the sum not past the bounds
+  kSumNotBehind,    // the sum not behind the old value: a Variant's Integer arithmetic wraps
+  kNone,            // objects with operators: no type to take a range from
+};
+
+// The increment's guard: the type the variable is read as and a computed step converted to
+// (NullType: left to the operator), the test, and the bound a new value may not pass going up
+// (To) and going down (DownTo).
+struct IncrementGuard {
+  SimpleDataType type;
+  SimpleDataType stepType;
+  GuardTest test;
+  double upper;
+  double lower;
+};
+
+enum GuardRow { kIntegerRow, kNarrowedRow, kSingleRow, kDoubleRow, kVariantRow, kObjectRow };
+
+// A row per GuardRow. An Integer with a Single or Double step has a row of its own: its sum is a
+// Double, tested before it is narrowed against the first values that no longer truncate into an
+// Integer.
+constexpr IncrementGuard kIncrementGuards[] = {
+    {IntegerType, IntegerType, GuardTest::kValueBeforeSum, INT32_MAX, INT32_MIN},
+    {IntegerType, DoubleType, GuardTest::kSumWithin, INT32_MAX + 1.0, INT32_MIN - 1.0},
+    {SingleType, DoubleType, GuardTest::kSumNotPast, FLT_MAX, -FLT_MAX},
+    {DoubleType, DoubleType, GuardTest::kSumNotPast, DBL_MAX, -DBL_MAX},
+    {NullType, NullType, GuardTest::kSumNotBehind, 0, 0},
+    {NullType, NullType, GuardTest::kNone, 0, 0},
+};
+static_assert(sizeof kIncrementGuards / sizeof kIncrementGuards[0] == kObjectRow + 1);
+
+// An Integer or Variant step keeps an Integer variable's sum an Integer, as the operator would
+// choose; a step that is no number leaves the sum to the operator.
+static IncrementGuard const& GuardOf(LoopValue variable, LoopValue step) {
+  GuardRow row = kObjectRow;
+  if (variable == LoopValue::kVariant) {
+    row = kVariantRow;
+  } else if (step != LoopValue::kOther) {
+    if (variable == LoopValue::kInteger) row = IsFloatKind(step) ? kNarrowedRow : kIntegerRow;
+    if (variable == LoopValue::kSingle) row = kSingleRow;
+    if (variable == LoopValue::kDouble) row = kDoubleRow;
+  }
+  return kIncrementGuards[row];
+}
 
 static Ref<SemBase> IntegerLiteral(long value) {
   return SemValue::New(gContext->GetLiteral(value), nullptr);
@@ -311,22 +357,13 @@ static Ref<SemBase> DoubleLiteral(double value) {
   return SemValue::New(gContext->GetLiteral(IRValue::Double(value), IRDataType(DoubleType)), nullptr);
 }
 
-// Whether a constant step is below zero, by its own type.
-static bool IsNegativeConstant(Ref<SemBase> step) {
-  IRValue value = step->GetValue();
-  switch (step->GetType().GetMainType()) {
-    case SingleType: return value.GetSingle() < 0;
-    case DoubleType: return value.GetDouble() < 0;
-    default: return value.GetSInt32() < 0;
-  }
-}
-
-static bool IsNaNConstant(Ref<SemBase> step) {
-  IRValue value = step->GetValue();
-  switch (step->GetType().GetMainType()) {
-    case SingleType: return value.GetSingle() != value.GetSingle();
-    case DoubleType: return value.GetDouble() != value.GetDouble();
-    default: return false;
+// A constant's value by its own type.
+static double ConstantValue(Ref<SemBase> constant) {
+  IRValue value = constant->GetValue();
+  switch (constant->GetType().GetMainType()) {
+    case SingleType: return value.GetSingle();
+    case DoubleType: return value.GetDouble();
+    default: return value.GetSInt32();
   }
 }
 
@@ -343,10 +380,8 @@ static void LeaveIfNaN(Ref<SemBase> code, Ref<SemBase> value, TacAddr const* exi
   code->AddLine(IfEQI, AddrOf(same), gTacFalse, exit);
 }
 
-// Objects with operators and Variant variables: no type to take a range from. A Variant's own
-// arithmetic wraps at the ends of the Integers, though, so a Variant loop also ends, keeping its
-// value, when the new value lies behind the old one. Temporaries are released before the loop can
-// be left, so the tests only decide the assignment here and the jumps out come after the release.
+// Objects with operators and Variant variables. Temporaries are released before the loop can be
+// left, so the tests only decide the assignment here and the jumps out come after the release.
 static void AppendObjectIncrement(Ref<SemBase> tail, Ref<SemBase> variable, Ref<SemBase> current,
                                   BinaryOperatorCode op, Ref<SemBase> step, bool stepTested,
                                   bool variant, TacAddr const* exit) {
@@ -386,48 +421,36 @@ static void AppendObjectIncrement(Ref<SemBase> tail, Ref<SemBase> variable, Ref<
   if (variant) tail->AddLine(IfNEI, wrapped, gTacFalse, exit);
 }
 
-// variable = variable + step (To) or - step (DownTo); or the loop ends, the variable keeping the
-// value of the pass just made, when a computed step points away from the limit or is NaN, or when
-// the new value would pass the largest value of the variable's type (To) or the smallest (DownTo).
-// A computed step is evaluated here, at each increment, before the variable is read.
-static void AppendIncrement(Ref<SemBase> tail, Ref<SemBase> variable, bool downTo,
-                            Ref<SemBase> step, bool stepTested, TacAddr const* exit) {
+// Integer, Single and Double variables. A computed step becomes the guard's step type once; the
+// values compared hold no temporaries to release, so each test leaves the loop at once.
+static void AppendNumericIncrement(Ref<SemBase> tail, Ref<SemBase> variable, Ref<SemBase> current,
+                                   IncrementGuard const& guard, bool downTo, Ref<SemBase> step,
+                                   bool stepTested, TacAddr const* exit) {
   BinaryOperatorCode op = downTo ? kOpSubtract : kOpAdd;
-  Ref<SemBase> current = ReadVariable(variable);
-  SimpleDataType kind = ValueKind(current);
-  SimpleDataType stepKind = ValueKind(step);
-  if ((kind != IntegerType && !IsFloatKind(kind)) || stepKind == NullType) {
-    AppendObjectIncrement(tail, variable, current, op, step, stepTested, kind == ObjectType, exit);
-    return;
-  }
-
-  // Integer arithmetic for an Integer variable with an Integer or Variant step (as the operator
-  // would choose), Double arithmetic otherwise. A computed step becomes that type once.
-  bool integerSum = kind == IntegerType && !IsFloatKind(stepKind);
   if (!step->IsConstant()) {
     Ref<SemBase> stepCode = NewCode();
-    step = CompileRefAs(step, IRDataType(integerSum ? IntegerType : DoubleType), stepCode);
+    step = CompileRefAs(step, IRDataType(guard.stepType), stepCode);
     AppendCode(tail, FilterTemporaryVariables(stepCode));
   }
   if (stepTested) {
     LeaveIf(tail, CompileBinop(step, kOpLess, IntegerLiteral(0)), exit);
-    if (!integerSum) LeaveIfNaN(tail, step, exit);
+    if (guard.stepType != IntegerType) LeaveIfNaN(tail, step, exit);
   }
-  Ref<SemBase> value = CompileRefAs(current, IRDataType(kind), tail);
+  Ref<SemBase> value = CompileRefAs(current, IRDataType(guard.type), tail);
+  double bound = downTo ? guard.lower : guard.upper;
 
-  if (integerSum) {
-    // Tested before the sum, which would wrap. The step is not negative here, so neither bound
-    // overflows; a zero step cannot pass either end.
+  if (guard.test == GuardTest::kValueBeforeSum) {
+    // The last value the step may be added to (To) or taken from (DownTo). The step is not
+    // negative here, so this does not overflow; a zero step cannot pass either end.
+    long end = static_cast<long>(bound);
+    Ref<SemBase> last;
     if (!step->IsConstant()) {
-      Ref<SemBase> bound = downTo ? CompileBinop(IntegerLiteral(kLoopIntegerMin), kOpAdd, step)
-                                  : CompileBinop(IntegerLiteral(kLoopIntegerMax), kOpSubtract, step);
-      bound = FlattenExpression(tail, bound);
-      LeaveIf(tail, downTo ? CompileBinop(value, kOpLess, bound) : CompileBinop(bound, kOpLess, value),
-              exit);
+      last = FlattenExpression(tail, CompileBinop(IntegerLiteral(end), downTo ? kOpAdd : kOpSubtract, step));
     } else if (long amount = step->GetValue().GetSInt32(); amount > 0) {
-      LeaveIf(tail,
-              downTo ? CompileBinop(value, kOpLess, IntegerLiteral(kLoopIntegerMin + amount))
-                     : CompileBinop(IntegerLiteral(kLoopIntegerMax - amount), kOpLess, value),
+      last = IntegerLiteral(downTo ? end + amount : end - amount);
+    }
+    if (last) {
+      LeaveIf(tail, downTo ? CompileBinop(value, kOpLess, last) : CompileBinop(last, kOpLess, value),
               exit);
     }
     AppendCode(tail, AssignVariable(variable, CompileBinop(value, op, step)));
@@ -435,70 +458,38 @@ static void AppendIncrement(Ref<SemBase> tail, Ref<SemBase> variable, bool downT
   }
 
   Ref<SemBase> sum = FlattenExpression(tail, CompileBinop(value, op, step));
-  if (kind == IntegerType) {
-    // Within the Integers unless narrowing would leave them; a NaN is never within.
-    Ref<SemBase> within = downTo ? CompileBinop(DoubleLiteral(kLoopIntegerFloor), kOpLess, sum)
-                                 : CompileBinop(sum, kOpLess, DoubleLiteral(kLoopIntegerCeiling));
+  Ref<SemBase> end = DoubleLiteral(bound);
+  if (guard.test == GuardTest::kSumWithin) {
+    Ref<SemBase> within = downTo ? CompileBinop(end, kOpLess, sum) : CompileBinop(sum, kOpLess, end);
     AppendCode(tail, within);
     tail->AddLine(IfEQI, AddrOf(within), gTacFalse, exit);
   } else {
-    double largest = kind == SingleType ? kLoopSingleMax : kLoopDoubleMax;
-    LeaveIf(tail,
-            downTo ? CompileBinop(sum, kOpLess, DoubleLiteral(-largest))
-                   : CompileBinop(DoubleLiteral(largest), kOpLess, sum),
-            exit);
+    LeaveIf(tail, downTo ? CompileBinop(sum, kOpLess, end) : CompileBinop(end, kOpLess, sum), exit);
   }
   AppendCode(tail, AssignVariable(variable, sum));
 }
 
-// The common loop: a local Integer variable, a constant step above zero and a limit that is an
-// Integer constant, or a plain Integer variable with step 1. The increment tests whether the next
-// value is still within the limit, against the bound this answers (To: variable < bound, DownTo:
-// bound < variable), and jumps straight back into the body: one comparison per pass, and the guard
-// against passing the end of the Integers only on the way out. Nothing runs between the increment
-// and the test at the top, so the limit is read where it would be. Null for any other loop.
-static Ref<SemBase> NextValueBound(Ref<SemBase> variable, Ref<SemBase> limit, Ref<SemBase> step,
-                                   bool downTo) {
-  long long amount = 1;
-  if (step) {
-    if (!step->IsConstant() || step->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
-    amount = step->GetValue().GetSInt32();
+// variable = variable + step (To) or - step (DownTo); or the loop ends, the variable keeping the
+// value of the pass just made, when a computed step points away from the limit or is NaN, or when
+// the new value would pass the guard's bound. A computed step is evaluated here, at each
+// increment, before the variable is read.
+static void AppendIncrement(Ref<SemBase> tail, Ref<SemBase> variable, bool downTo, Ref<SemBase> step,
+                            bool stepTested, TacAddr const* exit) {
+  Ref<SemBase> current = ReadVariable(variable);
+  IncrementGuard const& guard = GuardOf(ValueKind(current), ValueKind(step));
+  if (guard.type == NullType) {
+    AppendObjectIncrement(tail, variable, current, downTo ? kOpSubtract : kOpAdd, step, stepTested,
+                          guard.test == GuardTest::kSumNotBehind, exit);
+  } else {
+    AppendNumericIncrement(tail, variable, current, guard, downTo, step, stepTested, exit);
   }
-  Ref<SemBase> local = FindLocalSymbol(variable);
-  if (amount <= 0 || !local || local->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
-  if (!limit || limit->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
-  if (limit->IsConstant()) {
-    long long end = limit->GetValue().GetSInt32();
-    long long bound = downTo ? end + amount - 1 : end - amount + 1;
-    if (bound < kLoopIntegerMin || bound > kLoopIntegerMax) return Ref<SemBase>();
-    return IntegerLiteral(static_cast<long>(bound));
-  }
-  if (amount != 1 || limit->Code() || limit->GetAddr() == local->GetAddr()) return Ref<SemBase>();
-  return limit;
 }
 
-Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, Ref<SemBase> limit,
-                         Ref<SemBase> step, Ref<SemBase> body, Ref<SemBase> nextName) {
-  TacAddr const* top = NewLabel();
-  TacAddr const* exit = CloseLoop();
-  CheckNextName(variable, nextName);
-
-  // A constant step pointing away from the limit (below zero, in To and DownTo alike) would run
-  // the loop until an Exit: it makes no pass. Any other step is tested where it is evaluated.
-  bool stepTested = step && (!step->IsConstant() || IsNaNConstant(step));
-  if (step && step->IsConstant() && IsNegativeConstant(step)) {
-    head->AddLine(Jump, nilTacAddr, nilTacAddr, exit);
-  }
-
-  // A NaN limit makes no pass: no variable compares past it, so it is tested itself.
-  bool floatLimit = IsFloatKind(ValueKind(limit));
-  if (floatLimit && limit->IsConstant()) {
-    if (IsNaNConstant(limit)) head->AddLine(Jump, nilTacAddr, nilTacAddr, exit);
-    floatLimit = false;
-  }
-
-  Ref<SemBase> bound = NextValueBound(variable, limit, step, downTo);
-  if (!bound) head->AddLine(Label, top, nilTacAddr, nilTacAddr);
+// Leaves when the variable is past the limit. A computed Single or Double limit is also tested for
+// NaN: no variable compares past it.
+static void LeaveIfPastLimit(Ref<SemBase> head, Ref<SemBase> variable, bool downTo, Ref<SemBase> limit,
+                             TacAddr const* exit) {
+  bool floatLimit = IsFloatKind(ValueKind(limit)) && !limit->IsConstant();
   Ref<SemBase> testCode = NewCode();
   Ref<SemBase> current = ReadVariable(variable);
   if (floatLimit) {
@@ -512,29 +503,98 @@ Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, 
   AppendCode(head, FilterTemporaryVariables(testCode));
   head->AddLine(IfNEI, AddrOf(test), gTacFalse, exit);
   if (floatLimit) LeaveIfNaN(head, limit, exit);
-  if (bound) head->AddLine(Label, top, nilTacAddr, nilTacAddr);
+}
+
+// The parts of a For loop as its Next line hands them over; the step is 1 when the line has none.
+struct ForLoop {
+  Ref<SemBase> variable;
+  bool downTo;
+  Ref<SemBase> limit;
+  Ref<SemBase> step;
+  TacAddr const* exit;
+};
+
+// The bound of the counted loop's next value (To: variable < bound, DownTo: bound < variable):
+// a local Integer variable, a constant step above zero, and a limit that is an Integer constant
+// or, with step 1, a plain Integer variable other than the loop's own. Null for any other loop.
+static Ref<SemBase> CountedLoopBound(ForLoop const& loop) {
+  if (!loop.step->IsConstant() || loop.step->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+  long long amount = loop.step->GetValue().GetSInt32();
+  Ref<SemBase> local = FindLocalSymbol(loop.variable);
+  if (amount <= 0 || !local || local->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+  Ref<SemBase> limit = loop.limit;
+  if (!limit || limit->GetType().GetMainType() != IntegerType) return Ref<SemBase>();
+  if (limit->IsConstant()) {
+    long long end = limit->GetValue().GetSInt32();
+    long long bound = loop.downTo ? end + amount - 1 : end - amount + 1;
+    if (bound < INT32_MIN || bound > INT32_MAX) return Ref<SemBase>();
+    return IntegerLiteral(static_cast<long>(bound));
+  }
+  if (amount != 1 || limit->Code() || limit->GetAddr() == local->GetAddr()) return Ref<SemBase>();
+  return limit;
+}
+
+// The counted loop: the limit is tested once, before the first pass; the increment then tests
+// whether the next value is still within it and jumps straight back into the body, one comparison
+// per pass. Only the way out carries the guarded increment, which leaves the variable as the
+// general loop would. Nothing runs between this test and the general loop's test at the top, so
+// the limit is read when it would be.
+static Ref<SemBase> CompileCountedLoop(Ref<SemBase> head, ForLoop const& loop, Ref<SemBase> bound,
+                                       Ref<SemBase> body) {
+  TacAddr const* top = NewLabel();
+  LeaveIfPastLimit(head, loop.variable, loop.downTo, loop.limit, loop.exit);
+  head->AddLine(Label, top, nilTacAddr, nilTacAddr);
   AppendCode(head, body);
   AppendYield(head);
 
   Ref<SemBase> tail = NewCode();
-  if (!step) step = SemValue::New(gTacOne, nullptr);
-  if (bound) {
-    TacAddr const* last = NewLabel();
-    Ref<SemBase> value = ReadVariable(variable);
-    Ref<SemBase> onward = downTo ? CompileBinop(bound, kOpLess, value) : CompileBinop(value, kOpLess, bound);
-    AppendCode(tail, onward);
-    tail->AddLine(IfEQI, AddrOf(onward), gTacFalse, last);
-    BinaryOperatorCode op = downTo ? kOpSubtract : kOpAdd;
-    AppendCode(tail, AssignVariable(variable, CompileBinop(ReadVariable(variable), op, step)));
-    tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
-    // The value after the last pass, which fails the test, unless it would not be an Integer.
-    tail->AddLine(Label, last, nilTacAddr, nilTacAddr);
-    AppendIncrement(tail, variable, downTo, step, false, exit);
-  } else {
-    AppendIncrement(tail, variable, downTo, step, stepTested, exit);
-    tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+  TacAddr const* last = NewLabel();
+  Ref<SemBase> value = ReadVariable(loop.variable);
+  Ref<SemBase> onward =
+      loop.downTo ? CompileBinop(bound, kOpLess, value) : CompileBinop(value, kOpLess, bound);
+  AppendCode(tail, onward);
+  tail->AddLine(IfEQI, AddrOf(onward), gTacFalse, last);
+  BinaryOperatorCode op = loop.downTo ? kOpSubtract : kOpAdd;
+  AppendCode(tail, AssignVariable(loop.variable, CompileBinop(ReadVariable(loop.variable), op, loop.step)));
+  tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+  // The value after the last pass, which fails the test, unless it would not be an Integer.
+  tail->AddLine(Label, last, nilTacAddr, nilTacAddr);
+  AppendIncrement(tail, loop.variable, loop.downTo, loop.step, false, loop.exit);
+  return tail;
+}
+
+// Any other loop tests the limit at the top of each pass and guards each increment.
+static Ref<SemBase> CompileGeneralLoop(Ref<SemBase> head, ForLoop const& loop, Ref<SemBase> body) {
+  TacAddr const* top = NewLabel();
+  // A constant step pointing away from the limit (below zero, in To and DownTo alike) would run
+  // the loop until an Exit: it makes no pass. Any other step is tested where it is evaluated.
+  bool stepTested = !loop.step->IsConstant() || std::isnan(ConstantValue(loop.step));
+  if (loop.step->IsConstant() && ConstantValue(loop.step) < 0) {
+    head->AddLine(Jump, nilTacAddr, nilTacAddr, loop.exit);
   }
-  tail->AddLine(Label, exit, nilTacAddr, nilTacAddr);
+  // A NaN limit makes no pass; a computed one is tested at the top.
+  if (loop.limit && loop.limit->IsConstant() && std::isnan(ConstantValue(loop.limit))) {
+    head->AddLine(Jump, nilTacAddr, nilTacAddr, loop.exit);
+  }
+  head->AddLine(Label, top, nilTacAddr, nilTacAddr);
+  LeaveIfPastLimit(head, loop.variable, loop.downTo, loop.limit, loop.exit);
+  AppendCode(head, body);
+  AppendYield(head);
+
+  Ref<SemBase> tail = NewCode();
+  AppendIncrement(tail, loop.variable, loop.downTo, loop.step, stepTested, loop.exit);
+  tail->AddLine(Jump, nilTacAddr, nilTacAddr, top);
+  return tail;
+}
+
+Ref<SemBase> CompileNext(Ref<SemBase> variable, Ref<SemBase> head, bool downTo, Ref<SemBase> limit,
+                         Ref<SemBase> step, Ref<SemBase> body, Ref<SemBase> nextName) {
+  ForLoop loop = {variable, downTo, limit, step ? step : SemValue::New(gTacOne, nullptr), CloseLoop()};
+  CheckNextName(variable, nextName);
+  Ref<SemBase> bound = CountedLoopBound(loop);
+  Ref<SemBase> tail =
+      bound ? CompileCountedLoop(head, loop, bound, body) : CompileGeneralLoop(head, loop, body);
+  tail->AddLine(Label, loop.exit, nilTacAddr, nilTacAddr);
   head->Append(CompileDebugEntry(tail));
   return head;
 }

@@ -1,6 +1,10 @@
 #include "compiler/statements/FlowControlStructures.h"
 #include "tests/stmts/stmts_fixture.h"
 
+#include <iterator>
+#include <regex>
+#include <string>
+
 namespace {
 
 using LoopsTest = StatementTest;
@@ -56,104 +60,86 @@ TEST_F(LoopsTest, DoUntilLeavesBeforeThePassLoopUntilRepeatsWhileFalse) {
   EXPECT_EQ(context->loopExitStack.size(), 0u);
 }
 
-// The guarded increment: it would carry the variable past the largest Integer.
-TEST_F(LoopsTest, ForToTestsLimitBelowVariableAndAddsTheStepBelowTheLargestInteger) {
-  Local("i", IRDataType(IntegerType));
-  Ref<SemBase> n = Local("n", IRDataType(IntegerType));
-  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
-  Ref<SemBase> code = CompileNext(Name("i"), head, false, n, Int(2), Statement("Body"), Ref<SemBase>());
-  EXPECT_EQ(Shape(code),
-            "Store 1, -, l_i\n"
-            "Label L1\n"
-            "LTi l_n, l_i, t1\n"
-            "IfNEi t1, False, L2\n"
-            "Call \"Body\"\n"
-            "Intrn QUAVYieldToVQ\n"
-            "LTi 2147483645, l_i, t2\n"
-            "IfNEi t2, False, L2\n"
-            "AddI l_i, 2, t3\n"
-            "Store t3, -, l_i\n"
-            "Jump -, -, L1\n"
-            "Label L2\n");
-  EXPECT_EQ(context->loopExitStack.size(), 0u);
+// What one pass runs: the lines from the label the loop jumps back to, to that jump (the one Jump
+// whose label comes before it), and what follows the jump.
+struct Pass {
+  std::string lines;
+  std::string wayOut;
+};
+
+Pass PassOf(std::string const& shape) {
+  Pass pass;
+  std::regex backJump("Jump -, -, (L[0-9]+)\n");
+  for (auto it = std::sregex_iterator(shape.begin(), shape.end(), backJump); it != std::sregex_iterator(); ++it) {
+    size_t label = shape.find("Label " + (*it)[1].str() + "\n");
+    size_t at = static_cast<size_t>(it->position());
+    if (label == std::string::npos || label > at) continue;
+    pass.lines = shape.substr(label, at + it->length() - label);
+    pass.wayOut = shape.substr(at + it->length());
+  }
+  return pass;
 }
 
-// A local Integer with a constant step, up to a plain Integer variable (step 1) or a constant:
-// the increment tests the next value against the limit and goes back into the body, and only the
-// way out guards the end of the Integers. One comparison per pass, as without the guard.
-TEST_F(LoopsTest, CommonIntegerLoopTestsTheNextValueAtTheIncrement) {
-  Local("i", IRDataType(IntegerType));
-  Ref<SemBase> n = Local("n", IRDataType(IntegerType));
-  Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
-  Ref<SemBase> code = CompileNext(Name("i"), head, false, n, Ref<SemBase>(), Statement("Body"), Ref<SemBase>());
-  EXPECT_EQ(Shape(code),
-            "Store 1, -, l_i\n"
-            "LTi l_n, l_i, t1\n"
-            "IfNEi t1, False, L1\n"
-            "Label L2\n"
-            "Call \"Body\"\n"
-            "Intrn QUAVYieldToVQ\n"
-            "LTi l_i, l_n, t2\n"
-            "IfEQi t2, False, L3\n"
-            "AddI l_i, 1, t3\n"
-            "Store t3, -, l_i\n"
-            "Jump -, -, L2\n"
-            "Label L3\n"
-            "LTi 2147483646, l_i, t4\n"
-            "IfNEi t4, False, L1\n"
-            "AddI l_i, 1, t5\n"
-            "Store t5, -, l_i\n"
-            "Label L1\n");
-  EXPECT_EQ(context->loopExitStack.size(), 0u);
+int Comparisons(std::string const& lines) {
+  std::regex comparison("(^|\n)(EQ|NE|LT|LE)[id] ");
+  return static_cast<int>(std::distance(std::sregex_iterator(lines.begin(), lines.end(), comparison),
+                                        std::sregex_iterator()));
 }
 
-TEST_F(LoopsTest, ForDownToTestsVariableBelowLimitAndSubtractsAPositiveStepAboveTheSmallest) {
-  Local("i", IRDataType(IntegerType));
-  Ref<SemBase> head = CompileForLoop(Name("i"), Int(10));
-  Ref<SemBase> code = CompileNext(Name("i"), head, true, Int(1), Int(2), Ref<SemBase>(), Ref<SemBase>());
-  // i - 2 >= 1 while 2 < i.
-  EXPECT_EQ(Shape(code),
-            "Store 10, -, l_i\n"
-            "LTi l_i, 1, t1\n"
-            "IfNEi t1, False, L1\n"
-            "Label L2\n"
-            "Intrn QUAVYieldToVQ\n"
-            "LTi 2, l_i, t2\n"
-            "IfEQi t2, False, L3\n"
-            "SubI l_i, 2, t3\n"
-            "Store t3, -, l_i\n"
-            "Jump -, -, L2\n"
-            "Label L3\n"
-            "LTi l_i, -2147483646, t4\n"
-            "IfNEi t4, False, L1\n"
-            "SubI l_i, 2, t5\n"
-            "Store t5, -, l_i\n"
-            "Label L1\n");
-}
-
-// Where the next value's bound would not be an Integer, or the limit is not plainly read, the
-// increment is guarded and the test stays at the top.
-TEST_F(LoopsTest, OtherIntegerLoopsKeepTheTestAtTheTop) {
+// A local Integer with a constant step above zero up to an Integer constant, or with step 1 up to
+// a plain Integer variable, is counted: a pass runs the body and one comparison, of the next value
+// with the limit, and only the way out guards the end of the Integers. Any other loop tests its
+// limit at the top of each pass.
+TEST_F(LoopsTest, CountedLoopsMakeOneComparisonPerPassOthersTestAtTheTop) {
   Local("i", IRDataType(IntegerType));
   Local("n", IRDataType(IntegerType));
   Ref<SemBase> self = FindLocalSymbol(Name("i"));
   Ref<SemBase> n = FindLocalSymbol(Name("n"));
+  Ref<SemBase> half = SemValue::New(context->GetLiteral(IRValue::Double(0.5), IRDataType(DoubleType)), nullptr);
   struct Case {
     bool downTo;
     Ref<SemBase> limit, step;
+    bool counted;
   } cases[] = {
-      {false, Int(-2147483647 - 1), Int(5)},
-      {true, Int(2147483647), Int(5)},
-      {false, n, Int(3)},
-      {false, self, Ref<SemBase>()},
-      {false, CallValue("Limit%i", IRDataType(IntegerType)), Ref<SemBase>()},
+      {false, n, Ref<SemBase>(), true},
+      {true, n, Ref<SemBase>(), true},
+      {false, n, Int(1), true},
+      {false, Int(10), Int(4), true},
+      {true, Int(1), Int(2), true},
+      {false, Int(2147483647), Ref<SemBase>(), true},
+      {true, Int(-2147483647 - 1), Int(3), true},
+      // The next value's bound would not be an Integer.
+      {false, Int(-2147483647 - 1), Int(5), false},
+      {true, Int(2147483647), Int(5), false},
+      // The limit is not plainly read, or the step is not a constant Integer above zero.
+      {false, n, Int(3), false},
+      {false, self, Ref<SemBase>(), false},
+      {false, CallValue("Limit%i", IRDataType(IntegerType)), Ref<SemBase>(), false},
+      {false, Int(9), n, false},
+      {false, Int(9), half, false},
+      {false, Int(9), Int(0), false},
   };
   for (Case const& c : cases) {
     Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
-    std::string shape = Shape(CompileNext(Name("i"), head, c.downTo, c.limit, c.step, Ref<SemBase>(), Ref<SemBase>()));
-    EXPECT_EQ(shape.find("Store 1, -, l_i\nLabel L1\n"), 0u) << shape;
-    EXPECT_EQ(Count(shape, "Jump -, -, L1\n"), 1) << shape;
+    std::string shape =
+        Shape(CompileNext(Name("i"), head, c.downTo, c.limit, c.step, Statement("Body"), Ref<SemBase>()));
+    Pass pass = PassOf(shape);
+    // The loop's exit is the label the code ends with.
+    std::string leaves = "False, " + shape.substr(shape.rfind("Label ") + 6);
+    size_t body = pass.lines.find("Call \"Body\"");
+    EXPECT_NE(body, std::string::npos) << shape;
+    EXPECT_EQ(Count(shape, "Call \"Body\""), 1) << shape;
+    EXPECT_EQ(pass.lines.find(leaves) < body, !c.counted) << shape;
+    if (c.counted) {
+      EXPECT_EQ(Comparisons(pass.lines), 1) << shape;
+      EXPECT_EQ(Count(pass.lines, "\nIf"), 1) << shape;
+      EXPECT_EQ(pass.lines.find(leaves), std::string::npos) << shape;
+      EXPECT_NE(pass.wayOut.find(leaves), std::string::npos) << shape;
+    } else {
+      EXPECT_EQ(shape.find("Store 1, -, l_i\nLabel "), 0u) << shape;
+    }
   }
+  EXPECT_TRUE(delegate.codes.empty());
 }
 
 // A negative step would run the loop away from its limit: it makes no pass, after the start value
@@ -200,22 +186,18 @@ TEST_F(LoopsTest, VariableStepIsTestedAtEachIncrementBeforeTheSum) {
   Local("s", IRDataType(IntegerType));
   Ref<SemBase> head = CompileForLoop(Name("i"), Int(1));
   Ref<SemBase> s = FindLocalSymbol(Name("s"));
-  std::string shape = Shape(CompileNext(Name("i"), head, false, Int(9), s, Ref<SemBase>(), Ref<SemBase>()));
-  EXPECT_EQ(shape,
-            "Store 1, -, l_i\n"
-            "Label L1\n"
-            "LTi 9, l_i, t1\n"
-            "IfNEi t1, False, L2\n"
-            "Intrn QUAVYieldToVQ\n"
-            "LTi l_s, 0, t2\n"
-            "IfNEi t2, False, L2\n"
-            "SubI 2147483647, l_s, t3\n"
-            "LTi t3, l_i, t4\n"
-            "IfNEi t4, False, L2\n"
-            "AddI l_i, l_s, t5\n"
-            "Store t5, -, l_i\n"
-            "Jump -, -, L1\n"
-            "Label L2\n");
+  std::string lines =
+      PassOf(Shape(CompileNext(Name("i"), head, false, Int(9), s, Statement("Body"), Ref<SemBase>()))).lines;
+  std::smatch bound;
+  ASSERT_TRUE(std::regex_search(lines, bound, std::regex("SubI 2147483647, l_s, (t[0-9]+)\nLTi \\1, l_i, ")))
+      << lines;
+  size_t body = lines.find("Call \"Body\"");
+  size_t below = lines.find("LTi l_s, 0, ");
+  size_t sum = lines.find("AddI l_i, l_s, ");
+  EXPECT_LT(body, below) << lines;
+  EXPECT_LT(below, static_cast<size_t>(bound.position())) << lines;
+  EXPECT_LT(static_cast<size_t>(bound.position()), sum) << lines;
+  EXPECT_NE(sum, std::string::npos) << lines;
 }
 
 TEST_F(LoopsTest, StepWithCodeRunsOnceAtEachIncrementAfterTheBody) {

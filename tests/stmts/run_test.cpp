@@ -143,6 +143,14 @@ const RunCase kLoops[] = {
     {"For i = 1 To 10 Step 4\nr = r * 10 + i\nNext\nReturn r * 100 + i\n", 0, 15913},
     {"For i = 10 DownTo 1 Step 4\nr = r * 100 + i\nNext\nReturn r * 10 + i\n", 0, 1006018},
     {"For i = 3 To i\nr = r + 1\nIf r = 5 Then Exit\nNext\nReturn r * 10 + i\n", 0, 57},
+    // Both layouts with a step above 1 at the ends of the Integers: counted (constant limit) and
+    // general (a variable limit); the last increment is made when the sum is still an Integer.
+    {"For i = 2147483640 To 2147483647 Step 2\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 46},
+    {"For i = 2147483640 To p Step 2\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 2147483647, 46},
+    {"For i = -2147483640 DownTo -2147483647 Step 3\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", 0, 24},
+    {"For i = -2147483640 DownTo p Step 3\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", -2147483647 - 1, 24},
+    {"For i = 2147483640 To 2147483643 Step 4\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 14},
+    {"For i = -2147483640 DownTo p Step 4\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", -2147483643, 6},
     // A Double sum is narrowed while it truncates into the Integers.
     {"For i = 2147483640 To 2147483647 Step 7.5\nr = r + 1\nNext\nReturn r * 10 + (i - 2147483640)\n", 0, 27},
     {"For i = -2147483640 DownTo -2147483648 Step 8.5\nr = r + 1\nNext\nReturn r * 10 + (i + 2147483640)\n", 0, 12},
