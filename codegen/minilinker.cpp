@@ -78,17 +78,19 @@ bool RunReadyCode::Run(VqScriptCorrespondent* correspondent) {
   return true;
 }
 
-void PrepareCodeModule(Ref<CodeModule> module) {
-  if (!module || module->GetFamily() != CodeModule::kPowerPCFamily) return;
+bool PrepareCodeModule(Ref<CodeModule> module) {
+  if (!module || module->GetFamily() != CodeModule::kPowerPCFamily) return true;
   // lwz r0,0(r12); stw r2,20(r1); mtctr r0; lwz r2,4(r12); bctr
   static const uint32_t kPtrGlue[] = {0x800C0000, 0x90410014, 0x7C0903A6, 0x804C0004, 0x4E800420};
   unsigned long n = module->CountFunctions();
-  if (n > 0 && module->GetFunction(n - 1)->Name() == string(kPtrGlueName)) return;  // linked before
+  string name;
+  if (!TextFrom(kPtrGlueName, name)) return false;
+  if (n > 0 && module->GetFunction(n - 1)->Name() == name) return true;  // linked before
   Ref<FunctionBlock> glue = module->MakeFunctionBlock();
-  if (!glue) return;
-  glue->SetName(string(kPtrGlueName));
+  if (!glue) return false;
+  glue->SetName(name);
   for (uint32_t w : kPtrGlue) glue->Append32(w);
-  module->AddFunction(glue);
+  return glue->Length() == sizeof kPtrGlue && module->AddFunction(glue);
 }
 
 Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsigned int>* offsets) {
@@ -97,16 +99,11 @@ Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsign
   for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
     Ref<FunctionBlock> f = module->GetFunction(i);
     const unsigned int at = merged->Length();
-    const unsigned long imports = merged->Imports().size(), sites = merged->HandlerSites().size();
-    offsets->AddEntry(f->Name(), at);
-    merged->Append(f);
     // A lost offset would send the function's callers to a stub, lost bytes or records would
     // leave fields unpatched: no block at all rather than one that runs wrongly.
-    unsigned int found = 0;
-    if (!offsets->GetEntry(f->Name(), found) || merged->Length() != at + f->Length() ||
-        merged->Imports().size() != imports + f->Imports().size() ||
-        merged->HandlerSites().size() != sites + f->HandlerSites().size())
-      return Ref<FunctionBlock>();
+    if (!offsets->AddEntry(f->Name(), at)) return Ref<FunctionBlock>();
+    merged->Append(f);
+    if (merged->Lost() || merged->Length() != at + f->Length()) return Ref<FunctionBlock>();
   }
   return merged;
 }
@@ -114,7 +111,7 @@ Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsign
 RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   if (!module || module->GetFamily() != CodeModule::kIA32Family || module->CountFunctions() == 0)
     return nullptr;
-  PrepareCodeModule(module);
+  if (!PrepareCodeModule(module)) return nullptr;
 
   StringMap<unsigned int> functionOffsets;
   Ref<FunctionBlock> merged = MergeModuleFunctions(module, &functionOffsets);
@@ -136,20 +133,18 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
         if (!globalOffsets.HasEntry(im.name)) {
           unsigned int size = kDefaultGlobalSize;
           module->Globals().GetEntry(im.name, size);
-          globalOffsets.AddEntry(im.name, dataSize);
-          if (!globalOffsets.HasEntry(im.name)) return nullptr;  // refused: it would share slot 0
+          if (!globalOffsets.AddEntry(im.name, dataSize)) return nullptr;  // it would share slot 0
           dataSize += size;
         }
         break;
       case Import::kImportStringLiteral:
         if (!literalSlots.HasEntry(im.name)) {
-          literalSlots.AddEntry(im.name, literals.size());
-          literals.push_back(im.name);
+          if (!literalSlots.AddEntry(im.name, literals.size()) || !literals.push_back(im.name)) return nullptr;
         }
         break;
       case Import::kImportCall:
         if (!functionOffsets.HasEntry(im.name) && !stubNames.HasEntry(im.name)) {
-          stubNames.AddEntry(im.name, true);
+          if (!stubNames.AddEntry(im.name, true)) return nullptr;  // the code's size would be short
           ++stubCount;
         }
         break;
@@ -157,7 +152,6 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
         break;
     }
   }
-  if (literals.size() != literalSlots.EntryCount()) return nullptr;  // the list ran out of memory
 
   char* data = nullptr;
   if (dataSize > 0) {
@@ -193,23 +187,21 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
       case Import::kImportCall: {
         unsigned int target = 0;
         if (!functionOffsets.GetEntry(im.name, target)) {
-          string stub = string(kStubPrefix) + im.name;
-          if (stub.Length() != long(sizeof(kStubPrefix) - 1) + im.name.Length()) {
+          string prefix, stub;
+          if (!TextFrom(kStubPrefix, prefix) || !JoinText(prefix, im.name, stub)) {
             ok = false;  // a text the heap refused would name every such stub alike
             break;
           }
           if (!functionOffsets.GetEntry(stub, target)) {
             target = merged->Length();
-            const unsigned long imports = merged->Imports().size();
-            functionOffsets.AddEntry(stub, target);
-            merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
-            merged->Append8(kJumpRel32);
-            merged->Append32(0);
             // An unpatched stub would jump to the next one; a lost length shows below.
-            if (merged->Imports().size() != imports + 1) {
+            if (!functionOffsets.AddEntry(stub, target) ||
+                !merged->MarkImport(Import::kImportFunctionAddress, im.name, 1)) {
               ok = false;
               break;
             }
+            merged->Append8(kJumpRel32);
+            merged->Append32(0);
           }
         }
         merged->Set32(field, target - (field + 4));
@@ -224,9 +216,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
       case Import::kImportFunctionAddress: {
         unsigned int own = 0;
         if (functionOffsets.GetEntry(im.name, own) && !IsStubName(im.name)) {
-          const unsigned long n = ownAddresses.size();
-          ownAddresses.push_back(OwnAddress{field, own});
-          if (ownAddresses.size() == n) ok = false;  // the field would stay 0
+          if (!ownAddresses.push_back(OwnAddress{field, own})) ok = false;  // the field would stay 0
           break;
         }
         void* address = nullptr;
@@ -240,9 +230,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
           address = unbound;
         }
         if (unsigned(field) >= functionsEnd) {
-          const unsigned long n = stubJumps.size();
-          stubJumps.push_back(StubJump{field, address});
-          if (stubJumps.size() == n) ok = false;
+          if (!stubJumps.push_back(StubJump{field, address})) ok = false;
         } else
           merged->Set32(field, uint32_t(uintptr_t(address)));
         break;
@@ -281,18 +269,19 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   // not search soundly (a site lost to memory, a list the runtime refuses) is not handed out.
   SimpleVector<uint32_t> ends;
   uint32_t at = 0;
+  bool listed = true;
   for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
     const uint32_t length = module->GetFunction(i)->Length();
     if (length == 0) continue;
     at += length;
-    ends.push_back(at);
+    if (!ends.push_back(at)) listed = false;
   }
   // The merge checked that every function's sites came along.
   const SimpleVector<HandlerSite>& sites = merged->HandlerSites();
   const unsigned long siteCount = sites.size();
   SimpleVector<uint32_t> packed;
-  for (unsigned long i = 0; i < siteCount; ++i) packed.push_back(RegisteredSite(sites[i], 0));
-  if (ends.size() == 0 || ends[ends.size() - 1] != functionsEnd || packed.size() != siteCount ||
+  for (unsigned long i = 0; listed && i < siteCount; ++i) listed = packed.push_back(RegisteredSite(sites[i], 0));
+  if (!listed || ends.size() == 0 || ends[ends.size() - 1] != functionsEnd ||
       !RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
                              uint32_t(ends.size()), siteCount ? &packed[0] : nullptr,
                              uint32_t(siteCount))) {

@@ -113,7 +113,7 @@ Ref<SemBase> CompileDeclaration(Ref<SemBase> names, Ref<SemBase> type, Ref<SemBa
   bool list = names && names->IsList();
   for (; item; item = list ? item->GetNext() : Ref<SemBase>()) {
     if (!item->IsIdentifier()) {
-      PushedBack(bounds, item);
+      if (!bounds.push_back(item)) return code;  // refused: the compile has failed
       continue;
     }
     if (current) {
@@ -156,6 +156,6 @@ void VerifyMemberDeclaredOnce(Ref<SemBase> name) {
   if (gContext->moduleVariables.GetEntry(key, seen)) {
     Error(kErrDuplicateName, name->Location());
   } else {
-    gContext->moduleVariables.AddEntry(key, true);
+    (void)gContext->moduleVariables.AddEntry(key, true);  // refused: a second Dim goes unseen, in a failed compile
   }
 }

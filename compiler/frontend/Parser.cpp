@@ -42,21 +42,17 @@ void AppendUncaughtExceptionHandler(Ref<SemBase> code) {
 }  // namespace
 
 bool CheckDelegate() {
-  // The heap refused a request: the rest of the program cannot be compiled soundly.
-  if (gContext->outOfMemory) return true;
+  // The heap refused a request: error 93, and the rest of the program cannot be compiled soundly.
+  if (gContext->ReportRefusal()) return true;
   if (gContext->delegate) return gContext->delegate->CompilerFrontendProgress(current_line(), total_lines());
   return gContext->failed;
 }
 
 Ref<SymbolTable> MainHandlerTable() {
   if (!MainHandlerTableIsCurrent()) {
-    sMainHandlerTable.BindNewObject(new (std::nothrow) SymbolTable);
-    if (!sMainHandlerTable || !sMainHandlerTable->Usable()) {
-      CompileMemoryRefused();
-      sMainHandlerTable.BindNewObject(new (std::nothrow) SymbolTable);
-      // Lost twice: main's handlers go to the global table; the compile fails anyway.
-      if (!sMainHandlerTable || !sMainHandlerTable->Usable()) return gContext->symbolTables->GetGlobalTable();
-    }
+    sMainHandlerTable.BindNewObject(NewNoted<SymbolTable>());
+    // Refused: main's handlers go to the global table; the compile has failed.
+    if (!sMainHandlerTable || !sMainHandlerTable->Usable()) return gContext->symbolTables->GetGlobalTable();
     sMainHandlerTable->SetParent(gContext->symbolTables->GetGlobalTable());
     sMainHandlerTable->SetStorageClass(LocalStorage);
     sMainHandlerTableIndex = gContext->symbolTables->AddTable(sMainHandlerTable);

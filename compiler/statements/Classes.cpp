@@ -244,7 +244,8 @@ string ChooseDestructor(ClassDeclaration* cls, Ref<SemBase> classCode) {
   Ref<SimpleVector<FunctionDeclaration*> > plain = cls->LookupMethodsByBase(kDestructorName, PlainMethods);
   Ref<SimpleVector<FunctionDeclaration*> > candidates = named ? named : plain;
   if (named && plain) {
-    for (uint32_t i = 0; i < plain->size(); ++i) candidates->push_back((*plain)[i]);
+    for (uint32_t i = 0; i < plain->size(); ++i)
+      if (!candidates->push_back((*plain)[i])) break;  // refused: the compile has failed
   }
   if (!candidates) return string();
 
@@ -706,8 +707,7 @@ void CheckAccessorType(Ref<SemBase> accessorName, bool& isGet, bool& isSet) {
   } else if (word == "Set") {
     isSet = true;
   } else {
-    SimpleVector<string> parameters;
-    PushedBack(parameters, word);
+    SimpleVector<string> parameters = ErrorWords(word);
     Error(kErrBadAccessorName, accessorName->Location(), parameters);
   }
 }
@@ -770,9 +770,7 @@ Ref<SemBase> CompileEndPropertyAccessor(Ref<SemBase> startName, Ref<SemBase> end
   bool isGet, isSet;
   CheckAccessorType(startName, isGet, isSet);
   if (endName->toString() != startName->toString()) {
-    SimpleVector<string> words;
-    PushedBack(words, startName->toString());
-    PushedBack(words, endName->toString());
+    SimpleVector<string> words = ErrorWords(startName->toString(), endName->toString());
     Error(kErrAccessorEndMismatch, endName->Location(), words);
   }
   AccessorHead head = MakeAccessorHead(startName, isSet, false);
