@@ -619,6 +619,7 @@ FunctionDeclaration* FindInheritedImplementation(FunctionDeclaration* interfaceM
 
 Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inherited) {
   Ref<SemBase> function = NullCode();
+  if (!interfaceName) return function;  // refused: the compile has failed
   ClassDeclaration* iface = FindClass(interfaceName->toString());
   ClassDeclaration* cls = gContext->currentClass;
   // A name in the parent's list that names no interface drew 11 at the parent's clause: no code runs.
@@ -631,7 +632,8 @@ Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inhe
   Ref<SemBase> parameter = SemIdentifier::New(shortName);
   parameter->SetType(IRDataType(ReferenceType));
   AddDeclaredName(parameter);
-  TacAddr const* entry = FindLocalSymbol(parameter)->GetAddr();
+  Ref<SemBase> local = FindLocalSymbol(parameter);
+  TacAddr const* entry = local ? local->GetAddr() : nilTacAddr;  // unfound: its store was refused
 
   Ref<SemBase> body = NullCode();
   IRDataType word(ReferenceType);

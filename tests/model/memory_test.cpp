@@ -87,7 +87,11 @@ const Operation kOperations[] = {
      [](SrcContext* c) {
        ClassDeclaration* cls = ClassDeclaration::New();
        FunctionDeclaration* method = FunctionDeclaration::New();
-       if (!cls || !method) return false;
+       if (!cls || !method) {
+         delete cls;  // neither is locked yet
+         delete method;
+         return false;
+       }
        cls->SetName(kClass);
        method->SetName(kMethod);
        method->SetBaseName(kMethod);
