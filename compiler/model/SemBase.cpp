@@ -252,7 +252,8 @@ Ref<SemBase> SemCode::Clone() {
   copy->value = value;
   copy->location = location;
   for (TacLine* line = code.first; line; line = line->next) copy->code.AddLine(*line);
-  for (uint32_t i = 0; i < temporaries.size(); ++i) copy->temporaries.push_back(temporaries[i]);
+  for (uint32_t i = 0; i < temporaries.size(); ++i)
+    if (!copy->temporaries.push_back(temporaries[i])) break;  // refused: the compile has failed
   return handle;
 }
 
@@ -273,7 +274,8 @@ Ref<SemBase> SemCode::NewTemp(IRDataType const& type, SourceLocation const* loca
   name[8] = '\0';
   SymbolID id = gContext->currentSymbolTable->Store(string(name), type);
   id.SetUserVisible(false);
-  if (!id.IsNull()) temporaries.push_back(id);
+  // Unlisted, the temporary is never released; the refusal has failed the compile.
+  if (!id.IsNull()) (void)temporaries.push_back(id);
   return SemValue::New(id.GetAddr(), location);
 }
 

@@ -33,11 +33,10 @@ class TemporaryList {
     unsigned long n = front.size();
     return i < n ? front[n - 1 - i] : back[i - n];
   }
-  // A refusal of the heap is reported (error 93) and room asked for once more; false when the
-  // heap refused twice.
-  bool push_back(SymbolID id);
+  // False when the heap refused the room (the refusal hook has failed the compile).
+  [[nodiscard]] bool push_back(SymbolID id);
   // Moves every id of other behind this list's, in order; other ends empty. False when the heap
-  // refused twice: ids are then lost, and the compile has failed.
+  // refused: ids are then lost, and the compile has failed.
   bool TakeFrom(TemporaryList& other);
   void deleteAll() {
     front.deleteAll();
