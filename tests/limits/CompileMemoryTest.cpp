@@ -226,8 +226,9 @@ void SweepCompile(const char* program, int lines, bool debug, long run) {
     }
     ++failed;
     // One report, error 93, at a line of the program (counted from 0).
-    ASSERT_EQ(outcome.errors.codes.size(), 1u) << "first " << outcome.errors.codes[0] << ", then "
-                                               << outcome.errors.codes[1];
+    std::string codes;
+    for (int code : outcome.errors.codes) codes += " " + std::to_string(code);
+    ASSERT_EQ(outcome.errors.codes.size(), 1u) << "errors" << codes;
     EXPECT_EQ(outcome.errors.codes[0], int(kErrCodeBufferFull));
     EXPECT_GE(outcome.errors.lines[0], 0);
     EXPECT_LT(outcome.errors.lines[0], lines);
