@@ -156,6 +156,7 @@ void VerifyMemberDeclaredOnce(Ref<SemBase> name) {
   if (gContext->moduleVariables.GetEntry(key, seen)) {
     Error(kErrDuplicateName, name->Location());
   } else {
-    (void)gContext->moduleVariables.AddEntry(key, true);  // refused: a second Dim goes unseen, in a failed compile
+    // Refused, a second Dim of the name goes unseen, in a compile that has failed.
+    (void)gContext->moduleVariables.AddEntry(key, true);
   }
 }

@@ -127,7 +127,8 @@ Ref<SimpleVector<FunctionDeclaration*> > FunctionDeclarationListOwner::LookupMet
   if (!result) return result;
   for (uint32_t i = 0; i < members.size(); ++i) {
     FunctionDeclaration* method = methods[members[i]];
-    if (FilterKeeps(method, filter) && !result->push_back(method)) return Ref<SimpleVector<FunctionDeclaration*> >();
+    if (FilterKeeps(method, filter) && !result->push_back(method))
+      return Ref<SimpleVector<FunctionDeclaration*> >();  // refused: the compile has failed
   }
   return result;
 }

@@ -281,7 +281,8 @@ Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier) {
     if (gContext->moduleVariables.GetEntry(key, seen)) {
       Error(kErrDuplicateName, identifier->Location());
     } else {
-      (void)gContext->moduleVariables.AddEntry(key, true);  // refused: a second Dim goes unseen, in a failed compile
+      // Refused, a second Dim of the name goes unseen, in a compile that has failed.
+      (void)gContext->moduleVariables.AddEntry(key, true);
     }
   }
   return identifier;

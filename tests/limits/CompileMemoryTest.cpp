@@ -206,7 +206,9 @@ void SweepCompile(const char* program, int lines, bool debug, long run) {
   ASSERT_TRUE(reference.module) << "the program itself must compile";
   ASSERT_TRUE(reference.errors.codes.empty());
   const std::string expected = Shape(reference.module) + (debug ? Symbols(reference.symbols) : "");
-  if (debug) ASSERT_NE(Symbols(reference.symbols).find("Square<Shape>:"), std::string::npos);
+  if (debug) {
+    ASSERT_NE(Symbols(reference.symbols).find("Square<Shape>:"), std::string::npos);
+  }
   const long requests = gRequestsSeen;
   ASSERT_GT(requests, 300);
 
@@ -293,7 +295,7 @@ TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
   CompileRefusing(kProgram, 0, compiled);
   ASSERT_TRUE(compiled.module);
   RuntimeFunctionTable table;
-  table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound));
+  ASSERT_TRUE(table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound)));
 
   gRequestsSeen = 0;
   gRefuseAt = 0;
