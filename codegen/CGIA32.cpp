@@ -111,7 +111,7 @@ bool TemporaryReads::Reset(unsigned long count) {
   mMask = 0;
   unsigned long size = 16;
   while (size < 2 * count) size *= 2;
-  mSlots = new (std::nothrow) Slot[size];
+  mSlots = NewNotedArray<Slot>(size);
   if (!mSlots) return false;
   for (unsigned long i = 0; i < size; ++i) mSlots[i] = Slot{nullptr, 0, nullptr};
   mMask = unsigned(size - 1);
@@ -171,9 +171,9 @@ CGIA32::~CGIA32() {
   delete mPendingHeads;
 }
 
-void CGIA32::Configure(CGIA32Options options, SimpleVector<string> intrinsicLinkNames) {
+bool CGIA32::Configure(CGIA32Options options, SimpleVector<string> const& intrinsicLinkNames) {
   mOptions = options;
-  mIntrinsicLinkNames = intrinsicLinkNames;
+  return mIntrinsicLinkNames.CopyFrom(intrinsicLinkNames);
 }
 
 // ---- byte sinks
@@ -214,8 +214,8 @@ void CGIA32::ResetLabels() {
   mOpenJumps = 0;
   delete mPlacedIndex;
   delete mPendingHeads;
-  mPlacedIndex = new (std::nothrow) IntMap<int>;
-  mPendingHeads = new (std::nothrow) IntMap<int>;
+  mPlacedIndex = NewNoted<IntMap<int>>();
+  mPendingHeads = NewNoted<IntMap<int>>();
   if (!mPlacedIndex || !mPendingHeads) MemoryRefused();
 }
 
@@ -680,13 +680,13 @@ int CGIA32::FindLabel(int label, int k) {
   if (!mPendingHeads) return 0;
   mPendingHeads->GetEntry(label, head);
   // The two lists stay of one length, so a chain never leads past either of them.
-  if (!Appended(mPendingNext, head)) return 0;
-  if (!Appended(mPendingJumps, LabelPosition(label, CodeBufferLength() + k))) {
+  if (!mPendingNext.push_back(head)) return 0;
+  if (!mPendingJumps.push_back(LabelPosition(label, CodeBufferLength() + k))) {
     mPendingNext.pop_back();
     return 0;
   }
   ++mOpenJumps;
-  Entered(*mPendingHeads, label, int(mPendingJumps.size()) - 1);
+  if (!mPendingHeads->AddEntry(label, int(mPendingJumps.size()) - 1)) MemoryRefused();
   return 0;
 }
 
@@ -694,7 +694,7 @@ void CGIA32::PlaceLabel(int label) {
   InvalidateRegisters();
   if (!mFunction) return;
   int here = CodeBufferLength();
-  if (mPlacedIndex) Entered(*mPlacedIndex, label, here);
+  if (mPlacedIndex && !mPlacedIndex->AddEntry(label, here)) MemoryRefused();
   int j = -1;
   if (!mPendingHeads || !mPendingHeads->GetEntry(label, j)) return;
   for (; j >= 0; j = mPendingNext[j]) {
@@ -703,7 +703,7 @@ void CGIA32::PlaceLabel(int label) {
     jump.label = -1;
     --mOpenJumps;
   }
-  mPendingHeads->AddEntry(label, -1);
+  if (!mPendingHeads->AddEntry(label, -1)) MemoryRefused();
 }
 
 // ---- handlers
@@ -986,7 +986,7 @@ void CGIA32::tac_DivI(TacLine const& line) { Division(line, false); }
 void CGIA32::tac_ModI(TacLine const& line) { Division(line, true); }
 
 void CGIA32::tac_PowD(TacLine const& line) {
-  if (!Appended(mCallParameters, line.a) || !Appended(mCallParameters, line.b)) return;
+  if (!mCallParameters.push_back(line.a) || !mCallParameters.push_back(line.b)) return;
   CallByName(IntrinsicLinkName(kIntrinsic_RuntimePow), string(), line);
 }
 
@@ -1214,9 +1214,13 @@ void CGIA32::tac_SwapLocks(TacLine const& line) {
   InvalidateRegisters();
 }
 
-void CGIA32::tac_PutParam(TacLine const& line) { Appended(mCallParameters, line.a); }
+void CGIA32::tac_PutParam(TacLine const& line) {
+  if (!mCallParameters.push_back(line.a)) MemoryRefused();
+}
 
-void CGIA32::tac_GetParam(TacLine const& line) { Appended(mIncomingParameters, line.c); }
+void CGIA32::tac_GetParam(TacLine const& line) {
+  if (!mIncomingParameters.push_back(line.c)) MemoryRefused();
+}
 
 void CGIA32::tac_Intrinsic(TacLine const& line) {
   CallByName(IntrinsicLinkName(IntValue(line.a)), string(), line);
@@ -1278,7 +1282,7 @@ void CGIA32::tac_PutRetval(TacLine const& line) {
 void CGIA32::EndWithPrologueAndEpilogue() {
   if (!mFunction) return;
   Ref<FunctionBlock> body = mFunction;
-  mFunction.BindNewObject(new (std::nothrow) FunctionBlock(false));
+  mFunction.BindNewObject(NewNoted<FunctionBlock>(false));
   if (!mFunction) {
     Error(kErrCodeBufferFull);
     return;

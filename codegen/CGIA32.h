@@ -69,7 +69,8 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
   CGIA32();
   ~CGIA32() override;
 
-  virtual void Configure(CGIA32Options options, SimpleVector<string> intrinsicLinkNames);
+  // False when the heap refused the copy of the names (a refused list is refused again).
+  [[nodiscard]] virtual bool Configure(CGIA32Options options, SimpleVector<string> const& intrinsicLinkNames);
 
   void ia32_Write8(char v) override;
   void ia32_Write16(int v) override;

@@ -65,7 +65,7 @@ void PrologBufWriter::ppc_BufferFullError() { mOwner->ppc_BufferFullError(); }
 
 CGPPC::CGPPC()
     : PPCOpBufWriter(kPPCBodyBufferSize),
-      mProlog(new (std::nothrow) PrologBufWriter(this)),
+      mProlog(NewNoted<PrologBufWriter>(this)),
       mClock(0),
       mOutParamOffset(0),
       mOutParamArea(0),
@@ -86,9 +86,9 @@ CGPPC::~CGPPC() {
   delete mPlacedIndex;
 }
 
-void CGPPC::Configure(CGPPCOptions options, SimpleVector<string> intrinsicLinkNames) {
+bool CGPPC::Configure(CGPPCOptions options, SimpleVector<string> const& intrinsicLinkNames) {
   mOptions = options;
-  mIntrinsicLinkNames = intrinsicLinkNames;
+  return mIntrinsicLinkNames.CopyFrom(intrinsicLinkNames);
 }
 
 void CGPPC::ppc_BufferFullError() { Error(kErrCodeBufferFull); }
@@ -105,7 +105,7 @@ void CGPPC::BeginFunction(string name) {
   Reset();
   mPlacedLabels.deleteAll();
   delete mPlacedIndex;
-  mPlacedIndex = new (std::nothrow) IntMap<int>;
+  mPlacedIndex = NewNoted<IntMap<int>>();
   mWaitingBranches.deleteAll();
   mLocalReferences.deleteAll();
   mLocalSymbols = Ref<SymbolTable>();
@@ -366,15 +366,15 @@ void CGPPC::CallByName(string name, string name2, TacAddr const* result) {
 int CGPPC::FindLabel(int label) {
   int placed;
   if (mPlacedIndex && mPlacedIndex->GetEntry(label, placed)) return placed - Length();
-  mWaitingBranches.push_back(LabelPosition(label, Length()));
+  if (!mWaitingBranches.push_back(LabelPosition(label, Length()))) MemoryRefused();
   return 0;
 }
 
 void CGPPC::PlaceLabel(int label) {
   InvalidateRegisters(false);
   const int here = Length();
-  mPlacedLabels.push_back(LabelPosition(label, here));
-  if (mPlacedIndex) mPlacedIndex->AddEntry(label, here);
+  if (!mPlacedLabels.push_back(LabelPosition(label, here))) MemoryRefused();
+  if (mPlacedIndex && !mPlacedIndex->AddEntry(label, here)) MemoryRefused();
   for (unsigned long i = 0; i < mWaitingBranches.size();) {
     LabelPosition w = mWaitingBranches[i];
     if (w.label != label) {
@@ -994,8 +994,9 @@ void CGPPC::CompleteFrame() {
   }
   MakeImportListPermanent(mFunction);
   // where a debugger finds the locals above r1
-  if (mDebug)
-    mDebug->localAreaOffsets.offsets.AddEntry(mFunction->Name().GetUTF8String(), kPPCLinkageAreaSize + p + rsz);
+  if (mDebug &&
+      !mDebug->localAreaOffsets.offsets.AddEntry(mFunction->Name().GetUTF8String(), kPPCLinkageAreaSize + p + rsz))
+    MemoryRefused();
 
   if (mHasReturnValue) {
     if (mReturnIsFloat) ppc_lfd(1, 1, kPPCLinkageAreaSize + p);

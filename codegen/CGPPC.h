@@ -72,7 +72,8 @@ class CGPPC : public CodeGenerator, public PPCOpBufWriter {
 #include "compiler/model/tacops.def"
 #undef TAC_OP
 
-  virtual void Configure(CGPPCOptions options, SimpleVector<string> intrinsicLinkNames);
+  // False when the heap refused the copy of the names (a refused list is refused again).
+  [[nodiscard]] virtual bool Configure(CGPPCOptions options, SimpleVector<string> const& intrinsicLinkNames);
   void ppc_BufferFullError() override;
 
  protected:
@@ -89,7 +90,9 @@ class CGPPC : public CodeGenerator, public PPCOpBufWriter {
   void InvalidateRegisters(bool keepPreservedConstants);
   void BackFromFunctionCall(TacAddr const* result);
   void LoadGlobal(TacAddr const* a);
-  void MarkLocalDataReference() { mLocalReferences.push_back(Length()); }
+  void MarkLocalDataReference() {
+    if (!mLocalReferences.push_back(Length())) MemoryRefused();
+  }
   static bool ConstImmed(TacAddr const* a);
 
   // Labels and branches.

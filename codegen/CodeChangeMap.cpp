@@ -7,11 +7,9 @@ CodeChangeMap::~CodeChangeMap() {
 }
 
 CodeChangeMapEntry* CodeChangeMap::NewEntry() {
-  CodeChangeMapEntry* entry = new (std::nothrow) CodeChangeMapEntry;
+  CodeChangeMapEntry* entry = NewNoted<CodeChangeMapEntry>();
   if (!entry) return nullptr;
-  unsigned long before = entries.size();
-  entries.push_back(entry);
-  if (entries.size() == before) {  // the map could not own it
+  if (!entries.push_back(entry)) {  // the map could not own it
     delete entry;
     return nullptr;
   }
@@ -28,25 +26,27 @@ CodeChangeMapEntry* CodeChangeMap::GetEntry(string name) {
   CodeChangeMapEntry* entry = FindEntry(name);
   if (entry) return entry;
   entry = NewEntry();
-  if (entry) entriesByName.AddEntry(name, entry);
+  // Owned by the list even when the name's entry was refused: a later lookup makes another.
+  if (entry && !entriesByName.AddEntry(name, entry)) return nullptr;
   return entry;
 }
 
-void CodeChangeMap::PushRejection(CodeChangeMapEntry* entry, StringMap<bool>* rejected) {
+bool CodeChangeMap::PushRejection(CodeChangeMapEntry* entry, StringMap<bool>* rejected) {
   // An explicit stack rather than recursion: a long chain of dependents costs no frames. The set
   // reached is the same as the recursive walk's; only the order names enter it differs.
   SimpleVector<CodeChangeMapEntry*> pending;
-  pending.push_back(entry);
+  if (!pending.push_back(entry)) return false;
   while (pending.size() > 0) {
     CodeChangeMapEntry* e = pending.pop_back();
     for (unsigned long i = 0; i < e->dependents.size(); i++) {
       const string& name = e->dependents[i];
       if (rejected->HasEntry(name)) continue;
-      rejected->AddEntry(name, true);
+      if (!rejected->AddEntry(name, true)) return false;
       CodeChangeMapEntry* next = FindEntry(name);
-      if (next) pending.push_back(next);
+      if (next && !pending.push_back(next)) return false;
     }
   }
+  return true;
 }
 
 void CodeChangeMap::PurgeCache(Ref<CodeChangeMap> newer, Ref<CodeModule> module, string* report) {
@@ -55,21 +55,25 @@ void CodeChangeMap::PurgeCache(Ref<CodeChangeMap> newer, Ref<CodeModule> module,
   const bool stampsDiffer = newer->stamp != stamp;
 
   StringMap<bool> rejected;
+  // A rejection the heap refused would keep a stale function: then nothing is kept.
+  bool whole = true;
   StringMapIterator<CodeChangeMapEntry*>* it = entriesByName.NewIterator();
-  if (!it) return;
+  if (!it) whole = false;
   CodeChangeMapEntry* entry = nullptr;
-  while (it->Next(entry)) {
+  while (it && it->Next(entry)) {
     string name = it->Key();
     if (rejected.HasEntry(name)) continue;
     CodeChangeMapEntry* other = newer->FindEntry(name);
     if (other && other->stamp == entry->stamp && stampsDiffer) continue;
-    rejected.AddEntry(name, true);
-    PushRejection(entry, &rejected);
+    if (!rejected.AddEntry(name, true) || !PushRejection(entry, &rejected)) {
+      whole = false;
+      break;
+    }
   }
   delete it;
 
   for (unsigned long i = module->CountFunctions(); i-- > 0;) {
     Ref<FunctionBlock> function = module->GetFunction(i);
-    if (function && rejected.HasEntry(function->Name())) module->RemoveFunction(i);
+    if (function && (!whole || rejected.HasEntry(function->Name()))) module->RemoveFunction(i);
   }
 }

@@ -31,7 +31,8 @@ class CodeChangeMap {
   // unless the heap refuses.
   CodeChangeMapEntry* GetEntry(string name);
   // Adds the entry's dependents to rejected, and theirs, each name once (cycles end).
-  void PushRejection(CodeChangeMapEntry* entry, StringMap<bool>* rejected);
+  // False when the heap refused to note a rejection.
+  [[nodiscard]] bool PushRejection(CodeChangeMapEntry* entry, StringMap<bool>* rejected);
   // Drops from module every function that cannot be reused under newer: its name has no entry
   // in newer, its stamp changed, or the two maps carry the same stamp. A function with no entry
   // here stays. Only the module changes; report, when given, is emptied.

@@ -79,28 +79,17 @@ DebuggerSymbolTable* ConvertModuleDeclarationTable(ModuleDeclaration* module) {
   return out;
 }
 
-namespace {
-
-template <class T>
-bool Appended(SimpleVector<T>& vector, T const& item) {
-  const unsigned long n = vector.size();
-  vector.push_back(item);
-  return vector.size() != n;
-}
-
-}  // namespace
-
 bool BuildFlatClassList(ModuleDeclaration* module, SimpleVector<ClassDeclaration*>* list) {
   // Depth first without recursion: a deep nest of modules costs no stack.
   SimpleVector<ModuleDeclaration*> pending;
-  if (!Appended(pending, module)) return false;
+  if (!pending.push_back(module)) return false;
   while (pending.size() > 0) {
     ModuleDeclaration* m = pending.pop_back();
     if (!m) continue;
     for (unsigned int i = 0; i < m->CountClasses(); i++)
-      if (!Appended(*list, m->GetClass(i))) return false;
+      if (!list->push_back(m->GetClass(i))) return false;
     for (unsigned int i = m->CountModules(); i-- > 0;)
-      if (!Appended(pending, m->GetModule(i))) return false;
+      if (!pending.push_back(m->GetModule(i))) return false;
   }
   return true;
 }
@@ -150,16 +139,12 @@ bool CopyCompilerDataToDebugSymbols(SrcContext* context, Ref<DebuggerSymbols> st
         // A second class of a resolved name shares the first one's table: inheriting again
         // would append the parent's symbols twice.
       } else if (!parent) {
-        if (table) {
-          resolved.AddEntry(cls->GetName(), table);
-          if (!resolved.HasEntry(cls->GetName())) return false;
-        }
+        if (table && !resolved.AddEntry(cls->GetName(), table)) return false;
       } else if (resolved.GetEntry(parent->GetName(), parentTable)) {
         if (table) {
           if (!table->Inherit(parentTable)) return false;
           table->parentName = parentTable->name;
-          resolved.AddEntry(cls->GetName(), table);
-          if (!resolved.HasEntry(cls->GetName())) return false;
+          if (!resolved.AddEntry(cls->GetName(), table)) return false;
         }
       } else {
         continue;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-DebuggerSymbol* DebuggerSymbol::New() { return new (std::nothrow) DebuggerSymbol; }
+DebuggerSymbol* DebuggerSymbol::New() { return NewNoted<DebuggerSymbol>(); }
 
 DebuggerSymbol* DebuggerSymbol::Clone(DebuggerSymbol* other) {
   DebuggerSymbol* s = New();
@@ -21,7 +21,7 @@ DebuggerSymbol* DebuggerSymbol::Clone(DebuggerSymbol* other) {
   return s;
 }
 
-DebuggerSymbolTable* DebuggerSymbolTable::New() { return new (std::nothrow) DebuggerSymbolTable; }
+DebuggerSymbolTable* DebuggerSymbolTable::New() { return NewNoted<DebuggerSymbolTable>(); }
 
 DebuggerSymbolTable::~DebuggerSymbolTable() {
   for (unsigned long i = 0; i < symbols.size(); i++) delete symbols[i];
@@ -30,9 +30,7 @@ DebuggerSymbolTable::~DebuggerSymbolTable() {
 
 bool DebuggerSymbolTable::AddEntry(DebuggerSymbol* symbol) {
   if (!symbol) return false;
-  unsigned long before = symbols.size();
-  symbols.push_back(symbol);
-  if (symbols.size() != before) return true;
+  if (symbols.push_back(symbol)) return true;
   // The heap refused a larger list: the table cannot own it, so it goes now.
   delete symbol;
   return false;
@@ -40,9 +38,15 @@ bool DebuggerSymbolTable::AddEntry(DebuggerSymbol* symbol) {
 
 StringMap<DebuggerSymbol*>* DebuggerSymbolTable::getmap() {
   if (nameIndex) return nameIndex;
-  nameIndex = new (std::nothrow) StringMap<DebuggerSymbol*>;
+  nameIndex = NewNoted<StringMap<DebuggerSymbol*>>();
   if (!nameIndex) return nullptr;
-  for (unsigned long i = 0; i < symbols.size(); i++) nameIndex->AddEntry(symbols[i]->name, symbols[i]);
+  for (unsigned long i = 0; i < symbols.size(); i++) {
+    if (nameIndex->AddEntry(symbols[i]->name, symbols[i])) continue;
+    // A partial index would miss names: none, and the next lookup builds it again.
+    delete nameIndex;
+    nameIndex = nullptr;
+    return nullptr;
+  }
   return nameIndex;
 }
 
@@ -66,7 +70,7 @@ bool DebuggerSymbolTable::Inherit(DebuggerSymbolTable* parent) {
 
 Ref<DebuggerSymbols> DebuggerSymbols::New() {
   Ref<DebuggerSymbols> store;
-  store.BindNewObject(new (std::nothrow) DebuggerSymbols);
+  store.BindNewObject(NewNoted<DebuggerSymbols>());
   return store;
 }
 
@@ -94,9 +98,7 @@ bool DebuggerSymbols::StoreTable(StringMap<DebuggerSymbolTable*>& tables, string
   if (!table) return false;
   DebuggerSymbolTable* old = nullptr;
   if (tables.GetEntry(name, old) && old == table) return true;
-  tables.AddEntry(name, table);
-  DebuggerSymbolTable* filed = nullptr;
-  if (!tables.GetEntry(name, filed) || filed != table) {
+  if (!tables.AddEntry(name, table)) {
     delete table;  // the heap refused the entry
     return false;
   }

@@ -43,7 +43,8 @@ class Linker {
     unsigned int off;
     return mOut->functionOffsets.GetEntry(name, off) && !IsStubName(name);
   }
-  void Layout();
+  // False when the heap refused a slot's record.
+  [[nodiscard]] bool Layout();
   bool Patch();
   bool PatchFunctionPointer(unsigned long i, const Import& im);
   bool PatchString(const Import& im);
@@ -80,11 +81,12 @@ class Linker {
 // The stub's offset, appended on first use; its slot load is patched later in the same walk.
 bool Linker::StubFor(const string& name, unsigned int& offset) {
   Ref<FunctionBlock>& c = mOut->code;
-  const string stub = string(kStubPrefix) + name;
+  string prefix, stub;
+  if (!TextFrom(kStubPrefix, prefix) || !JoinText(prefix, name, stub)) return false;
   if (mOut->functionOffsets.GetEntry(stub, offset)) return true;
   offset = c->Length();
-  mOut->functionOffsets.AddEntry(stub, offset);
-  c->MarkImport(Import::kImportPPCFunctionPointerLo, name, 0);
+  if (!mOut->functionOffsets.AddEntry(stub, offset)) return false;
+  if (!c->MarkImport(Import::kImportPPCFunctionPointerLo, name, 0)) return false;
   for (uint32_t word : kStubWords) c->Append32(word);
   return c->Length() == offset + kPPCStubSize;
 }
@@ -109,7 +111,7 @@ uint32_t Linker::StoragePointer(const string& text) const {
   return uint32_t(uintptr_t(mOut->literals[i].Storage()));
 }
 
-void Linker::Layout() {
+bool Linker::Layout() {
   const SimpleVector<Import>& list = mOut->code->Imports();
   for (unsigned long i = 0; i < list.size(); ++i) {
     const Import& im = list[i];
@@ -118,23 +120,22 @@ void Linker::Layout() {
         if (!mOut->globalOffsets.HasEntry(im.name)) {
           unsigned int size = 4;
           mModule->Globals().GetEntry(im.name, size);
-          mOut->globalOffsets.AddEntry(im.name, mDataSize);
+          if (!mOut->globalOffsets.AddEntry(im.name, mDataSize)) return false;
           mDataSize += size;
         }
         break;
       case Import::kImportPPCStringLo:
       case Import::kImportPPCStringHi:
         if (!mLiteralIndex.HasEntry(im.name)) {
-          mLiteralIndex.AddEntry(im.name, mOut->literals.size());
-          mLiteralOffsets.push_back(mDataSize);
-          mOut->literals.push_back(im.name);
+          if (!mLiteralIndex.AddEntry(im.name, mOut->literals.size()) ||
+              !mLiteralOffsets.push_back(mDataSize) || !mOut->literals.push_back(im.name))
+            return false;
           mDataSize += 4;
         }
         break;
       case Import::kImportPPCCall:
         if (!IsOwnFunction(im.name) && !mPointerSlots.HasEntry(im.name)) {
-          mPointerSlots.AddEntry(im.name, mDataSize);
-          mPointerNames.push_back(im.name);
+          if (!mPointerSlots.AddEntry(im.name, mDataSize) || !mPointerNames.push_back(im.name)) return false;
           mDataSize += 4;
         }
         break;
@@ -142,8 +143,7 @@ void Linker::Layout() {
       case Import::kImportPPCFunctionPointerHi:
       case Import::kImportPPCFunctionPointerAdd:
         if (!mPointerSlots.HasEntry(im.name)) {
-          mPointerSlots.AddEntry(im.name, mDataSize);
-          mPointerNames.push_back(im.name);
+          if (!mPointerSlots.AddEntry(im.name, mDataSize) || !mPointerNames.push_back(im.name)) return false;
           mDataSize += 8;
         }
         break;
@@ -151,6 +151,7 @@ void Linker::Layout() {
         break;
     }
   }
+  return true;
 }
 
 // A FuncPtr is la (near TOC), lis/ori/add (far TOC) or lis/ori (self-relative, an address).
@@ -266,12 +267,10 @@ bool Linker::Patch() {
 }
 
 bool Linker::Run() {
-  PrepareCodeModule(mModule);
+  if (!PrepareCodeModule(mModule)) return false;
   mOut->code = MergeModuleFunctions(mModule, &mOut->functionOffsets);
   if (!mOut->code) return false;
-  Layout();
-  if (mOut->literals.size() != mLiteralIndex.EntryCount() ||
-      mLiteralOffsets.size() != mLiteralIndex.EntryCount()) return false;
+  if (!Layout()) return false;
   mOut->data = new (std::nothrow) char[mDataSize ? mDataSize : 1]();
   if (!mOut->data) return false;
   mOut->dataSize = mDataSize;

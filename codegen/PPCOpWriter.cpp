@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "foundation/Refusal.h"
+
 namespace {
 uint32_t Reg(int r) { return uint32_t(r) & 0x1F; }
 }  // namespace
@@ -42,7 +44,7 @@ void PPCOpWriter::ppc_FormM(int op, int s, int a, int sh, int mb, int me, bool r
 }
 
 PPCOpBufWriter::PPCOpBufWriter(unsigned int size)
-    : mStart(new (std::nothrow) unsigned char[size]), mPosition(mStart), mEnd(mStart ? mStart + size : mStart) {}
+    : mStart(NewNotedArray<unsigned char>(size)), mPosition(mStart), mEnd(mStart ? mStart + size : mStart) {}
 
 PPCOpBufWriter::~PPCOpBufWriter() { delete[] mStart; }
 

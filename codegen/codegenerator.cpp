@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "compiler/model/SrcContext.h"
+
 // ---- RegisterState
 
 RegisterState::RegisterState() : used(false), clock(0), items(), count(0) {}
@@ -50,7 +52,7 @@ constexpr int kOpcodeCount = int(sizeof kHandlers / sizeof kHandlers[0]);
 CodeGenerator::CodeGenerator()
     : mIterator(nullptr),
       mBlock(nullptr),
-      mPendingImports(new (std::nothrow) Import[kMaxPendingImports]),
+      mPendingImports(NewNotedArray<Import>(kMaxPendingImports)),
       mPendingCount(0),
       mDelegate(nullptr),
       mAbsorbedLine(nullptr),
@@ -68,7 +70,7 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
   // An error before the first line is compiled (memory refused) lies at that line.
   long first = block && block->first ? block->first->line : 0;
   mLocation = SourceLocation(first, -1, first, -1);
-  mModule.BindNewObject(new (std::nothrow) CodeModule);
+  mModule.BindNewObject(NewNoted<CodeModule>());
   if (!mModule || !mPendingImports) {
     Error(kErrCodeBufferFull);
     mModule = Ref<CodeModule>();
@@ -85,17 +87,14 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
   }
 
   delete mIterator;
-  mIterator = new (std::nothrow) TacBlockIterator(block);
+  mIterator = NewNoted<TacBlockIterator>(block);
   mError = false;
   mAbsorbedLine = nullptr;
   if (!mIterator) Error(kErrCodeBufferFull);
   PrepareBlock(block);
   // Everything up to the first String label is the main program, which therefore is filed first
   // and is the entry of the linked code.
-  const char kMainName[] = "% main";
-  const string mainName(kMainName);
-  if (mainName.Length() != long(sizeof kMainName - 1)) MemoryRefused();  // an unnamed entry
-  BeginFunction(mainName);
+  BeginFunction(string("% main"));  // a refused name is an unnamed entry, in a failed compile
   int i = 0;
   while (mIterator && !mError && mIterator->Next()) {
     CompileOneLine(*mIterator->Value());
@@ -118,6 +117,7 @@ Ref<CodeModule> CodeGenerator::Generate(TacBlock* block, Ref<SymbolTableList> ta
 
 void CodeGenerator::CompileOneLine(TacLine const& line) {
   mLocation = SourceLocation(line.line, -1, line.line, -1);
+  if (gContext) gContext->backEndLine = int(line.line);
   CompileLineBefore(line);
   int op = int(line.opcode);
   if (&line == mAbsorbedLine)
@@ -125,10 +125,15 @@ void CodeGenerator::CompileOneLine(TacLine const& line) {
   else if (op >= 0 && op < kOpcodeCount)
     (this->*kHandlers[op])(line);
   CompileLineAfter(line);
+  // The hook heard a refusal on the way: reported here, at this line, never from the allocation.
+  if (gContext && gContext->outOfMemory) {
+    gContext->refusalReported = true;
+    MemoryRefused();
+  }
 }
 
 void CodeGenerator::NewFunction(string name, bool bigEndian) {
-  mFunction.BindNewObject(new (std::nothrow) FunctionBlock(bigEndian));
+  mFunction.BindNewObject(NewNoted<FunctionBlock>(bigEndian));
   if (mFunction)
     mFunction->SetName(name);
   else
@@ -136,9 +141,8 @@ void CodeGenerator::NewFunction(string name, bool bigEndian) {
   mLineIndex = Ref<CodeOffsetToLineIndex>();
   if (mDebug) {
     // A debugger would find no lines for the function: as much a failure as lost code.
-    mLineIndex.BindNewObject(new (std::nothrow) CodeOffsetToLineIndex);
-    if (!mLineIndex) MemoryRefused();
-    else Entered(mDebug->lineIndexes, name.GetUTF8String(), mLineIndex);
+    mLineIndex.BindNewObject(NewNoted<CodeOffsetToLineIndex>());
+    if (!mLineIndex || !mDebug->lineIndexes.AddEntry(name.GetUTF8String(), mLineIndex)) MemoryRefused();
   }
 }
 
@@ -148,7 +152,14 @@ void CodeGenerator::FinishFunction() {
 }
 
 void CodeGenerator::Error(CompileErrorCode code) {
+  // Generation stops at the first error: what follows on the same line is its consequence.
+  if (mError) return;
   mError = true;
+  // After a refused request every error is its consequence: the report is the refusal's.
+  if (gContext && gContext->outOfMemory) {
+    code = kErrCodeBufferFull;
+    gContext->refusalReported = true;
+  }
   // Without a delegate the error still stops generation; there is only no one to tell.
   SourceLocation at = mLocation;
   if (mLineCount > 0 && at.startLine >= mLineCount) at = SourceLocation(mLineCount - 1, -1, mLineCount - 1, -1);
@@ -173,7 +184,10 @@ void CodeGenerator::MakeImportListPermanent(Ref<FunctionBlock> function) {
     SimpleVector<Import>& list = function->Imports();
     list.deleteAll();
     for (int i = 0; i < mPendingCount; ++i)
-      if (!Appended(list, mPendingImports[i])) break;
+      if (!list.push_back(mPendingImports[i])) {
+        MemoryRefused();
+        break;
+      }
   }
   mPendingCount = 0;
 }

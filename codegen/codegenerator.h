@@ -95,28 +95,10 @@ class CodeGenerator {
   void FinishFunction();
   void Error(CompileErrorCode code);
   // A request the heap refused: error 93 at the line being compiled, reported once; generation
-  // stops after the line, so the rest of it only has to stay safe.
+  // stops after the line, so the rest of it only has to stay safe. A refusal the compile context's
+  // hook heard is reported so after the line.
   void MemoryRefused() {
     if (!mError) Error(kErrCodeBufferFull);
-  }
-  // Appends item; false (and the refusal reported) when the heap refused the room.
-  template <class T>
-  bool Appended(SimpleVector<T>& vector, T const& item) {
-    const unsigned long n = vector.size();
-    vector.push_back(item);
-    if (vector.size() != n) return true;
-    MemoryRefused();
-    return false;
-  }
-  // Enters key with value into an IntMap or StringMap; false (and the refusal reported) when the
-  // heap refused the entry.
-  template <class Map, class Key, class Value>
-  bool Entered(Map& map, Key const& key, Value const& value) {
-    map.AddEntry(key, value);
-    Value found = value;
-    if (map.GetEntry(key, found) && found == value) return true;
-    MemoryRefused();
-    return false;
   }
 
   // Queues a record for the field k bytes into the instruction about to be written.

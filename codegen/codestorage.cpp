@@ -59,7 +59,7 @@ void DataBlock::resize(unsigned capacity) {
   if (capacity == mCapacity) return;
   char* buffer = nullptr;
   if (capacity > 0) {
-    buffer = new (std::nothrow) char[capacity];
+    buffer = NewNotedArray<char>(capacity);
     if (!buffer) return;  // the block stays as it was
   }
   if (mLength > capacity) {
@@ -127,7 +127,7 @@ void DataBlock::Set32(uint32_t i, uint32_t v) { SetN(i, v, 4); }
 
 Ref<DataBlock> DataBlock::Get(unsigned offset, unsigned count) const {
   Ref<DataBlock> block;
-  block.BindNewObject(new (std::nothrow) DataBlock(mBigEndian));
+  block.BindNewObject(NewNoted<DataBlock>(mBigEndian));
   if (!block || offset >= mLength) return block;
   if (count > mLength - offset) count = mLength - offset;
   block->Append(mBuffer + offset, count);
@@ -154,26 +154,24 @@ void FunctionBlock::Append(Ref<FunctionBlock> other) {
   for (unsigned long i = 0; i < imports.size(); ++i) {
     Import moved = imports[i];
     moved.offset += int(Length());
-    mImports.push_back(moved);
+    if (!mImports.push_back(moved)) mLost = true;
   }
   const SimpleVector<HandlerSite>& sites = other->HandlerSites();
   for (unsigned long i = 0; i < sites.size(); ++i)
-    mHandlerSites.push_back(HandlerSite(sites[i].offset + int(Length()), sites[i].kind));
+    if (!mHandlerSites.push_back(HandlerSite(sites[i].offset + int(Length()), sites[i].kind))) mLost = true;
   DataBlock::Append(other->Buffer(), other->Length());
 }
 
 bool FunctionBlock::MarkHandlerSite(HandlerSiteKind kind) {
-  const unsigned long before = mHandlerSites.size();
-  mHandlerSites.push_back(HandlerSite(int(Length()), kind));
-  return mHandlerSites.size() == before + 1;
+  return mHandlerSites.push_back(HandlerSite(int(Length()), kind));
 }
 
-void FunctionBlock::MarkImport(Import::Type type, const string& name, const string& name2, int k) {
-  mImports.push_back(Import(type, name, name2, int(Length()) + k));
+bool FunctionBlock::MarkImport(Import::Type type, const string& name, const string& name2, int k) {
+  return mImports.push_back(Import(type, name, name2, int(Length()) + k));
 }
 
-void FunctionBlock::MarkImport(Import::Type type, const string& name, int k) {
-  mImports.push_back(Import(type, name, int(Length()) + k));
+bool FunctionBlock::MarkImport(Import::Type type, const string& name, int k) {
+  return mImports.push_back(Import(type, name, int(Length()) + k));
 }
 
 // ---- CodeModule
@@ -181,14 +179,14 @@ void FunctionBlock::MarkImport(Import::Type type, const string& name, int k) {
 Ref<FunctionBlock> CodeModule::MakeFunctionBlock() const {
   Ref<FunctionBlock> block;
   if (mFamily == kPowerPCFamily || mFamily == kIA32Family)
-    block.BindNewObject(new (std::nothrow) FunctionBlock(mFamily == kPowerPCFamily));
+    block.BindNewObject(NewNoted<FunctionBlock>(mFamily == kPowerPCFamily));
   return block;
 }
 
 Ref<DataBlock> CodeModule::MakeDataBlock() const {
   Ref<DataBlock> block;
   if (mFamily == kPowerPCFamily || mFamily == kIA32Family)
-    block.BindNewObject(new (std::nothrow) DataBlock(mFamily == kPowerPCFamily));
+    block.BindNewObject(NewNoted<DataBlock>(mFamily == kPowerPCFamily));
   return block;
 }
 
@@ -196,10 +194,7 @@ bool CodeModule::NoteGlobal(const string& linkName, unsigned int size) {
   unsigned int known = 0;
   const bool had = mGlobals.GetEntry(linkName, known);
   if (had && known >= size) return true;
-  // Counted rather than looked up again: this runs for every load of a global.
-  const unsigned int entries = mGlobals.EntryCount();
-  mGlobals.AddEntry(linkName, size);
-  return had || mGlobals.EntryCount() == entries + 1;
+  return mGlobals.AddEntry(linkName, size);
 }
 
 // ---- CodeOffsetToLineIndex
@@ -208,8 +203,7 @@ bool CodeOffsetToLineIndex::AddEntry(int offset, int line) {
   unsigned long n = mEntries.size();
   if (n > 0 && mEntries[n - 1].line == line) return true;
   cotlis entry = {offset, line};
-  mEntries.push_back(entry);
-  return mEntries.size() != n;
+  return mEntries.push_back(entry);
 }
 
 int CodeOffsetToLineIndex::LookupLine(int offset) const {

@@ -136,12 +136,14 @@ class FunctionBlock : public DataBlock {
   // A function block takes no plain data: its imports could not follow the bytes.
   void Append(Ref<DataBlock> other) override;
   // Takes the other block's imports and handler sites, moved by this block's length, then its
-  // bytes.
+  // bytes. An import or site the heap refused on the way makes the block Lost().
   void Append(Ref<FunctionBlock> other) override;
+  bool Lost() const { return mLost; }
 
-  // k is the field's position inside the instruction about to be appended.
-  void MarkImport(Import::Type type, const string& name, const string& name2, int k);
-  void MarkImport(Import::Type type, const string& name, int k);
+  // k is the field's position inside the instruction about to be appended. False when the heap
+  // refused the record.
+  [[nodiscard]] bool MarkImport(Import::Type type, const string& name, const string& name2, int k);
+  [[nodiscard]] bool MarkImport(Import::Type type, const string& name, int k);
 
   SimpleVector<Import>& Imports() { return mImports; }
   const SimpleVector<Import>& Imports() const { return mImports; }
@@ -158,6 +160,7 @@ class FunctionBlock : public DataBlock {
   SimpleVector<Import> mImports;
   SimpleVector<HandlerSite> mHandlerSites;
   string mName;  // the link name; "% main" for the main program
+  bool mLost = false;
 };
 
 // The result of one compile's code generation.
@@ -175,11 +178,7 @@ class CodeModule {
   void SetFamily(Family family) { mFamily = family; }
 
   // False when the heap refused the room.
-  bool AddFunction(Ref<FunctionBlock> function) {
-    const unsigned long n = mFunctions.size();
-    mFunctions.push_back(function);
-    return mFunctions.size() != n;
-  }
+  [[nodiscard]] bool AddFunction(Ref<FunctionBlock> function) { return mFunctions.push_back(function); }
   unsigned long CountFunctions() const { return mFunctions.size(); }
   Ref<FunctionBlock> GetFunction(unsigned long i) const { return mFunctions[i]; }
   // Keeps the order of the others (the code-change cache drops functions it cannot reuse).

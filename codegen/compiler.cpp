@@ -18,7 +18,7 @@ Compiler::~Compiler() {}
 namespace {
 
 void AddPredefinedConstants(ModuleDeclaration* root, StringMap<bool>& constants) {
-  StringMapIterator<bool>* it = new (std::nothrow) StringMapIterator<bool>(&constants);
+  StringMapIterator<bool>* it = NewNoted<StringMapIterator<bool>>(&constants);
   if (!it) return;
   bool value = false;
   while (it->Next(value)) {
@@ -39,7 +39,7 @@ bool CompileStackSuffices() { return ThreadStackLeft() >= kCompileStackNeed; }
 
 Ref<CodeModule> Compiler::Compile(char const* text) {
   Ref<CodeModule> result;
-  SrcContext* context = CompileStackSuffices() ? new (std::nothrow) SrcContext : nullptr;
+  SrcContext* context = CompileStackSuffices() ? NewNoted<SrcContext>() : nullptr;
   if (!context || context->outOfMemory) {
     // No room to start, on the heap or the stack: error 93 at the first line, and nothing is
     // compiled.
@@ -68,12 +68,6 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
     else if (*p != '\r') lines = feeds + 1;
   }
   context->lineCount = lines;
-  const bool refusedEarly = context->outOfMemory;
-  if (refusedEarly && mDelegate) {
-    int line = context->refusedAt.startLine;
-    if (line >= context->lineCount && context->lineCount > 0) line = context->lineCount - 1;
-    mDelegate->CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(line)));
-  }
 
   SyntaxFilterDelegate* filter = nullptr;
   if (unclosed) {
@@ -86,8 +80,12 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   if (debuggerSymbols) context->debuggerSymbols = debuggerSymbols;
   if (context->topLevelModule) AddPredefinedConstants(context->topLevelModule, predefinedConstants);
 
+  // Before the parse (the pre-scan) and after it: the delegate hears of a refusal from here or
+  // from the parse's own checks, once.
+  const bool refusedEarly = context->ReportRefusal();
   InitLexer(text);
   bool failed = refusedEarly || yyparse() != 0 || context->failed;
+  if (context->ReportRefusal()) failed = true;
 
   // Under the filter a compile can fail with every error dropped; the caller then hears the first.
   if (failed && filter && !filter->PassedAnError() && filter->DroppedAnError() && mDelegate)
@@ -96,25 +94,23 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   // A store short of a table would show a debugger less than the code has: error 93 at the last line.
   if (!failed && debuggerSymbols && !CopyCompilerDataToDebugSymbols(context, debuggerSymbols)) {
     context->MemoryRefused();
+    context->ReportRefusal();
     failed = true;
   }
 
   TacBlock* block = context->programCode ? context->programCode->Code() : nullptr;
   if (!failed && block && (target == kTargetIA32 || target == kTargetPowerPC)) {
     CodeGenerator* backEnd = nullptr;
-    for (int attempt = 0; attempt < 2 && !backEnd; ++attempt) {
-      if (attempt > 0) context->MemoryRefused();  // its reserve makes room for the back end
-      if (target == kTargetIA32) {
-        CGIA32* ia32 = new (std::nothrow) CGIA32;
-        if (ia32) ia32->Configure(ia32Options, linkNames);
-        backEnd = ia32;
-      } else {
-        CGPPC* ppc = new (std::nothrow) CGPPC;
-        if (ppc) ppc->Configure(ppcOptions, linkNames);
-        backEnd = ppc;
-      }
+    if (target == kTargetIA32) {
+      CGIA32* ia32 = NewNoted<CGIA32>();
+      if (ia32 && !ia32->Configure(ia32Options, linkNames)) context->MemoryRefused();
+      backEnd = ia32;
+    } else {
+      CGPPC* ppc = NewNoted<CGPPC>();
+      if (ppc && !ppc->Configure(ppcOptions, linkNames)) context->MemoryRefused();
+      backEnd = ppc;
     }
-    if (backEnd && context->outOfMemory) {
+    if (context->ReportRefusal()) {
       // The back end would make a module of a compile that has failed.
       delete backEnd;
       backEnd = nullptr;
@@ -124,6 +120,12 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
       backEnd->SetDebug(debuggerSymbols);
       backEnd->SetLineCount(context->lineCount);
       result = backEnd->Generate(block, context->symbolTables);
+      // Refused after the last line (the module's filing): error 93 at the last line.
+      if (context->outOfMemory && !backEnd->HadError()) {
+        context->delegate = mDelegate;
+        context->ReportRefusal();
+      }
+      if (context->outOfMemory) result = Ref<CodeModule>();
       delete backEnd;
     }
   }

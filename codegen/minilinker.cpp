@@ -75,17 +75,19 @@ bool RunReadyCode::Run(VqScriptCorrespondent* correspondent) {
   return true;
 }
 
-void PrepareCodeModule(Ref<CodeModule> module) {
-  if (!module || module->GetFamily() != CodeModule::kPowerPCFamily) return;
+bool PrepareCodeModule(Ref<CodeModule> module) {
+  if (!module || module->GetFamily() != CodeModule::kPowerPCFamily) return true;
   // lwz r0,0(r12); stw r2,20(r1); mtctr r0; lwz r2,4(r12); bctr
   static const uint32_t kPtrGlue[] = {0x800C0000, 0x90410014, 0x7C0903A6, 0x804C0004, 0x4E800420};
   unsigned long n = module->CountFunctions();
-  if (n > 0 && module->GetFunction(n - 1)->Name() == string(kPtrGlueName)) return;  // linked before
+  string name;
+  if (!TextFrom(kPtrGlueName, name)) return false;
+  if (n > 0 && module->GetFunction(n - 1)->Name() == name) return true;  // linked before
   Ref<FunctionBlock> glue = module->MakeFunctionBlock();
-  if (!glue) return;
-  glue->SetName(string(kPtrGlueName));
+  if (!glue) return false;
+  glue->SetName(name);
   for (uint32_t w : kPtrGlue) glue->Append32(w);
-  module->AddFunction(glue);
+  return glue->Length() == sizeof kPtrGlue && module->AddFunction(glue);
 }
 
 Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsigned int>* offsets) {
@@ -94,16 +96,11 @@ Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsign
   for (unsigned long i = 0; i < module->CountFunctions(); ++i) {
     Ref<FunctionBlock> f = module->GetFunction(i);
     const unsigned int at = merged->Length();
-    const unsigned long imports = merged->Imports().size(), sites = merged->HandlerSites().size();
-    offsets->AddEntry(f->Name(), at);
-    merged->Append(f);
     // A lost offset would send the function's callers to a stub, lost bytes or records would
     // leave fields unpatched: no block at all rather than one that runs wrongly.
-    unsigned int found = 0;
-    if (!offsets->GetEntry(f->Name(), found) || merged->Length() != at + f->Length() ||
-        merged->Imports().size() != imports + f->Imports().size() ||
-        merged->HandlerSites().size() != sites + f->HandlerSites().size())
-      return Ref<FunctionBlock>();
+    if (!offsets->AddEntry(f->Name(), at)) return Ref<FunctionBlock>();
+    merged->Append(f);
+    if (merged->Lost() || merged->Length() != at + f->Length()) return Ref<FunctionBlock>();
   }
   return merged;
 }
@@ -132,20 +129,20 @@ bool PlaceData(Ref<CodeModule> module, Ref<FunctionBlock> merged,
         if (!layout->globalOffsets.HasEntry(im.name)) {
           unsigned int size = kDefaultGlobalSize;
           module->Globals().GetEntry(im.name, size);
-          layout->globalOffsets.AddEntry(im.name, layout->dataSize);
-          if (!layout->globalOffsets.HasEntry(im.name)) return false;  // it would share slot 0
+          if (!layout->globalOffsets.AddEntry(im.name, layout->dataSize)) return false;  // it would share slot 0
           layout->dataSize += size;
         }
         break;
       case Import::kImportStringLiteral:
         if (!layout->literalSlots.HasEntry(im.name)) {
-          layout->literalSlots.AddEntry(im.name, layout->literals.size());
-          layout->literals.push_back(im.name);
+          if (!layout->literalSlots.AddEntry(im.name, layout->literals.size()) ||
+              !layout->literals.push_back(im.name))
+            return false;
         }
         break;
       case Import::kImportCall:
         if (!functionOffsets.HasEntry(im.name) && !stubNames.HasEntry(im.name)) {
-          stubNames.AddEntry(im.name, true);
+          if (!stubNames.AddEntry(im.name, true)) return false;  // the code's size would be short
           ++layout->stubCount;
         }
         break;
@@ -153,7 +150,7 @@ bool PlaceData(Ref<CodeModule> module, Ref<FunctionBlock> merged,
         break;
     }
   }
-  return layout->literals.size() == layout->literalSlots.EntryCount();  // else the list ran short
+  return true;
 }
 
 // Appends one stub behind the functions for each external call name, in order of first call: a
@@ -169,22 +166,20 @@ bool BuildStubs(Ref<FunctionBlock> merged, StringMap<unsigned int>* functionOffs
     if (im.type != Import::kImportCall || functionOffsets->HasEntry(im.name) ||
         stubs->HasEntry(im.name))
       continue;
-    const string stub = string(kStubPrefix) + im.name;
     // A text the heap refused would name every such stub alike.
-    if (stub.Length() != long(sizeof(kStubPrefix) - 1) + im.name.Length()) return false;
+    string prefix, stub;
+    if (!TextFrom(kStubPrefix, prefix) || !JoinText(prefix, im.name, stub)) return false;
     unsigned int target = 0;
     if (!functionOffsets->GetEntry(stub, target)) {
       target = merged->Length();
-      const unsigned long imports = merged->Imports().size();
-      functionOffsets->AddEntry(stub, target);
-      merged->MarkImport(Import::kImportFunctionAddress, im.name, 1);
+      // An unpatched stub would jump to the next one; a lost length shows in the caller.
+      if (!functionOffsets->AddEntry(stub, target) ||
+          !merged->MarkImport(Import::kImportFunctionAddress, im.name, 1))
+        return false;
       merged->Append8(kJumpRel32);
       merged->Append32(0);
-      // An unpatched stub would jump to the next one.
-      if (merged->Imports().size() != imports + 1 || !functionOffsets->HasEntry(stub)) return false;
     }
-    stubs->AddEntry(im.name, target);
-    if (!stubs->HasEntry(im.name)) return false;
+    if (!stubs->AddEntry(im.name, target)) return false;
   }
   return true;
 }
@@ -220,9 +215,7 @@ bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
       case Import::kImportFunctionAddress: {
         unsigned int own = 0;
         if (functionOffsets.GetEntry(im.name, own) && !IsStubName(im.name)) {
-          const unsigned long n = ownAddresses.size();
-          ownAddresses.push_back(OwnAddress{field, own});
-          if (ownAddresses.size() == n) return false;  // the field would stay 0
+          if (!ownAddresses.push_back(OwnAddress{field, own})) return false;  // the field would stay 0
           break;
         }
         void* address = nullptr;
@@ -233,9 +226,7 @@ bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
           address = unbound;
         }
         if (unsigned(field) >= functionsEnd) {
-          const unsigned long n = stubJumps.size();
-          stubJumps.push_back(StubJump{field, address});
-          if (stubJumps.size() == n) return false;
+          if (!stubJumps.push_back(StubJump{field, address})) return false;
         } else
           merged->Set32(field, uint32_t(uintptr_t(address)));
         break;
@@ -272,14 +263,15 @@ bool RegisterCode(Ref<CodeModule> module, Ref<FunctionBlock> merged, char* base,
     const uint32_t length = module->GetFunction(i)->Length();
     if (length == 0) continue;
     at += length;
-    ends.push_back(at);
+    if (!ends.push_back(at)) return false;
   }
   // The merge checked that every function's sites came along.
   const SimpleVector<HandlerSite>& sites = merged->HandlerSites();
   const unsigned long siteCount = sites.size();
   SimpleVector<uint32_t> packed;
-  for (unsigned long i = 0; i < siteCount; ++i) packed.push_back(RegisteredSite(sites[i]));
-  return ends.size() != 0 && ends[ends.size() - 1] == functionsEnd && packed.size() == siteCount &&
+  for (unsigned long i = 0; i < siteCount; ++i)
+    if (!packed.push_back(RegisteredSite(sites[i]))) return false;
+  return ends.size() != 0 && ends[ends.size() - 1] == functionsEnd &&
          RegisterGeneratedCode(reinterpret_cast<uint8_t const*>(base), &ends[0],
                                uint32_t(ends.size()), siteCount ? &packed[0] : nullptr,
                                uint32_t(siteCount));
@@ -290,7 +282,7 @@ bool RegisterCode(Ref<CodeModule> module, Ref<FunctionBlock> merged, char* base,
 RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   if (!module || module->GetFamily() != CodeModule::kIA32Family || module->CountFunctions() == 0)
     return nullptr;
-  PrepareCodeModule(module);
+  if (!PrepareCodeModule(module)) return nullptr;
 
   StringMap<unsigned int> functionOffsets;
   Ref<FunctionBlock> merged = MergeModuleFunctions(module, &functionOffsets);

@@ -88,8 +88,9 @@ class RunReadyCode {
 // the unbound row and the table has none: code that would jump into garbage is never returned.
 RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table);
 
-// PowerPC: appends "%__ptr_glue" (once); nothing to add for IA-32.
-void PrepareCodeModule(Ref<CodeModule> module);
+// PowerPC: appends "%__ptr_glue" (once); nothing to add for IA-32. False when the heap refused
+// the glue.
+[[nodiscard]] bool PrepareCodeModule(Ref<CodeModule> module);
 
 // A new block holding every function of the module in order with their imports, no padding; each
 // function's offset is recorded under its name.

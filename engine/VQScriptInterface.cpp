@@ -61,7 +61,7 @@ void VQScriptInterface::SetSource(char const* text, unsigned long length) {
   delete[] source;
   source = nullptr;
   ForceCompile();
-  source = new (std::nothrow) char[length + 2];
+  source = NewNotedArray<char>(length + 2);
   if (!source) return;
   // Bytes after a NUL in the text read as NULs: the compiler sees the text up to it.
   unsigned long n = 0;
@@ -84,9 +84,9 @@ void VQScriptInterface::RegisterHostMethod(void* function, bool passSelf, char c
   ForceCompile();
   HostMethod m;
   m.function = function;
-  m.declaration = string(declaration);
   m.passSelf = passSelf;
-  methods.push_back(m);
+  // A callback the heap refused would leave the script short of a declaration: its compile fails.
+  if (!TextFrom(declaration, m.declaration) || !methods.push_back(m)) callbacksRefused = true;
 }
 
 void VQScriptInterface::RegisterHostProperty(void* getter, void* setter, long param, char const* declaration) {
@@ -95,14 +95,14 @@ void VQScriptInterface::RegisterHostProperty(void* getter, void* setter, long pa
   p.getter = getter;
   p.setter = setter;
   p.param = param;
-  p.declaration = string(declaration);
-  properties.push_back(p);
+  if (!TextFrom(declaration, p.declaration) || !properties.push_back(p)) callbacksRefused = true;
 }
 
 void VQScriptInterface::ClearHostCallbacks() {
   ForceCompile();
   methods.deleteAll();
   properties.deleteAll();
+  callbacksRefused = false;
 }
 
 void VQScriptInterface::Precompile() {
@@ -120,13 +120,17 @@ void VQScriptInterface::Compile() {
     return;
   }
   Compiler compiler;
-  compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;
+  // Without the whole list every intrinsic would be bound to the unbound raiser.
+  if (callbacksRefused || !compiler.linkNames.CopyFrom(IntrinsicFunctionNames())) {
+    CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(0)));
+    return;
+  }
   // The prefix is made in a context of its own, so that a request the heap refuses on the way is
   // known: the script would compile against fewer declarations than it sees.
   ModuleDeclaration* prefix = nullptr;
   bool complete = false;
-  if (SrcContext* making = new (std::nothrow) SrcContext()) {
+  if (SrcContext* making = NewNoted<SrcContext>()) {
     InitParserGlobals(making);
     prefix = MakeVqScriptRuntimeDeclarations();
     complete = prefix && !making->outOfMemory && EncodeHostCallbacks(prefix) && !making->outOfMemory;
@@ -251,7 +255,7 @@ bool VQScriptInterface::EncodeHostCallbacks(ModuleDeclaration* module) {
   if (!module) return true;
   // The front end parses declaration texts in a compile context; a compile in progress keeps its own.
   SrcContext* previous = gContext;
-  SrcContext* temporary = new (std::nothrow) SrcContext();
+  SrcContext* temporary = NewNoted<SrcContext>();
   if (!temporary) return false;
   InitParserGlobals(temporary);
   int32_t self = AddressWord(context);
@@ -423,7 +427,7 @@ char* VQInterpreter::Input(char const* prompt, unsigned long length, unsigned lo
   if (resultLength) *resultLength = n;
   char* answer = nullptr;
   if (n) {
-    answer = new (std::nothrow) char[n];
+    answer = NewNotedArray<char>(n);
     if (answer) {
       memcpy(answer, QUAVstringStruct::CString(c), n);
     } else {

@@ -103,6 +103,7 @@ class VQScriptInterface : public VqScriptCorrespondent, public CompilerDelegate 
   void const* context = nullptr;
   SimpleVector<HostMethod> methods;
   SimpleVector<HostProperty> properties;
+  bool callbacksRefused = false;  // a registration the heap refused: compiles fail with error 93
   int compiles = 0;
 };
 

@@ -595,7 +595,11 @@ RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable(bool silentYield) {
   void* const yield = reinterpret_cast<void*>(&RuntimeYield);
   for (const RuntimeFunctionRow& row : kRuntimeFunctionRows) {
     void* entry = silentYield && row.entry == yield ? reinterpret_cast<void*>(&RuntimeSilentYield) : row.entry;
-    table->AddEntry(string(row.key), entry);
+    string key;
+    if (TextFrom(row.key, key) && table->AddEntry(key, entry)) continue;
+    // A missing row would bind its calls to the unbound raiser: no table rather than that one.
+    delete table;
+    return nullptr;
   }
   return table;
 }
@@ -606,13 +610,9 @@ namespace {
 
 const IRDataType kVariantType(string("Variant"));
 
-// A text of the prefix's declarations. One the heap refused comes back empty, which would declare
-// a nameless routine without a word: the compile context hears of the refusal instead.
-string DeclarationText(const char* p) {
-  string text(p);
-  if (text.Length() != long(strlen(p))) CompileMemoryRefused();
-  return text;
-}
+// A text of the prefix's declarations. One the heap refused comes back empty, and would declare a
+// nameless routine, but the refusal hook has failed the compile context that makes the prefix.
+string DeclarationText(const char* p) { return string(p); }
 
 void AddParameter(FunctionDeclaration* f, const char* name, IRDataType type) {
   ParameterDeclaration* p = ParameterDeclaration::New();

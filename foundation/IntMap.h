@@ -46,16 +46,17 @@ class IntMap {
     return (static_cast<uint32_t>(k) * 13u) & (kBinCount - 1);
   }
 
-  void AddEntry(int k, T v) {
+  // False when the heap refused the entry; the map then stays as it was.
+  [[nodiscard]] bool AddEntry(int k, T v) {
     unsigned b = BinOf(k);
     for (IntMapEntry<T>* e = mTable[b]; e; e = e->nextInBin) {
       if (e->key == k) {
         e->value = v;
-        return;
+        return true;
       }
     }
     IntMapEntry<T>* e = new (std::nothrow) IntMapEntry<T>();
-    if (!e) return;
+    if (!e) return false;
     e->key = k;
     e->value = v;
     e->nextInBin = mTable[b];
@@ -67,6 +68,7 @@ class IntMap {
       mFirst = e;
     mLast = e;
     if (++mCount > kEntriesPerBin * (mMask + 1)) Grow();
+    return true;
   }
 
   bool GetEntry(int k, T& out) const {
@@ -93,7 +95,7 @@ class IntMap {
   // Re-chains every entry into a larger table. When the heap refuses, the chains just stay longer.
   void Grow() {
     unsigned bins = (mMask + 1) * kGrowthFactor;
-    IntMapEntry<T>** table = new (std::nothrow) IntMapEntry<T>*[bins];
+    IntMapEntry<T>** table = NewNotedArray<IntMapEntry<T>*>(bins);
     if (!table) return;
     for (unsigned i = 0; i < bins; i++) table[i] = nullptr;
     mMask = bins - 1;

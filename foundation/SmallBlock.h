@@ -14,13 +14,25 @@
 
 #include <new>
 
+#include "foundation/Refusal.h"
+
 void* SmallBlockAllocate(size_t size);        // null when memory runs out
 void* SmallBlockAllocateOrAbort(size_t size);  // never null
+// A block from the refusal reserve: while a refusal hook listens (a compile), the records asked for
+// after the heap refused come from a static reserve, so that the work between the refusal and the
+// check that ends it (a statement's grammar actions) has its records; null once it is used up, or
+// when no hook listens. Its blocks go back through SmallBlockRelease like any other.
+void* SmallBlockFromReserve(size_t size);
 void SmallBlockRelease(void* p, size_t size);  // size as allocated; null is ignored
 
 class SmallBlockObject {
  public:
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return SmallBlockAllocate(size); }
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    void* p = SmallBlockAllocate(size);
+    if (p) return p;
+    NoteRefusal();
+    return SmallBlockFromReserve(size);
+  }
   static void* operator new(size_t size) { return SmallBlockAllocateOrAbort(size); }
   static void operator delete(void* p, size_t size) noexcept { SmallBlockRelease(p, size); }
 };

@@ -304,6 +304,37 @@ string operator+(const string& a, const string& b) {
   return Join(ca.CString(), ca.Length(), cb.CString(), cb.Length(), common);
 }
 
+bool TextFrom(const char* p, string& out) {
+  string text(p);
+  if (p && *p && !text.Storage()) return false;
+  out = text;
+  return true;
+}
+
+bool JoinText(const string& a, const string& b, string& out) {
+  if (b.Length() <= 0) {
+    out = a;
+    return true;
+  }
+  if (a.Length() <= 0) {
+    out = b;
+    return true;
+  }
+  string ca = a, cb = b;
+  unsigned long common = a.Encoding();
+  if (a.Encoding() != b.Encoding()) common = ConvertToSameEncoding(&ca, &cb);
+  if (ca.Length() + cb.Length() <= 0) {
+    out = string();
+    return true;
+  }
+  stringStorage* joined = NewJoinedStorage(ca.CString(), ca.Length(), cb.CString(), cb.Length(), common);
+  if (!joined) return false;
+  out.AdoptReference(joined);
+  return true;
+}
+
+bool string::Append(const string& b) { return JoinText(*this, b, *this); }
+
 string operator+(const string& s, char c) {
   unsigned long encoding = kEncodingUnknown;   // a high byte means nothing without its set
   if (static_cast<unsigned char>(c) < 0x80) {

@@ -82,7 +82,7 @@ static_assert(offsetof(stringStorage, encoding) == 16, "encoding fifth");
 class VQ_FOUNDATION_LOCAL string {
  public:
   string() : mStorage(nullptr) {}
-  string(const char* p);                 // bytes up to the NUL, labelled ASCII
+  string(const char* p);                 // bytes up to the NUL, labelled ASCII; empty when refused
   string(char c);                        // one byte, labelled ASCII whatever its value
   string(const string& other) : mStorage(other.mStorage) {
     if (mStorage) mStorage->AddReference();
@@ -135,6 +135,8 @@ class VQ_FOUNDATION_LOCAL string {
 
   string& operator+=(const string& b);
   string& operator+=(const char* p);
+  // *this += b; false when the heap refused the joined text, which then stays as it was.
+  [[nodiscard]] bool Append(const string& b);
 
   // -1, 0 or 1. Compare ignores case through upperMap after bringing both sides to one encoding;
   // CompareWithCase compares bytes exactly.
@@ -158,6 +160,11 @@ stringStorage* NewJoinedStorage(const char* a, long la, const char* b, long lb,
 
 string operator+(const string& a, const string& b);
 string operator+(const string& s, char c);
+// string(p) into out; false when the heap refused the text, out then unchanged.
+[[nodiscard]] bool TextFrom(const char* p, string& out);
+// a then b into out, as a + b; false when the heap refused the joined text, out then unchanged.
+// operator+ cannot say so: its refused result is the empty string.
+[[nodiscard]] bool JoinText(const string& a, const string& b, string& out);
 
 // Script comparison: string::Compare folds every byte through upperMap, which in UTF-8 text folds
 // the bytes of different letters alike ("Ê" = "À"). When either side is UTF-8 both are compared as

@@ -1,11 +1,11 @@
 #include "foundation/stringmap.h"
 
-StringMap<unsigned long>* newStringMap() { return new (std::nothrow) StringMap<unsigned long>(); }
+StringMap<unsigned long>* newStringMap() { return NewNoted<StringMap<unsigned long> >(); }
 
 void disposeStringMap(StringMap<unsigned long>* map) { delete map; }
 
-void addStringMapEntry(StringMap<unsigned long>* map, string key, unsigned long value) {
-  map->AddEntry(key, value);
+bool addStringMapEntry(StringMap<unsigned long>* map, string key, unsigned long value) {
+  return map->AddEntry(key, value);
 }
 
 unsigned long getStringMapEntry(StringMap<unsigned long>* map, string key) {

@@ -52,8 +52,9 @@ class StringMap {
     mIterators = nullptr;
   }
 
-  // Replaces the value of a matching key; the stored key and its place in the order stay.
-  void AddEntry(const string& key, T value);
+  // Replaces the value of a matching key; the stored key and its place in the order stay. False
+  // when the heap refused the entry; the map then stays as it was.
+  [[nodiscard]] bool AddEntry(const string& key, T value);
   // On a hit writes the value and returns true; otherwise leaves out untouched.
   bool GetEntry(const string& key, T& out) const {
     StringMapEntry<T>* e = Find(key);
@@ -81,7 +82,7 @@ class StringMap {
   virtual bool StringsMatch(const string& stored, const string& key) const { return stored == key; }
 
   // A registered iterator; the caller deletes it, or the map does when it goes.
-  StringMapIterator<T>* NewIterator() { return new (std::nothrow) StringMapIterator<T>(this); }
+  StringMapIterator<T>* NewIterator() { return NewNoted<StringMapIterator<T> >(this); }
 
   // Calls back (key, value, ref) for every entry in bin order while the callback returns exactly
   // 1; true when every entry was visited. The callback must not add or remove entries.
@@ -216,20 +217,21 @@ StringMap<T>::~StringMap() {
 }
 
 template <class T>
-void StringMap<T>::AddEntry(const string& key, T value) {
+bool StringMap<T>::AddEntry(const string& key, T value) {
   if (!mBins) {
-    mBins = new (std::nothrow) StringMapEntry<T>*[mBinCount]();
-    if (!mBins) return;
+    mBins = NewNotedArray<StringMapEntry<T>*>(mBinCount);
+    if (!mBins) return false;
+    for (unsigned i = 0; i < mBinCount; i++) mBins[i] = nullptr;
   }
   unsigned b = hashString(key);
   for (StringMapEntry<T>* e = mBins[b]; e; e = e->nextInBin) {
     if (StringsMatch(e->key, key)) {
       e->value = value;
-      return;
+      return true;
     }
   }
   StringMapEntry<T>* e = new (std::nothrow) StringMapEntry<T>();
-  if (!e) return;
+  if (!e) return false;
   e->key = key;
   e->value = value;
   e->nextInBin = mBins[b];
@@ -243,13 +245,15 @@ void StringMap<T>::AddEntry(const string& key, T value) {
   mLast = e;
   // Keep at most three entries per four bins.
   if (mEntryCount > (mBinCount * 3) / 4) ResizeBinArray(mBinCount * 2);
+  return true;
 }
 
 template <class T>
 void StringMap<T>::ResizeBinArray(unsigned int n) {
   if (n == mBinCount || n == 0) return;
-  StringMapEntry<T>** bins = new (std::nothrow) StringMapEntry<T>*[n]();
+  StringMapEntry<T>** bins = NewNotedArray<StringMapEntry<T>*>(n);
   if (!bins) return;   // the old bins still find every entry
+  for (unsigned i = 0; i < n; i++) bins[i] = nullptr;
   delete[] mBins;
   mBins = bins;
   mBinCount = n;
@@ -290,7 +294,7 @@ void StringMap<T>::DeleteEntry(const string& key) {
 // A plain-function interface over a map of unsigned long values.
 StringMap<unsigned long>* newStringMap();
 void disposeStringMap(StringMap<unsigned long>* map);
-void addStringMapEntry(StringMap<unsigned long>* map, string key, unsigned long value);
+[[nodiscard]] bool addStringMapEntry(StringMap<unsigned long>* map, string key, unsigned long value);
 unsigned long getStringMapEntry(StringMap<unsigned long>* map, string key);
 void deleteStringMapEntry(StringMap<unsigned long>* map, string key);
 unsigned char iterateStringMap(StringMap<unsigned long>* map,

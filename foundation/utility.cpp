@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "foundation/Refusal.h"
 #include "foundation/SmallBlock.h"
 #include "foundation/string.h"
 
@@ -24,9 +25,43 @@ const SmallBlockHome gSmallBlockHome = {&gSmallBlockHome, &ReleaseHere, &gLiveSt
 
 static bool sMemoryCriticalSectionInitialized = false;
 
+// ---- The refusal reserve ------------------------------------------------------------------------
+
+namespace {
+
+// Static, so that no heap request makes it; carved front to back and started over once every
+// block is back. Enough for a statement's grammar actions, which end at the next check.
+constexpr int kRefusalReserveSize = 256 << 10;
+alignas(8) char sRefusalReserve[kRefusalReserveSize];
+int sRefusalReserveUsed = 0;
+long sRefusalReserveLive = 0;
+
+inline bool InRefusalReserve(const char* p) {
+  return p >= sRefusalReserve && p < sRefusalReserve + kRefusalReserveSize;
+}
+
+void ReleaseToReserve() {
+  if (--sRefusalReserveLive == 0) sRefusalReserveUsed = 0;
+}
+
+}  // namespace
+
+void* SmallBlockFromReserve(size_t size) {
+  if (!gRefusalHook || size == 0) return nullptr;
+  const size_t bytes = (size + 7) & ~static_cast<size_t>(7);
+  if (bytes > static_cast<size_t>(kRefusalReserveSize - sRefusalReserveUsed)) return nullptr;
+  char* block = sRefusalReserve + sRefusalReserveUsed;
+  sRefusalReserveUsed += static_cast<int>(bytes);
+  ++sRefusalReserveLive;
+  return block;
+}
+
+// The pools' one road to the heap: the refusal hook hears of every request refused here.
 char* OSalloc(int size, MemFullHandling) {
   if (size < 1) return nullptr;
-  return static_cast<char*>(malloc(static_cast<size_t>(size)));
+  char* p = static_cast<char*>(malloc(static_cast<size_t>(size)));
+  if (!p) NoteRefusal();
+  return p;
 }
 
 void OSfree(char* p) { free(p); }
@@ -121,6 +156,10 @@ char* OSalloclen(int size, MemFullHandling handling) {
 void OSfreelen(char* p, int size) {
   if (!p) return;
   if (size < 1) return;   // no block is ever handed out for such a size
+  if (InRefusalReserve(p)) {
+    ReleaseToReserve();
+    return;
+  }
   if (SizeClass(size) >= static_cast<unsigned>(kAllocClassCount)) {
     OSfree(p);
     return;

@@ -62,7 +62,7 @@ Plugin* LoadPlugin(const char* path, string* error) {
   }
   // Not started without its record: the host would not know the classes it registers.
   Plugin* plugin = new (std::nothrow) Plugin();
-  if (!plugin || !TextOf(path, &plugin->path) || !Appended(sPlugins, plugin)) {
+  if (!plugin || !TextOf(path, &plugin->path) || !sPlugins.push_back(plugin)) {
     if (!plugin) NoteMemoryRefused();
     delete plugin;
     dlclose(handle);

@@ -275,15 +275,15 @@ HostClass* NewClass(const char* name, const char* superclass, long dataSize, str
   bool kept = true;
   if (parent) {
     for (unsigned long i = 0; kept && i < parent->methods.size(); i++)
-      kept = Appended(cls->methods, parent->methods[i]) &&
-             Entered(cls->methodIndex, parent->methods[i]->name, static_cast<long>(i));
+      kept = cls->methods.push_back(parent->methods[i]) &&
+             cls->methodIndex.AddEntry(parent->methods[i]->name, static_cast<long>(i));
     for (unsigned long i = 0; kept && i < parent->properties.size(); i++)
-      kept = Appended(cls->properties, parent->properties[i]) &&
-             Entered(cls->propertyIndex, parent->properties[i]->name, static_cast<long>(i));
+      kept = cls->properties.push_back(parent->properties[i]) &&
+             cls->propertyIndex.AddEntry(parent->properties[i]->name, static_cast<long>(i));
     for (unsigned long i = 0; kept && i < parent->events.size(); i++)
-      kept = Appended(cls->events, parent->events[i]) &&
-             Entered(cls->eventIndex, parent->events[i]->name, static_cast<long>(i)) &&
-             Entered(cls->eventSlotById, parent->events[i]->id, static_cast<long>(i));
+      kept = cls->events.push_back(parent->events[i]) &&
+             cls->eventIndex.AddEntry(parent->events[i]->name, static_cast<long>(i)) &&
+             cls->eventSlotById.AddEntry(parent->events[i]->id, static_cast<long>(i));
   }
   if (!kept) {
     delete cls;  // the inherited members are the superclass's
@@ -317,14 +317,14 @@ void AddMethod(HostClass* cls, void* function, const char* declaration) {
   m->function = function;
   TextOf(declaration, &m->declaration);
   m->name = DeclaredName(declaration);
-  if (!Appended(cls->methods, m)) {
+  if (!cls->methods.push_back(m)) {
     delete m;
     return;
   }
   long inherited = cls->superclass ? static_cast<long>(cls->superclass->methods.size()) : 0;
   long existing;
   if (!cls->methodIndex.GetEntry(m->name, existing) || existing < inherited)
-    Entered(cls->methodIndex, m->name, static_cast<long>(cls->methods.size() - 1));
+    (void)cls->methodIndex.AddEntry(m->name, static_cast<long>(cls->methods.size() - 1));
 }
 
 void AddProperty(HostClass* cls, const string& declaration, const string& name, const string& type,
@@ -342,11 +342,11 @@ void AddProperty(HostClass* cls, const string& declaration, const string& name, 
   p->setter = setter;
   p->param = param;
   p->dataOffset = cls->dataOffset;
-  if (!Appended(cls->properties, p)) {
+  if (!cls->properties.push_back(p)) {
     delete p;
     return;
   }
-  Entered(cls->propertyIndex, p->name, static_cast<long>(cls->properties.size() - 1));
+  (void)cls->propertyIndex.AddEntry(p->name, static_cast<long>(cls->properties.size() - 1));
 }
 
 long AddEvent(HostClass* cls, const char* declaration) {
@@ -359,12 +359,12 @@ long AddEvent(HostClass* cls, const char* declaration) {
   e->name = DeclaredName(declaration);
   e->id = sNextEventId++;
   long slot = static_cast<long>(cls->events.size());
-  if (!Appended(cls->events, e)) {
+  if (!cls->events.push_back(e)) {
     delete e;
     return 0;
   }
-  Entered(cls->eventIndex, e->name, slot);
-  Entered(cls->eventSlotById, e->id, slot);
+  (void)cls->eventIndex.AddEntry(e->name, slot);
+  (void)cls->eventSlotById.AddEntry(e->id, slot);
   return e->id;
 }
 
@@ -372,7 +372,7 @@ long AddEvent(HostClass* cls, const char* declaration) {
 // the record has, or read past the list that lacks it.
 bool Publish(HostClass* cls, unsigned long refusalsBefore, string* error) {
   StringMapCase<HostClass*>* classes = Classes();
-  if (MemoryRefusals() == refusalsBefore && classes && Entered(*classes, cls->name, cls)) return true;
+  if (MemoryRefusals() == refusalsBefore && classes && classes->AddEntry(cls->name, cls)) return true;
   Refuse(error, "no memory for class %s", cls->name.CString());
   DeleteUnpublished(cls);
   return false;
@@ -463,6 +463,9 @@ bool WriteProperty(QUAVobjectStruct* object, const char* name, ValueKind kind, T
 // --- Refused memory
 
 void NoteMemoryRefused() { sMemoryRefusals++; }
+// Every request the host's copy of the foundation sees refused is counted, so a step that ignores
+// a result still shows in the count (Publish compares it).
+static const RefusalHook sHookBeforeHost = SetRefusalHook(NoteMemoryRefused);
 unsigned long MemoryRefusals() { return sMemoryRefusals; }
 bool MemoryRefused() { return sMemoryRefusals > 0; }
 
@@ -547,8 +550,10 @@ HostClass* RegisterClassRecord(QUAVclassDefinition* record, Plugin* plugin, stri
   }
   // The record learns its event words only from a class that is kept.
   SimpleVector<long> eventWords;
-  for (long i = 0; i < record->eventCount; i++) Appended(eventWords, AddEvent(cls, record->events[i].declaration));
-  if (plugin) Appended(plugin->classes, cls);
+  // A refused entry here is counted too: Publish then drops the class before the words are read.
+  for (long i = 0; i < record->eventCount; i++)
+    (void)eventWords.push_back(AddEvent(cls, record->events[i].declaration));
+  if (plugin) (void)plugin->classes.push_back(cls);
   if (!Publish(cls, refusals, error)) {
     if (plugin && plugin->classes.size() > 0 && plugin->classes.peek_back() == cls) plugin->classes.pop_back();
     return nullptr;

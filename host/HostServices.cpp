@@ -35,7 +35,7 @@ void PluginRegisterClass(QUAVclassDefinition* record) {
   if (!RegisterClassRecord(record, LoadingPlugin(), &error)) {
     line += " refused: ";
     line += error;
-    if (Plugin* p = LoadingPlugin()) p->errors.push_back(error);
+    if (Plugin* p = LoadingPlugin()) (void)p->errors.push_back(error);  // best effort: it is printed
     fprintf(stderr, "vqhost: %s\n", error.CString());
   }
   AddTrace(line);
@@ -136,7 +136,7 @@ void* Resolve(const char* name) {
 void SetService(const char* name, void* entry) {
   StringMapCase<void*>* services = Services();
   string key;
-  if (name && services && TextOf(name, &key)) Entered(*services, key, entry);
+  if (name && services && TextOf(name, &key)) (void)services->AddEntry(key, entry);  // a refusal is counted
 }
 
 void WithholdService(const char* name) { SetService(name, nullptr); }
@@ -155,7 +155,7 @@ unsigned long StackCheckerBase() { return sStackCheckerBase; }
 int YieldCount() { return sYields; }
 
 const SimpleVector<string>& Trace() { return sTrace; }
-void AddTrace(const string& line) { sTrace.push_back(line); }
+void AddTrace(const string& line) { (void)sTrace.push_back(line); }  // best effort
 void ClearTrace() { sTrace.deleteAll(); }
 
 }  // namespace vqhost

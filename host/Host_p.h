@@ -13,26 +13,6 @@ unsigned long MemoryRefusals();
 // The C text as a string; false, the refusal noted, when the text has bytes and the string none.
 bool TextOf(const char* text, string* out);
 
-// An append that says whether it took place; a refusal is noted.
-template <class T>
-bool Appended(SimpleVector<T>& list, const T& element) {
-  unsigned long before = list.size();
-  list.push_back(element);
-  if (list.size() != before) return true;
-  NoteMemoryRefused();
-  return false;
-}
-
-// An entry that says whether the map holds it afterwards; a refusal is noted.
-template <class Map, class Key, class Value>
-bool Entered(Map& map, const Key& key, const Value& value) {
-  map.AddEntry(key, value);
-  Value held;
-  if (map.GetEntry(key, held) && held == value) return true;
-  NoteMemoryRefused();
-  return false;
-}
-
 // The plug-in whose QUAVPluginMain is running, nil outside a load.
 Plugin* LoadingPlugin();
 

@@ -15,8 +15,13 @@ bool IsPotentialArrayMethodName(string name) {
   static bool nameListInited = false;
   if (!nameListInited) {
     const char* const names[] = {"Append", "Insert", "Remove", "Sort", "Pop", "IndexOf", "Shuffle"};
-    for (const char* n : names) nameList.AddEntry(string(n), true);
-    nameListInited = true;
+    // Kept only whole (a refused name would be a method no array has); else made again next time.
+    bool whole = true;
+    for (const char* n : names) {
+      string key;
+      whole = whole && TextFrom(n, key) && nameList.AddEntry(key, true);
+    }
+    nameListInited = whole;
   }
   return nameList.HasEntry(name);
 }

@@ -58,7 +58,7 @@ void PushArrayArguments(Ref<SemBase> array, const SimpleVector<const TacAddr*>& 
   SimpleVector<Ref<SemBase> > items = ArgumentItems(subscripts);
   SimpleVector<Ref<SemBase> > converted;
   for (unsigned int i = 0; i < items.size(); ++i) {
-    PushedBack(converted, CompileRefAs(items[i], IRDataType(IntegerType), code));
+    if (!converted.push_back(CompileRefAs(items[i], IRDataType(IntegerType), code))) return;
   }
   for (unsigned int i = 0; i < leading.size(); ++i) code->AddLine(PutParam, leading[i], nilTacAddr, nilTacAddr);
   for (unsigned int i = 0; i < converted.size(); ++i) {
@@ -82,7 +82,7 @@ Ref<SemBase> GetArrayElement(Ref<SemBase> array, Ref<SemBase> subscripts) {
   long slot = gContext->languageOptions.boundsChecking ? kSlotGet : kSlotGetFast;
   TacAddr const* m = LoadOperation(array->GetAddr(), slot, r);
   SimpleVector<const TacAddr*> leading;
-  PushedBack(leading, array->GetAddr());
+  if (!leading.push_back(array->GetAddr())) return r;
   PushArrayArguments(array, leading, subscripts, r);
   r->AddLine(CallPtrVarargs, m, nilTacAddr, r->GetAddr());
   return r;
@@ -100,15 +100,15 @@ void SetArrayElementValue(Ref<SemBase> array, Ref<SemBase> subscripts, Ref<SemBa
   long slot = gContext->languageOptions.boundsChecking ? kSlotSet : kSlotSetFast;
   TacAddr const* m = LoadOperation(array->GetAddr(), slot, code);
   SimpleVector<const TacAddr*> leading;
-  PushedBack(leading, array->GetAddr());
-  PushedBack(leading, value->GetAddr());
+  if (!leading.push_back(array->GetAddr()) || !leading.push_back(value->GetAddr())) return;
   PushArrayArguments(array, leading, subscripts, code);
   code->AddLine(CallPtrVarargs, m, nilTacAddr, nilTacAddr);
 }
 
 Ref<SemBase> AllocateNewArray(SimpleVector<Ref<SemBase> >& bounds, const IRDataType& elementType,
                               ResultTemp result) {
-  if (bounds.size() == 0) PushedBack(bounds, SemValue::New(gContext->GetLiteral(-1L), nullptr));
+  if (bounds.size() == 0 && !bounds.push_back(SemValue::New(gContext->GetLiteral(-1L), nullptr)))
+    return SemCode::New(elementType.AsArray(1), nullptr);
   int n = bounds.size();
   Ref<SemBase> r = SemCode::New(elementType.AsArray(n), nullptr);
   if (result == ResultTemp::MayHoldValue) ResetReturnTemp(r->GetAddr(), r);
@@ -148,7 +148,7 @@ Ref<SemBase> CompileRedim(Ref<SemBase> array, Ref<SemBase> bounds) {
   }
   TacAddr const* m = LoadOperation(array->GetAddr(), kSlotRedim, r);
   SimpleVector<const TacAddr*> leading;
-  PushedBack(leading, array->GetAddr());
+  if (!leading.push_back(array->GetAddr())) return r;
   PushArrayArguments(array, leading, bounds, r);
   r->AddLine(CallPtrVarargs, m, nilTacAddr, nilTacAddr);
   return r;

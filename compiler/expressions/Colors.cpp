@@ -35,16 +35,23 @@ COLOR_METHOD(Yellow, kIntrinsic_readColorYellow, DoubleType)
 void InitMethodNames() {
   static bool namesInited = false;
   if (namesInited) return;
-  namesInited = true;
-  sColorMethodNames.AddEntry(string("Red"), ColorMethodRed);
-  sColorMethodNames.AddEntry(string("Green"), ColorMethodGreen);
-  sColorMethodNames.AddEntry(string("Blue"), ColorMethodBlue);
-  sColorMethodNames.AddEntry(string("Hue"), ColorMethodHue);
-  sColorMethodNames.AddEntry(string("Saturation"), ColorMethodSaturation);
-  sColorMethodNames.AddEntry(string("Value"), ColorMethodValue);
-  sColorMethodNames.AddEntry(string("Cyan"), ColorMethodCyan);
-  sColorMethodNames.AddEntry(string("Magenta"), ColorMethodMagenta);
-  sColorMethodNames.AddEntry(string("Yellow"), ColorMethodYellow);
+  struct Row {
+    const char* name;
+    ColorMethodCompiler method;
+  };
+  const Row rows[] = {{"Red", ColorMethodRed},     {"Green", ColorMethodGreen},
+                      {"Blue", ColorMethodBlue},   {"Hue", ColorMethodHue},
+                      {"Saturation", ColorMethodSaturation},
+                      {"Value", ColorMethodValue}, {"Cyan", ColorMethodCyan},
+                      {"Magenta", ColorMethodMagenta},
+                      {"Yellow", ColorMethodYellow}};
+  // Kept only whole (a refused name would make its method unknown); else made again next time.
+  bool whole = true;
+  for (Row const& row : rows) {
+    string key;
+    whole = whole && TextFrom(row.name, key) && sColorMethodNames.AddEntry(key, row.method);
+  }
+  namesInited = whole;
 }
 
 }  // namespace

@@ -22,9 +22,7 @@ static IRDataType TypeOrUnknown(Ref<SemBase> value) { return value ? value->GetT
 // Empty parentheses as an operand carry no value: the operators refuse them with 2.
 static bool ReportEmptyOperand(Ref<SemBase> left, Ref<SemBase> right) {
   if (left && right) return false;
-  SimpleVector<string> params;
-  PushedBack(params, TypeOrUnknown(left).ToString());
-  PushedBack(params, TypeOrUnknown(right).ToString());
+  SimpleVector<string> params = ErrorWords(TypeOrUnknown(left).ToString(), TypeOrUnknown(right).ToString());
   Error(kErrTypeMismatch, SourceLocation(current_line()), params);
   return true;
 }
@@ -257,9 +255,7 @@ Ref<SemBase> CompileBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> righ
   }
   SourceLocation location = left->Location() + right->Location();
   if (common.Null()) {
-    SimpleVector<string> params;
-    PushedBack(params, leftType.ToString());
-    PushedBack(params, rightType.ToString());
+    SimpleVector<string> params = ErrorWords(leftType.ToString(), rightType.ToString());
     Error(kErrTypeMismatch, location, params);
     return SemCode::New(IRDataType(NullType), nullptr);
   }
@@ -328,8 +324,7 @@ Ref<SemBase> ObjectNegation(Ref<SemBase> object) {
 
 Ref<SemBase> CompileNegation(Ref<SemBase> operand) {
   if (!operand) {
-    SimpleVector<string> params;
-    PushedBack(params, IRDataType(NullType).ToString());
+    SimpleVector<string> params = ErrorWords(IRDataType(NullType).ToString());
     Error(kErrTypeMismatch, SourceLocation(current_line()), params);
     return SemCode::New(IRDataType(NullType), nullptr);
   }
@@ -539,8 +534,9 @@ Ref<SemBase> ObjectBinop(Ref<SemBase> left, unsigned long op, Ref<SemBase> right
 
 static void AppendGroup(MethodCandidates& into, MethodCandidates const& group) {
   if (!group) return;
-  if (!into && !Bound(into, [] { return new (std::nothrow) SimpleVector<FunctionDeclaration*>; })) return;
-  for (unsigned int i = 0; i < group->size(); ++i) PushedBack(*into, (*group)[i]);
+  if (!into && !into.BindNewObject(NewNoted<SimpleVector<FunctionDeclaration*>>())) return;
+  for (unsigned int i = 0; i < group->size(); ++i)
+    if (!into->push_back((*group)[i])) return;  // refused: the compile has failed
 }
 
 // The allocation method "New": the current class's inside a class, the module's outside.

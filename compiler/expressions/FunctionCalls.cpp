@@ -22,10 +22,15 @@ SimpleVector<Ref<SemBase> > ArgumentItems(Ref<SemBase> args) {
   if (!args) return items;
   if (!args->IsList()) {
     // A single value may still be linked into someone's chain: its successors are not ours.
-    PushedBack(items, args);
+    if (!items.push_back(args)) items.MarkRefused();
     return items;
   }
-  for (Ref<SemBase> item = args->GetContents(); item; item = item->GetNext()) PushedBack(items, item);
+  // Refused, the list is empty and Refused(): a short list would shift the arguments.
+  for (Ref<SemBase> item = args->GetContents(); item; item = item->GetNext()) {
+    if (items.push_back(item)) continue;
+    items.MarkRefused();
+    break;
+  }
   return items;
 }
 
@@ -168,10 +173,10 @@ void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBas
         bool take = missing <= 0;
         ++missing;
         if (!take) break;
-        if (cursor < items.size()) PushedBack(collected, items[cursor++]);
+        if (cursor < items.size() && !collected.push_back(items[cursor++])) return;
       }
       Ref<SemBase> array = CompileArrayFactory(collected, p->GetType().AsElement());
-      PushedBack(values, PushOneArgument(p->GetType(), array, code));
+      if (!values.push_back(PushOneArgument(p->GetType(), array, code))) return;
       continue;
     }
     bool takesDefault = false;
@@ -187,13 +192,15 @@ void PushAllArguments(FunctionDeclaration* method, Ref<SemBase> args, Ref<SemBas
         takesDefault = cursor >= items.size();
       }
     }
+    Ref<SemBase> value;
     if (takesDefault) {
-      PushedBack(values, DefaultValue(p));
+      value = DefaultValue(p);
     } else if (cursor < items.size()) {
-      PushedBack(values, PushOneArgument(p->GetType(), items[cursor++], code));
+      value = PushOneArgument(p->GetType(), items[cursor++], code);
     } else {
-      PushedBack(values, SemValue::New(gContext->GetLiteral(0L), nullptr));  // after error 7
+      value = SemValue::New(gContext->GetLiteral(0L), nullptr);  // after error 7
     }
+    if (!values.push_back(value)) return;  // refused: the compile has failed
   }
   for (unsigned int i = 0; i < values.size(); ++i) {
     code->AddLine(PutParam, values[i]->GetAddr(), nilTacAddr, nilTacAddr);
@@ -215,9 +222,7 @@ Ref<SemBase> PushOneArgument(IRDataType paramType, Ref<SemBase> arg, Ref<SemBase
     code->AddLine(Varptr, arg->GetAddr(), nilTacAddr, t->GetAddr());
     return t;
   }
-  SimpleVector<string> params;
-  PushedBack(params, argType.ToString());
-  PushedBack(params, paramType.ToString());
+  SimpleVector<string> params = ErrorWords(argType.ToString(), paramType.ToString());
   Error(kErrTypeMismatch, arg->Location(), params);
   return arg;
 }
@@ -245,6 +250,7 @@ void CallHardCodedAddress(FunctionDeclaration* method, Ref<SemBase> args, TacAdd
 // would copy the code of a long o + (o + ...) chain at every step.
 static Ref<SemBase> ConvertReceiver(Ref<SemBase>* args, Ref<SemBase> code) {
   SimpleVector<Ref<SemBase> > items = ArgumentItems(*args);
+  if (items.size() == 0) return *args;  // refused: the compile has failed, any operand will do
   Ref<SemBase> receiver = items[0];
   IRDataType type = receiver->GetType();
   if (type.GetMainType() == ReferenceType) type = type.AsElement();
@@ -460,7 +466,7 @@ FunctionDeclaration* SelectAppropriateVariant(MethodCandidates candidates, Ref<S
     FunctionDeclaration* candidate = (*candidates)[i];
     CompileErrorCode code = IsLegalMethodVariant(candidate, args, mode);
     if (code == kNoCompileError) {
-      PushedBack(legal, candidate);
+      if (!legal.push_back(candidate)) return nullptr;  // refused: the compile has failed
     } else if (error) {
       UpdateError(error, code);
     }

@@ -45,7 +45,7 @@ bool JoinBuffer::Append(char const* p, long n) {
     long offset = own ? static_cast<long>(at - start) : 0;
     long wanted = capacity > 0 ? capacity : kFirstJoinCapacity;
     while (wanted < length + n) wanted = wanted > kMaxJoinedLength / 2 ? length + n : wanted * 2;
-    char* grown = new (std::nothrow) char[wanted];
+    char* grown = NewNotedArray<char>(wanted);
     if (!grown) return false;
     if (length > 0) memcpy(grown, bytes, length);
     delete[] bytes;
@@ -192,14 +192,14 @@ Ref<SemBase> FoldStringJoin(Ref<SemBase> left, Ref<SemBase> right, SourceLocatio
     // A conversion (no text the lexer makes needs one): the run-time join's own result, copied.
     string joined = l.Text() + r.Text();
     if (joined.Length() <= 0) return Ref<SemBase>();
-    buffer.BindNewObject(new (std::nothrow) JoinBuffer);
+    buffer.BindNewObject(NewNoted<JoinBuffer>());
     if (!buffer || !buffer->Append(joined.CString(), joined.Length())) return Ref<SemBase>();
     return SemJoinedText::New(buffer, joined.Length(), joined.Encoding(), at);
   }
   if (l.joined && l.joined->AtBufferEnd()) {
     buffer = l.joined->Buffer();
   } else {
-    buffer.BindNewObject(new (std::nothrow) JoinBuffer);
+    buffer.BindNewObject(NewNoted<JoinBuffer>());
     if (!buffer || !buffer->Append(l.bytes, l.length)) return Ref<SemBase>();
   }
   // Every value of a buffer is a prefix of it. An empty handle leaves the pair to the run-time join.

@@ -160,8 +160,8 @@ Ref<SemBase> CompileLookup(Ref<SemBase> name, Ref<SemBase> args, Ref<SemBase> as
     if (!assigned) {
       FunctionDeclaration* event = cls->LookupEvent(text);
       if (event) {
-        if (!group) group.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>);
-        PushedBack(*group, event);
+        if (!group) group.BindNewObject(NewNoted<SimpleVector<FunctionDeclaration*>>());
+        if (group && !group->push_back(event)) group = MethodCandidates();  // refused: compile failed
       }
     }
     if (HasCandidates(group)) {

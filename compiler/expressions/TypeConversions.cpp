@@ -14,9 +14,7 @@
 
 void ReportTypeMismatch(IRDataType const& target, IRDataType const& source,
                         SourceLocation const& location) {
-  SimpleVector<string> params;
-  PushedBack(params, target.ToString());
-  PushedBack(params, source.ToString());
+  SimpleVector<string> params = ErrorWords(target.ToString(), source.ToString());
   Error(kErrTypeMismatch, location, params);
 }
 
@@ -396,8 +394,12 @@ static MethodCandidates SearchConversionOperator(IRDataType const& target, IRDat
 
 MethodCandidates LookupConversionOperator(IRDataType target, IRDataType source) {
   if (PairUnderTest(target, source)) return MethodCandidates();
-  PushedBack(sPairsUnderTest, target);
-  PushedBack(sPairsUnderTest, source);
+  // Refused (the compile has failed), the question is not asked: the pairs stay in step.
+  if (!sPairsUnderTest.push_back(target)) return MethodCandidates();
+  if (!sPairsUnderTest.push_back(source)) {
+    sPairsUnderTest.pop_back();
+    return MethodCandidates();
+  }
   MethodCandidates list = SearchConversionOperator(target, source);
   sPairsUnderTest.pop_back();
   sPairsUnderTest.pop_back();

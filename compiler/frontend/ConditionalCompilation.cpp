@@ -36,11 +36,12 @@ void CompileConditionalIf(Ref<SemBase> condition) {
     // The lines after a rejected "#if" are compiled, so it counts as a block whose branch was taken:
     // the stack keeps one entry per open block, and this block's "#elseif" and "#endif" find their
     // own entry rather than another block's.
-    PushedBack(gContext->conditionalStack, true);
+    // Refused, the block has no entry and its #endif pops another's: the compile has failed.
+    (void)gContext->conditionalStack.push_back(true);
     return;
   }
   bool taken = ConditionIsTrue(condition);
-  PushedBack(gContext->conditionalStack, taken);
+  (void)gContext->conditionalStack.push_back(taken);  // refused as above
   if (!taken) SkipConditionallyCompiledLines(false);
 }
 

@@ -113,7 +113,7 @@ Ref<SemBase> CompileDeclaration(Ref<SemBase> names, Ref<SemBase> type, Ref<SemBa
   bool list = names && names->IsList();
   for (; item; item = list ? item->GetNext() : Ref<SemBase>()) {
     if (!item->IsIdentifier()) {
-      PushedBack(bounds, item);
+      if (!bounds.push_back(item)) return code;  // refused: the compile has failed
       continue;
     }
     if (current) {
@@ -156,6 +156,7 @@ void VerifyMemberDeclaredOnce(Ref<SemBase> name) {
   if (gContext->moduleVariables.GetEntry(key, seen)) {
     Error(kErrDuplicateName, name->Location());
   } else {
-    gContext->moduleVariables.AddEntry(key, true);
+    // Refused, a second Dim of the name goes unseen, in a compile that has failed.
+    (void)gContext->moduleVariables.AddEntry(key, true);
   }
 }

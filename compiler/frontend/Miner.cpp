@@ -90,6 +90,7 @@ void Discard(T* record) {
 
 ParameterDeclaration* NewParameter(const char* name, IRDataType const& type) {
   ParameterDeclaration* parameter = ParameterDeclaration::New();
+  if (!parameter) return nullptr;  // refused: the compile has failed
   parameter->SetName(string(name));
   parameter->SetType(type);
   return parameter;
@@ -180,6 +181,7 @@ void PointLexerAt(const char* text) {
 
 ModuleDeclaration* ExtractDeclarations(const char* text, bool& errorFlag, ModuleDeclaration* module) {
   if (!module) module = ModuleDeclaration::New();
+  if (!module) return nullptr;  // refused: the compile has failed
   PointLexerAt(text);
   ParseTopLevelDeclarations(module, errorFlag);
   ConnectClassesToParents(module);
@@ -199,7 +201,7 @@ FunctionDeclaration* ExtractMethodDeclaration(string text, ClassDeclaration* own
   FunctionDeclaration* method = nullptr;
   if (t == Token::SUB || t == Token::FUNCTION) {
     method = ParseMethodDeclaration(t == Token::FUNCTION, owner);
-    method->SetScope(scope);
+    if (method) method->SetScope(scope);
   }
   PointLexerAt("");  // leave the lexer on nothing rather than on the copy, which goes now
   return method;
@@ -253,7 +255,7 @@ void ParseTopLevelDeclarations(ModuleDeclaration* module, bool& errorFlag) {
         break;
       case Token::INTERFACE: {
         ClassDeclaration* interface = ParseInterfaceDeclaration(errorFlag);
-        interface->AddMethod(MakeClassLookupFunction(interface));
+        if (interface) interface->AddMethod(MakeClassLookupFunction(interface));
         module->AddClass(interface);
         break;
       }
@@ -282,6 +284,7 @@ void ParseTopLevelDeclarations(ModuleDeclaration* module, bool& errorFlag) {
 
 ModuleDeclaration* ParseModuleDeclaration(bool& errorFlag) {
   ModuleDeclaration* module = ModuleDeclaration::New();
+  if (!module) return nullptr;  // refused: the compile has failed
   module->SetName(ParseDeclarationName());
   string name = module->GetName();
   for (;;) {
@@ -300,6 +303,7 @@ ModuleDeclaration* ParseModuleDeclaration(bool& errorFlag) {
       case Token::SUB:
       case Token::FUNCTION: {
         FunctionDeclaration* method = ParseMethod(t, errorFlag, nullptr);
+        if (!method) break;  // refused: the compile has failed
         method->SetScope(scope);
         method->SetName(QualifyName(name, method->GetName()));
         module->AddMethod(method);
@@ -307,7 +311,7 @@ ModuleDeclaration* ParseModuleDeclaration(bool& errorFlag) {
       }
       case Token::DECLARE: {
         FunctionDeclaration* external = ParseExternalDeclaration(false, nullptr);
-        external->SetScope(scope);
+        if (external) external->SetScope(scope);
         module->AddMethod(external);
         break;
       }
@@ -324,12 +328,13 @@ ModuleDeclaration* ParseModuleDeclaration(bool& errorFlag) {
       }
       case Token::CONST: {
         ConstantDeclaration* constant = ParseConstantDeclaration();
-        constant->SetScope(scope);
+        if (constant) constant->SetScope(scope);
         module->AddConstant(constant);
         break;
       }
       case Token::CLASS: {
         ClassDeclaration* cls = ParseClassDeclaration(errorFlag);
+        if (!cls) break;  // refused: the compile has failed
         QualifyClass(cls, name);
         cls->SetScope(scope);
         module->AddClass(cls);
@@ -348,6 +353,7 @@ ModuleDeclaration* ParseModuleDeclaration(bool& errorFlag) {
 
 ClassDeclaration* ParseClassDeclaration(bool& errorFlag) {
   ClassDeclaration* cls = ClassDeclaration::New();
+  if (!cls) return nullptr;  // refused: the compile has failed
   cls->SetType(IRDataType(ObjectType));
   cls->SetName(ParseDeclarationName());
   cls->qualifiedName = cls->GetName();
@@ -369,14 +375,15 @@ ClassDeclaration* ParseClassDeclaration(bool& errorFlag) {
       case Token::SUB:
       case Token::FUNCTION: {
         FunctionDeclaration* method = ParseMethod(t, errorFlag, cls);
-        method->SetScope(scope);
+        if (method) method->SetScope(scope);
         cls->AddMethod(method);
-        if (scope != ScopedDeclaration::PrivateScope) method->SetDispatchMethod(FunctionDeclaration::VtableDispatch);
+        if (method && scope != ScopedDeclaration::PrivateScope)
+          method->SetDispatchMethod(FunctionDeclaration::VtableDispatch);
         break;
       }
       case Token::DECLARE: {
         FunctionDeclaration* external = ParseExternalDeclaration(false, cls);
-        external->SetScope(scope);
+        if (external) external->SetScope(scope);
         cls->AddMethod(external);
         break;
       }
@@ -390,7 +397,7 @@ ClassDeclaration* ParseClassDeclaration(bool& errorFlag) {
       case Token::NEW:
         if (GetToken() == Token::EVENT) {
           FunctionDeclaration* event = ParseNewEventDeclaration(cls);
-          event->SetScope(ScopedDeclaration::PrivateScope);
+          if (event) event->SetScope(ScopedDeclaration::PrivateScope);
           cls->AddEvent(event);
         }
         break;
@@ -406,7 +413,7 @@ ClassDeclaration* ParseClassDeclaration(bool& errorFlag) {
       }
       case Token::CONST: {
         ConstantDeclaration* constant = ParseConstantDeclaration();
-        constant->SetScope(scope);
+        if (constant) constant->SetScope(scope);
         cls->AddConstant(constant);
         break;
       }
@@ -424,6 +431,7 @@ ClassDeclaration* ParseClassDeclaration(bool& errorFlag) {
 
 ClassDeclaration* ParseInterfaceDeclaration(bool& errorFlag) {
   ClassDeclaration* interface = ClassDeclaration::New();
+  if (!interface) return nullptr;  // refused: the compile has failed
   interface->SetName(ParseDeclarationName());
   interface->SetInterfaceFlag(true);
   interface->SetType(IRDataType(ObjectType));
@@ -439,7 +447,7 @@ ClassDeclaration* ParseInterfaceDeclaration(bool& errorFlag) {
       case Token::FUNCTION: {
         // An interface method has no body.
         FunctionDeclaration* method = ParseMethodDeclaration(t == Token::FUNCTION, interface);
-        method->SetDispatchMethod(FunctionDeclaration::VtableDispatch);
+        if (method) method->SetDispatchMethod(FunctionDeclaration::VtableDispatch);
         interface->AddMethod(method);
         break;
       }
@@ -457,6 +465,7 @@ ClassDeclaration* ParseInterfaceDeclaration(bool& errorFlag) {
 FunctionDeclaration* MakeClassLookupFunction(ClassDeclaration* cls) {
   if (!cls) return nullptr;
   FunctionDeclaration* lookup = FunctionDeclaration::New();
+  if (!lookup) return nullptr;  // refused: the compile has failed
   lookup->SetName(QualifyName(cls->GetName(), kLookupName));
   lookup->SetBaseName(kLookupName);
   lookup->SetType(IRDataType(PointerType));
@@ -487,6 +496,7 @@ string ParseDeclarationName() {
 // A Sub and a Function head read alike: any head may carry "As".
 FunctionDeclaration* ParseMethodDeclaration(bool, ClassDeclaration* cls) {
   FunctionDeclaration* method = FunctionDeclaration::New();
+  if (!method) return nullptr;  // refused: the compile has failed
   method->SetBaseName(ParseDeclarationName());
   method->SetName(method->GetBaseName());
   if (cls) {
@@ -576,6 +586,7 @@ void ParseParameterList(FunctionDeclaration* method) {
         break;
       case Token::IDENT: {
         ParameterDeclaration* parameter = CurrentParameter(state);
+        if (!parameter) break;  // refused: the compile has failed
         parameter->SetName(CurrentName());
         if (state.optional) parameter->SetMode(ParameterDeclaration::OptionalParameter);
         break;
@@ -589,8 +600,9 @@ void ParseParameterList(FunctionDeclaration* method) {
       }
       case Token::AS: {
         ParameterDeclaration* parameter = CurrentParameter(state);
-        parameter->modifier = state.modifier;
         IRDataType type = ParseDataType();
+        if (!parameter) break;  // refused: the compile has failed
+        parameter->modifier = state.modifier;
         if (state.modifier == ParamArrayModifier) state.dimensions = 1;
         if (state.dimensions > 0) type = type.AsArray(state.dimensions);
         if (state.byReference) type = type.AsReference();
@@ -708,8 +720,8 @@ SimpleVector<PropertyDeclaration*> ParsePropertyDeclaration() {
   SimpleVector<PropertyDeclaration*> properties;
   SimpleVector<string> names;        // read, waiting for their "As"
   SimpleVector<int> dimensionCounts;
-  PushedBack(names, CurrentName());
-  PushedBack(dimensionCounts, 0);
+  // A refusal (the compile has failed) ends the declaration: the two lists stay in step.
+  if (!names.push_back(CurrentName()) || !dimensionCounts.push_back(0)) return properties;
   for (;;) {
     int t = GetToken();
     if (t == ',') continue;
@@ -735,18 +747,25 @@ SimpleVector<PropertyDeclaration*> ParsePropertyDeclaration() {
       IRDataType type = DataTypeOfToken(u);
       for (unsigned long i = 0; i < names.size(); ++i) {
         PropertyDeclaration* property = PropertyDeclaration::New();
+        if (!property) return properties;
         property->SetName(names[i]);
         property->linkName = names[i];
         property->SetType(dimensionCounts[i] > 0 ? type.AsArray(dimensionCounts[i]) : type);
-        PushedBack(properties, property);
+        if (!properties.push_back(property)) {
+          delete property;  // no lock yet: no one else holds it
+          return properties;
+        }
       }
       names = SimpleVector<string>();
       dimensionCounts = SimpleVector<int>();
       continue;
     }
     if (t == Token::IDENT) {
-      PushedBack(names, CurrentName());
-      PushedBack(dimensionCounts, 0);
+      if (!names.push_back(CurrentName())) return properties;
+      if (!dimensionCounts.push_back(0)) {
+        names.pop_back();
+        return properties;
+      }
       continue;
     }
     return properties;  // names still waiting for an "As" are dropped
@@ -755,6 +774,7 @@ SimpleVector<PropertyDeclaration*> ParsePropertyDeclaration() {
 
 ConstantDeclaration* ParseConstantDeclaration() {
   ConstantDeclaration* constant = ConstantDeclaration::New();
+  if (!constant) return nullptr;  // refused: the compile has failed
   constant->SetName(ParseDeclarationName());
   if (!IsEquals(GetToken())) return constant;
   int t = GetToken();
@@ -810,6 +830,7 @@ ConstantDeclaration* ParseConstantDeclaration() {
 
 FunctionDeclaration* ParseNewEventDeclaration(ClassDeclaration* cls) {
   FunctionDeclaration* event = FunctionDeclaration::New();
+  if (!event) return nullptr;  // refused: the compile has failed
   event->SetBaseName(ParseDeclarationName());
   event->SetName(event->GetBaseName());
   AddReceiver(event, cls, "me");  // no code in the name
@@ -850,6 +871,7 @@ IRDataType MapDeclareType(IRDataType const& type, const DeclareTypeName (&table)
 
 FunctionDeclaration* ParseExternalDeclaration(bool local, ClassDeclaration* cls) {
   FunctionDeclaration* external = FunctionDeclaration::New();
+  if (!external) return nullptr;  // refused: the compile has failed
   int t = GetToken();
   if (t != Token::SUB && t != Token::FUNCTION) return external;
   bool isFunction = t == Token::FUNCTION;
@@ -887,6 +909,7 @@ FunctionDeclaration* ParseExternalDeclaration(bool local, ClassDeclaration* cls)
 
 PropertyDeclaration* ParsePropertyBlockDeclaration(bool& errorFlag, ClassDeclaration* cls) {
   PropertyDeclaration* property = PropertyDeclaration::New();
+  if (!property) return nullptr;  // refused: the compile has failed
   property->SetName(ParseDeclarationName());
   property->computed = true;
   if (GetToken() == Token::AS) property->SetType(ParseDataType());
@@ -894,9 +917,11 @@ PropertyDeclaration* ParsePropertyBlockDeclaration(bool& errorFlag, ClassDeclara
     int t = GetToken();
     if (t == kEndOfText) return property;
     if (t == Token::IDENT && CurrentName() == "Get") {
-      property->getterName = ParseGetterDeclaration(errorFlag, property, cls)->GetName();
+      if (FunctionDeclaration* getter = ParseGetterDeclaration(errorFlag, property, cls))
+        property->getterName = getter->GetName();
     } else if (t == Token::IDENT && CurrentName() == "Set") {
-      property->setterName = ParseSetterDeclaration(errorFlag, property, cls)->GetName();
+      if (FunctionDeclaration* setter = ParseSetterDeclaration(errorFlag, property, cls))
+        property->setterName = setter->GetName();
     } else if (t == Token::END) {
       int u = GetToken();
       if (u == Token::SUB || u == Token::FUNCTION || u == Token::CLASS || u == Token::INTERFACE ||
@@ -914,6 +939,7 @@ namespace {
 FunctionDeclaration* ParseAccessor(bool& errorFlag, PropertyDeclaration* property, ClassDeclaration* cls,
                                    const char* accessor, bool isGetter) {
   FunctionDeclaration* method = FunctionDeclaration::New();
+  if (!method) return nullptr;  // refused: the compile has failed
   method->SetBaseName(QualifyName(property->GetName(), string(accessor)));
   method->SetName(QualifyName(cls->GetName(), method->GetBaseName()));
   if (isGetter) {
@@ -961,7 +987,11 @@ void ParseMethodBody(bool& errorFlag, int closingToken, FunctionDeclaration* met
       return;
     }
     if (t == Token::DECLARE) {
-      method->AddMethod(ParseExternalDeclaration(true, nullptr));
+      FunctionDeclaration* external = ParseExternalDeclaration(true, nullptr);
+      if (method)
+        method->AddMethod(external);
+      else
+        delete external;  // no lock yet; the method was refused
       continue;
     }
     if (t != Token::END) continue;
@@ -995,9 +1025,13 @@ void CollectExportedClasses(ModuleDeclaration* module, ExportedClasses& into) {
     for (unsigned int k = 0; k < nested->CountClasses(); ++k) {
       ClassDeclaration* cls = nested->GetClass(k);
       if (cls->GetScope() != ScopedDeclaration::PublicScope) continue;
-      Entered(into.index, cls->GetName(), static_cast<int>(into.classes.size()));
-      PushedBack(into.classes, cls);
-      PushedBack(into.homes, nested);
+      // Refused (the compile has failed), the class is not exported: the lists stay in step.
+      if (!into.classes.push_back(cls)) continue;
+      if (!into.homes.push_back(nested)) {
+        into.classes.pop_back();
+        continue;
+      }
+      if (!into.index.AddEntry(cls->GetName(), static_cast<int>(into.classes.size()) - 1)) continue;
     }
     CollectExportedClasses(nested, into);  // what nested receives from its own nested modules
   }
@@ -1026,11 +1060,14 @@ class ExportViews {
     int key = static_cast<int>(reinterpret_cast<intptr_t>(module));
     int position = 0;
     if (known.GetEntry(key, position)) return views[position];
-    ExportedClasses* view = new (std::nothrow) ExportedClasses;
+    ExportedClasses* view = NewNoted<ExportedClasses>();
     if (!view) return nullptr;
     CollectExportedClasses(module, *view);
-    Entered(known, key, static_cast<int>(views.size()));
-    PushedBack(views, view);
+    if (!views.push_back(view)) {
+      delete view;
+      return nullptr;
+    }
+    (void)known.AddEntry(key, static_cast<int>(views.size()) - 1);  // refused: made again next time
     return view;
   }
 
@@ -1085,7 +1122,7 @@ void InheritMembers(ClassDeclaration* cls, ClassDeclaration* parent) {
 
   SimpleVector<string> interfaces;
   for (unsigned int j = 0; j < parent->CountImplementedInterfaces(); ++j)
-    PushedBack(interfaces, parent->GetImplementedInterface(j));
+    if (!interfaces.push_back(parent->GetImplementedInterface(j))) break;  // refused: compile failed
   for (unsigned long j = 0; j < interfaces.size(); ++j)
     cls->InsertImplementedInterface(static_cast<unsigned int>(j), interfaces[j]);
 
@@ -1153,7 +1190,7 @@ void ComputeInheritance(ClassDeclaration* cls, ClassDeclaration* parent, ModuleD
     // Setting the parent first ends every cycle: the repeated call for a class stops here.
     if (!parent || cls->GetParent()) break;
     cls->SetParent(parent);
-    PushedBack(pending, Link{cls, parent});
+    if (!pending.push_back(Link{cls, parent})) break;  // refused: the compile has failed
     string grandparentName = parent->GetType().GetClass();
     if (grandparentName.Length() == 0) {
       ComputeBaseClass(parent);
@@ -1176,9 +1213,11 @@ void InheritMethods(ClassDeclaration* cls, ClassDeclaration* parent) {
   for (unsigned int i = 0; i < ownMethods; ++i) {
     FunctionDeclaration* method = cls->GetMethod(i);
     if (IsPrivate(method)) continue;
-    Entered(positionOf, static_cast<int>(reinterpret_cast<intptr_t>(method)), static_cast<int>(newMethods.size()));
-    PushedBack(newMethods, method);
-    PushedBack(overriding, false);
+    // Refused (the compile has failed), the class inherits nothing more.
+    if (!newMethods.push_back(method)) return;
+    const int position = static_cast<int>(newMethods.size()) - 1;
+    if (!overriding.push_back(false)) return;
+    if (!positionOf.AddEntry(static_cast<int>(reinterpret_cast<intptr_t>(method)), position)) return;
   }
 
   unsigned int parentMethods = parent->CountMethods();

@@ -57,21 +57,17 @@ void AppendUncaughtExceptionHandler(Ref<SemBase> code) {
 }  // namespace
 
 bool CheckDelegate() {
-  // The heap refused a request: the rest of the program cannot be compiled soundly.
-  if (gContext->outOfMemory) return true;
+  // The heap refused a request: error 93, and the rest of the program cannot be compiled soundly.
+  if (gContext->ReportRefusal()) return true;
   if (gContext->delegate) return gContext->delegate->CompilerFrontendProgress(current_line(), total_lines());
   return gContext->failed;
 }
 
 Ref<SymbolTable> MainHandlerTable() {
   if (!MainHandlerTableIsCurrent()) {
-    sMainHandlerTable.BindNewObject(new (std::nothrow) SymbolTable);
-    if (!sMainHandlerTable || !sMainHandlerTable->Usable()) {
-      CompileMemoryRefused();
-      sMainHandlerTable.BindNewObject(new (std::nothrow) SymbolTable);
-      // Lost twice: main's handlers go to the global table; the compile fails anyway.
-      if (!sMainHandlerTable || !sMainHandlerTable->Usable()) return gContext->symbolTables->GetGlobalTable();
-    }
+    sMainHandlerTable.BindNewObject(NewNoted<SymbolTable>());
+    // Refused: main's handlers go to the global table; the compile has failed.
+    if (!sMainHandlerTable || !sMainHandlerTable->Usable()) return gContext->symbolTables->GetGlobalTable();
     sMainHandlerTable->SetParent(gContext->symbolTables->GetGlobalTable());
     sMainHandlerTable->SetStorageClass(LocalStorage);
     sMainHandlerTableIndex = gContext->symbolTables->AddTable(sMainHandlerTable);
@@ -258,8 +254,7 @@ class SemNoValue final : public SemBase {
  public:
   static Ref<SemBase> New(bool enclosed, SourceLocation const& location) {
     Ref<SemBase> handle;
-    if (Bound(handle, [] { return new (std::nothrow) SemNoValue; })) {
-      SemNoValue* value = static_cast<SemNoValue*>(&*handle);
+    if (SemNoValue* value = BindTo<SemNoValue>(handle, new (std::nothrow) SemNoValue)) {
       value->enclosed = enclosed;
       value->location = location;
     }

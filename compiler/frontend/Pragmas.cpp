@@ -10,19 +10,26 @@ namespace {
 
 StringMap<pragmas>* pragmaTable;  // filled on the first "#pragma" of the process, kept for its life
 
-void AddPragma(const char* text, pragmas pragma) {
-  string key(text);
+bool AddPragma(const char* text, pragmas pragma) {
+  string key;
+  if (!TextFrom(text, key)) return false;
   key.SetEncoding(kEncodingUTF8);
-  pragmaTable->AddEntry(key, pragma);
+  return pragmaTable->AddEntry(key, pragma);
 }
 
+// Kept only whole (a refused name would be an unknown pragma in every later compile); else made
+// again at the next "#pragma".
 void BuildPragmaTable() {
-  pragmaTable = new (std::nothrow) StringMap<pragmas>;
+  pragmaTable = NewNoted<StringMap<pragmas>>();
   if (!pragmaTable) return;
+  bool whole = true;
   // Keys carry the lexer's encoding for names, so a lookup compares without converting.
-#define VQ_PRAGMA(name, text) AddPragma(text, kPragma##name);
+#define VQ_PRAGMA(name, text) whole = whole && AddPragma(text, kPragma##name);
 #include "compiler/frontend/pragmas.def"
 #undef VQ_PRAGMA
+  if (whole) return;
+  delete pragmaTable;
+  pragmaTable = nullptr;
 }
 
 }  // namespace
@@ -56,7 +63,8 @@ Ref<SemBase> CompilePragma(Ref<SemBase> name, Ref<SemBase> value) {
   return Ref<SemBase>();
 }
 
-void PushPragmas() { PushedBack(gContext->pragmaStack, gContext->languageOptions); }
+// Refused (the compile has failed), the method's PopPragmas finds the enclosing options or none.
+void PushPragmas() { (void)gContext->pragmaStack.push_back(gContext->languageOptions); }
 
 // The grammar pairs every PushPragmas with one PopPragmas; an unpaired one finds nothing to restore.
 void PopPragmas() {

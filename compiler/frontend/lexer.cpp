@@ -110,14 +110,10 @@ void SetLiteral(TacAddr const* operand, int startColumn) {
   yylval = SemValue::New(operand, &where);
 }
 
-// A text the heap refused comes back empty: reported (error 93) and asked for once more.
+// A text the heap refused comes back empty; the refusal has failed the compile (error 93).
 string TextOf(uint32_t start, uint32_t length) {
   string text;
   text.ConstructFromBuffer(line + start, static_cast<int>(length));
-  if (length > 0 && text.Length() == 0) {
-    CompileMemoryRefused();
-    text.ConstructFromBuffer(line + start, static_cast<int>(length));
-  }
   text.SetEncoding(kEncodingUTF8);
   return text;
 }
@@ -578,7 +574,7 @@ void SkipToEndOfMethod() {
 
 TacLiteralPool* CurrentTLP() {
   if (gContext) return gContext;
-  if (!globalPool) globalPool = new (std::nothrow) TacLiteralPool;
+  if (!globalPool) globalPool = NewNoted<TacLiteralPool>();
   return globalPool;
 }
 

@@ -18,19 +18,19 @@ static void UnlockAll(SimpleVector<T*>& records) {
 }
 
 ConstantDeclaration* ConstantDeclaration::New() {
-  return Retried([] { return new (std::nothrow) ConstantDeclaration; });
+  return NewNoted<ConstantDeclaration>();
 }
 
 ParameterDeclaration* ParameterDeclaration::New() {
-  return Retried([] { return new (std::nothrow) ParameterDeclaration; });
+  return NewNoted<ParameterDeclaration>();
 }
 
 PropertyDeclaration* PropertyDeclaration::New() {
-  return Retried([] { return new (std::nothrow) PropertyDeclaration; });
+  return NewNoted<PropertyDeclaration>();
 }
 
 HandledEvent* HandledEvent::New(string eventName, string handlerName) {
-  HandledEvent* handled = Retried([] { return new (std::nothrow) HandledEvent; });
+  HandledEvent* handled = NewNoted<HandledEvent>();
   if (!handled) return nullptr;
   handled->eventName = eventName;
   handled->handlerName = handlerName;
@@ -47,25 +47,28 @@ FunctionDeclarationListOwner::~FunctionDeclarationListOwner() {
 }
 
 void FunctionDeclarationListOwner::AddMethod(FunctionDeclaration* method) {
+  if (!method) return;  // null: refused by the heap
   method->Lock();
   int position = static_cast<int>(methods.size());
-  if (!PushedBack(methods, method)) return;
+  if (!methods.push_back(method)) {
+    KeepOrphan(method);
+    return;
+  }
   string base = method->GetBaseName();
-  if (!baseNameIndex) baseNameIndex = Retried([] { return new (std::nothrow) StringMap<unsigned int>(); });
+  if (!baseNameIndex) baseNameIndex = NewNoted<StringMap<unsigned int>>();
   if (!baseNameIndex) return;
   unsigned int group = 0;
   if (baseNameIndex->GetEntry(base, group)) {
-    PushedBack(*groups[group], position);
+    if (!groups[group]->push_back(position)) return;
   } else {
-    SimpleVector<int>* members = Retried([] { return new (std::nothrow) SimpleVector<int>(); });
+    SimpleVector<int>* members = NewNoted<SimpleVector<int>>();
     if (!members) return;
     group = groups.size();
-    if (!PushedBack(groups, members)) {
+    if (!groups.push_back(members)) {
       delete members;
       return;
     }
-    PushedBack(*members, position);
-    Entered(*baseNameIndex, base, group);
+    if (!members->push_back(position) || !baseNameIndex->AddEntry(base, group)) return;
   }
   method->filed = true;
   if (nameIndex) FileName(position);
@@ -74,7 +77,8 @@ void FunctionDeclarationListOwner::AddMethod(FunctionDeclaration* method) {
 void FunctionDeclarationListOwner::FileName(unsigned int position) const {
   unsigned int first = 0;
   string name = methods[position]->GetName();
-  if (!nameIndex->GetEntry(name, first)) Entered(*nameIndex, name, position);
+  // Refused, the name is found through its base name's group only; the compile has failed.
+  if (!nameIndex->GetEntry(name, first)) (void)nameIndex->AddEntry(name, position);
 }
 
 FunctionDeclaration* FunctionDeclarationListOwner::LookupMethod(string name) const {
@@ -83,7 +87,7 @@ FunctionDeclaration* FunctionDeclarationListOwner::LookupMethod(string name) con
     nameIndex = nullptr;
   }
   if (!nameIndex) {
-    nameIndex = new (std::nothrow) StringMap<unsigned int>(4);
+    nameIndex = NewNoted<StringMap<unsigned int>>(4);
     if (!nameIndex) {
       for (uint32_t i = 0; i < methods.size(); ++i) {
         if (methods[i]->GetName() == name) return methods[i];
@@ -119,10 +123,12 @@ Ref<SimpleVector<FunctionDeclaration*> > FunctionDeclarationListOwner::LookupMet
   SimpleVector<int> const& members = *groups[group];
   if (members.size() == 0) return result;
   // Bound even when no method passes: the handle says the name exists, the size how many fit.
-  if (!Bound(result, [] { return new (std::nothrow) SimpleVector<FunctionDeclaration*>(); })) return result;
+  result.BindNewObject(NewNoted<SimpleVector<FunctionDeclaration*>>());
+  if (!result) return result;
   for (uint32_t i = 0; i < members.size(); ++i) {
     FunctionDeclaration* method = methods[members[i]];
-    if (FilterKeeps(method, filter)) PushedBack(*result, method);
+    if (FilterKeeps(method, filter) && !result->push_back(method))
+      return Ref<SimpleVector<FunctionDeclaration*> >();  // refused: the compile has failed
   }
   return result;
 }
@@ -130,7 +136,7 @@ Ref<SimpleVector<FunctionDeclaration*> > FunctionDeclarationListOwner::LookupMet
 // Methods.
 
 FunctionDeclaration* FunctionDeclaration::New() {
-  return Retried([] { return new (std::nothrow) FunctionDeclaration; });
+  return NewNoted<FunctionDeclaration>();
 }
 
 static unsigned long sMethodRenames = 0;
@@ -149,18 +155,21 @@ FunctionDeclaration::~FunctionDeclaration() {
 }
 
 void FunctionDeclaration::AddParameter(ParameterDeclaration* parameter) {
+  if (!parameter) return;  // null: refused by the heap
   parameter->Lock();
-  PushedBack(parameters, parameter);
+  if (!parameters.push_back(parameter)) KeepOrphan(parameter);
 }
 
 void FunctionDeclaration::InsertParameter(unsigned int i, ParameterDeclaration* parameter) {
+  if (!parameter) return;  // null: refused by the heap
   parameter->Lock();
-  parameters.insert(parameter, i);
+  if (!parameters.insert(parameter, i)) KeepOrphan(parameter);
 }
 
 void FunctionDeclaration::AddConstant(ConstantDeclaration* constant) {
+  if (!constant) return;  // null: refused by the heap
   constant->Lock();
-  PushedBack(constants, constant);
+  if (!constants.push_back(constant)) KeepOrphan(constant);
 }
 
 ConstantDeclaration* FunctionDeclaration::LookupConstant(string name) const {
@@ -173,7 +182,7 @@ ConstantDeclaration* FunctionDeclaration::LookupConstant(string name) const {
 // Classes.
 
 ClassDeclaration* ClassDeclaration::New() {
-  return Retried([] { return new (std::nothrow) ClassDeclaration; });
+  return Noted(new (std::nothrow) ClassDeclaration);
 }
 
 ClassDeclaration::ClassDeclaration() : propertyIndex(kSmallIndexBits), eventIndex(kSmallIndexBits) {
@@ -189,9 +198,13 @@ ClassDeclaration::~ClassDeclaration() {
 
 // A later record of a name takes the index entry; the earlier stays reachable by position only.
 void ClassDeclaration::AddProperty(PropertyDeclaration* property) {
+  if (!property) return;  // null: refused by the heap
   property->Lock();
   int position = static_cast<int>(properties.size());
-  if (PushedBack(properties, property)) Entered(propertyIndex, property->GetName(), position);
+  if (!properties.push_back(property))
+    KeepOrphan(property);
+  else
+    (void)propertyIndex.AddEntry(property->GetName(), position);  // refused: found by position only
 }
 
 PropertyDeclaration* ClassDeclaration::LookupProperty(string name) const {
@@ -201,9 +214,13 @@ PropertyDeclaration* ClassDeclaration::LookupProperty(string name) const {
 }
 
 void ClassDeclaration::AddEvent(FunctionDeclaration* event) {
+  if (!event) return;  // null: refused by the heap
   event->Lock();
   int position = static_cast<int>(events.size());
-  if (PushedBack(events, event)) Entered(eventIndex, event->GetBaseName(), position);
+  if (!events.push_back(event))
+    KeepOrphan(event);
+  else
+    (void)eventIndex.AddEntry(event->GetBaseName(), position);  // refused: found by position only
 }
 
 FunctionDeclaration* ClassDeclaration::LookupEvent(string name) const {
@@ -213,8 +230,9 @@ FunctionDeclaration* ClassDeclaration::LookupEvent(string name) const {
 }
 
 void ClassDeclaration::AddHandledEvent(HandledEvent* handled) {
+  if (!handled) return;  // null: refused by the heap
   handled->Lock();
-  PushedBack(handledEvents, handled);
+  if (!handledEvents.push_back(handled)) KeepOrphan(handled);
 }
 
 HandledEvent* ClassDeclaration::LookupHandledEvent(string eventName) const {
@@ -224,10 +242,11 @@ HandledEvent* ClassDeclaration::LookupHandledEvent(string eventName) const {
   return nullptr;
 }
 
-void ClassDeclaration::AddImplementedInterface(string name) { PushedBack(interfaces, name); }
+// A refused name is an interface the class does not implement, in a compile that has failed.
+void ClassDeclaration::AddImplementedInterface(string name) { (void)interfaces.push_back(name); }
 
 void ClassDeclaration::InsertImplementedInterface(unsigned int i, string name) {
-  interfaces.insert(name, i);
+  (void)interfaces.insert(name, i);
 }
 
 bool ClassDeclaration::LookupImplementedInterface(string name) const {
@@ -238,8 +257,9 @@ bool ClassDeclaration::LookupImplementedInterface(string name) const {
 }
 
 void ClassDeclaration::AddConstant(ConstantDeclaration* constant) {
+  if (!constant) return;  // null: refused by the heap
   constant->Lock();
-  PushedBack(constants, constant);
+  if (!constants.push_back(constant)) KeepOrphan(constant);
 }
 
 ConstantDeclaration* ClassDeclaration::LookupConstant(string name) const {
@@ -252,7 +272,7 @@ ConstantDeclaration* ClassDeclaration::LookupConstant(string name) const {
 // Modules.
 
 ModuleDeclaration* ModuleDeclaration::New() {
-  return Retried([] { return new (std::nothrow) ModuleDeclaration; });
+  return Noted(new (std::nothrow) ModuleDeclaration);
 }
 
 ModuleDeclaration::ModuleDeclaration()
@@ -269,30 +289,39 @@ void ModuleDeclaration::AddProperty(PropertyDeclaration* property) {
   if (!property) return;
   property->Lock();
   uint32_t n = properties.size();
-  if (!PushedBack(properties, property)) return;
-  Entered(propertyIndex, property->GetName(), static_cast<int>(n));
+  if (!properties.push_back(property)) {
+    KeepOrphan(property);
+    return;
+  }
+  (void)propertyIndex.AddEntry(property->GetName(), static_cast<int>(n));  // refused: by position only
 }
 
 void ModuleDeclaration::AddConstant(ConstantDeclaration* constant) {
   if (!constant) return;
   constant->Lock();
   uint32_t n = constants.size();
-  if (!PushedBack(constants, constant)) return;
-  Entered(constantIndex, constant->GetName(), static_cast<int>(n));
+  if (!constants.push_back(constant)) {
+    KeepOrphan(constant);
+    return;
+  }
+  (void)constantIndex.AddEntry(constant->GetName(), static_cast<int>(n));  // refused: by position only
 }
 
 void ModuleDeclaration::AddClass(ClassDeclaration* cls) {
   if (!cls) return;
   cls->Lock();
   uint32_t n = classes.size();
-  if (!PushedBack(classes, cls)) return;
-  Entered(classIndex, cls->GetName(), static_cast<int>(n));
+  if (!classes.push_back(cls)) {
+    KeepOrphan(cls);
+    return;
+  }
+  (void)classIndex.AddEntry(cls->GetName(), static_cast<int>(n));  // refused: by position only
 }
 
 void ModuleDeclaration::AddModule(ModuleDeclaration* module) {
   if (!module) return;
   module->Lock();
-  PushedBack(modules, module);
+  if (!modules.push_back(module)) KeepOrphan(module);
 }
 
 PropertyDeclaration* ModuleDeclaration::LookupProperty(string name) const {
@@ -336,7 +365,8 @@ Ref<SimpleVector<FunctionDeclaration*> > ModuleDeclaration::LookupMethodsByBase(
   Ref<SimpleVector<FunctionDeclaration*> > outer = parent->LookupMethodsByBase(baseName, filter);
   if (!outer) return own;
   if (!own) return outer;
-  for (uint32_t i = 0; i < outer->size(); ++i) PushedBack(*own, (*outer)[i]);
+  for (uint32_t i = 0; i < outer->size(); ++i)
+    if (!own->push_back((*outer)[i])) return Ref<SimpleVector<FunctionDeclaration*> >();
   return own;
 }
 

@@ -26,7 +26,12 @@ class LockableDeclarationItem {
   void Unlock();
 
   int32_t lockCount;
+  LockableDeclarationItem* orphanNext = nullptr;  // the compile's chain of KeepOrphan records
 };
+
+// A record locked for a list the heap refused to lengthen: the running compile (which has failed)
+// keeps that lock and lets go of it when it ends, so callers may still use the record meanwhile.
+void KeepOrphan(LockableDeclarationItem* item);
 
 class Declaration : public LockableDeclarationItem {
  public:

@@ -67,24 +67,12 @@ TacBlock::~TacBlock() {
   }
 }
 
-// A line the heap refused is asked for once more; lost, it fails the compile (error 93).
+// A line the heap refused is lost; the refusal has failed the compile (error 93).
 void TacBlock::AddLine(TacOpcode op, TacAddr const* a, TacAddr const* b, TacAddr const* c, long line) {
-  TacLine* fresh = new (std::nothrow) TacLine(op, a, b, c, line);
-  if (!fresh) {
-    CompileMemoryRefused();
-    fresh = new (std::nothrow) TacLine(op, a, b, c, line);
-  }
-  AppendToList(fresh);
+  AppendToList(NewNoted<TacLine>(op, a, b, c, line));
 }
 
-void TacBlock::AddLine(TacLine const& line) {
-  TacLine* fresh = new (std::nothrow) TacLine(line);
-  if (!fresh) {
-    CompileMemoryRefused();
-    fresh = new (std::nothrow) TacLine(line);
-  }
-  AppendToList(fresh);
-}
+void TacBlock::AddLine(TacLine const& line) { AppendToList(NewNoted<TacLine>(line)); }
 
 void TacBlock::AppendToList(TacLine* line) {
   if (!line) return;
@@ -118,10 +106,7 @@ TacLiteralPool::~TacLiteralPool() {
 }
 
 bool TacLiteralPool::AdoptOperand(TacAddr* operand) {
-  unsigned long before = owned.size();
-  owned.push_back(operand);
-  if (owned.size() != before) return true;
-  CompileMemoryRefused();
+  if (owned.push_back(operand)) return true;
   if (operand->IsConstant()) {
     delete static_cast<ConstAddr*>(operand);
   } else {
@@ -131,7 +116,6 @@ bool TacLiteralPool::AdoptOperand(TacAddr* operand) {
 }
 
 TacAddr* TacLiteralPool::Owned(TacAddr* operand) {
-  if (!operand) CompileMemoryRefused();
   if (!operand || !AdoptOperand(operand)) return gTacZero;
   return operand;
 }
@@ -139,18 +123,18 @@ TacAddr* TacLiteralPool::Owned(TacAddr* operand) {
 TacAddr* TacLiteralPool::GetLiteral(long value) {
   TacAddr* operand = nullptr;
   if (integerLiterals.GetEntry(static_cast<int>(value), operand)) return operand;
-  operand = Owned(new (std::nothrow) ConstAddr(value));
+  operand = Owned(NewNoted<ConstAddr>(value));
   if (operand == gTacZero) return operand;
-  integerLiterals.AddEntry(static_cast<int>(value), operand);
+  (void)integerLiterals.AddEntry(static_cast<int>(value), operand);  // the pool owns it; unfiled, made again
   return operand;
 }
 
 TacAddr* TacLiteralPool::GetLiteral(string text) {
   TacAddr* operand = nullptr;
   if (stringLiterals.GetEntry(text, operand)) return operand;
-  operand = Owned(new (std::nothrow) ConstAddr(text));
+  operand = Owned(NewNoted<ConstAddr>(text));
   if (operand == gTacZero) return operand;
-  stringLiterals.AddEntry(text, operand);
+  (void)stringLiterals.AddEntry(text, operand);  // the pool owns it; unfiled, made again
   return operand;
 }
 
@@ -161,7 +145,7 @@ TacAddr* TacLiteralPool::GetLiteral(IRValue const& value, IRDataType const& type
     case BooleanType: return value.GetSInt32() != 0 ? gTacTrue : gTacFalse;
     default: {
       // Not cached: every call makes a new operand, even for a value asked for before.
-      return Owned(new (std::nothrow) ConstAddr(value, type));
+      return Owned(NewNoted<ConstAddr>(value, type));
     }
   }
 }

@@ -4,20 +4,34 @@
 
 static TacAddr* sIntrinsicAddrPtrs[kIntrinsicCount];
 
+// What IntrinsicFunctionNames gives while the heap refuses: a list that says it was refused.
+static SimpleVector<string>& RefusedNames() {
+  static SimpleVector<string> sRefused;
+  sRefused.MarkRefused();
+  return sRefused;
+}
+
 SimpleVector<string>& IntrinsicFunctionNames() {
-  static SimpleVector<string> sNames(kIntrinsicCount);
+  static SimpleVector<string> sNames;
   static bool sFilled = false;
   if (!sFilled) {
-    sFilled = true;
-#define INTRINSIC(number, name, linkName, raises) sNames[number] = string(linkName);
+    // Made apart and kept only whole: a name the heap refused would bind its intrinsic to the
+    // unbound raiser without a word.
+    SimpleVector<string> names(kIntrinsicCount);
+    bool whole = !names.Refused();
+#define INTRINSIC(number, name, linkName, raises) \
+    if (whole) whole = TextFrom(linkName, names[number]);
 #include "compiler/model/intrinsics.def"
 #undef INTRINSIC
+    if (!whole) return RefusedNames();
+    sNames.swap(names);
+    sFilled = true;
   }
   return sNames;
 }
 
 TacAddr const* IntrinsicTacAddr(long n) {
-  if (!sIntrinsicAddrPtrs[n]) sIntrinsicAddrPtrs[n] = new (std::nothrow) ConstAddr(n);
+  if (!sIntrinsicAddrPtrs[n]) sIntrinsicAddrPtrs[n] = NewNoted<ConstAddr>(n);
   return sIntrinsicAddrPtrs[n];
 }
 

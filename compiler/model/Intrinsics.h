@@ -16,7 +16,9 @@ enum IntrinsicNumber {
 // Slots 0 to 56; slots 0 and 44 have no routine.
 constexpr int kIntrinsicCount = 57;
 
-// The 57 link names by number, built on the first call; every call returns the same vector.
+// The 57 link names by number, built on the first call; every call returns the same vector. While
+// the heap refuses to make it, it is Refused() (and so is every copy of it), and the next call
+// tries again.
 SimpleVector<string>& IntrinsicFunctionNames();
 
 // The process-wide Integer operand of number n (0 to 56), made on first use and never destroyed.

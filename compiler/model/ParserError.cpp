@@ -8,6 +8,18 @@ CompileError::CompileError(CompileErrorCode t, SourceLocation const& loc) : type
 CompileError::CompileError(CompileErrorCode t, SourceLocation const& loc, SimpleVector<string> p)
     : type(t), location(loc), params(p) {}
 
+SimpleVector<string> ErrorWords(string const& first) {
+  SimpleVector<string> words;
+  (void)words.push_back(first);
+  return words;
+}
+
+SimpleVector<string> ErrorWords(string const& first, string const& second) {
+  SimpleVector<string> words;
+  if (words.push_back(first)) (void)words.push_back(second);
+  return words;
+}
+
 void Error(CompileErrorCode code) {
   SourceLocation location;
   location.startLine = current_line();

@@ -10,29 +10,13 @@
 // compiles, so nothing ever resets it.
 static uint32_t sTemporaryCounter = 0;
 
-// A new value bound to its handle. A refusal of the heap (the value or its handle's record) is
-// reported, failing the compile with error 93, and the value asked for once more: the compile's
-// reserve has made room for the grammar action to finish. make is a creator's own lambda, which may
-// call the class's protected constructor.
-template <class T, class F>
-static T* Made(Ref<SemBase>& handle, F make) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt > 0) CompileMemoryRefused();
-    T* value = make();
-    if (!value) continue;
-    handle.BindNewObject(value);  // which deletes the value when its record is refused
-    if (handle) return value;
-  }
-  return nullptr;
-}
-
 // Temporary lists.
 
-bool TemporaryList::push_back(SymbolID id) { return PushedBack(back, id); }
+bool TemporaryList::push_back(SymbolID id) { return back.push_back(id); }
 
 bool TemporaryList::PutInFront(TemporaryList const& other) {
   for (unsigned long i = other.size(); i > 0; --i) {
-    if (!PushedBack(front, other[i - 1])) return false;
+    if (!front.push_back(other[i - 1])) return false;
   }
   return true;
 }
@@ -60,7 +44,7 @@ SemBase::~SemBase() {}
 
 Ref<SemBase> SemBase::New() {
   Ref<SemBase> handle;
-  Made<SemBase>(handle, [] { return new (std::nothrow) SemBase(SemTag('B', 'a', 's', 'e')); });
+  BindTo<SemBase>(handle, new (std::nothrow) SemBase(SemTag('B', 'a', 's', 'e')));
   return handle;
 }
 
@@ -111,14 +95,14 @@ SemIdentifier::SemIdentifier() : SemBase(SemTag('I', 'd', 'e', 'n')) {}
 
 Ref<SemBase> SemIdentifier::New(string name) {
   Ref<SemBase> handle;
-  SemIdentifier* value = Made<SemIdentifier>(handle, [] { return new (std::nothrow) SemIdentifier; });
+  SemIdentifier* value = BindTo<SemIdentifier>(handle, new (std::nothrow) SemIdentifier);
   if (value) value->name = name;
   return handle;
 }
 
 Ref<SemBase> SemIdentifier::New(string name, SourceLocation const& location) {
   Ref<SemBase> handle;
-  SemIdentifier* value = Made<SemIdentifier>(handle, [] { return new (std::nothrow) SemIdentifier; });
+  SemIdentifier* value = BindTo<SemIdentifier>(handle, new (std::nothrow) SemIdentifier);
   if (!value) return handle;
   value->name = name;
   value->location = location;
@@ -137,7 +121,7 @@ SemValue::SemValue() : SemBase(SemTag('V', 'a', 'l', 'u')), addr(nullptr) {}
 
 Ref<SemBase> SemValue::New(TacAddr const* addr, SourceLocation const* location) {
   Ref<SemBase> handle;
-  SemValue* value = Made<SemValue>(handle, [] { return new (std::nothrow) SemValue; });
+  SemValue* value = BindTo<SemValue>(handle, new (std::nothrow) SemValue);
   if (!value) return handle;
   value->addr = addr;
   if (location) value->location = *location;
@@ -166,7 +150,7 @@ SemList::SemList() : SemBase(SemTag('L', 'i', 's', 't')) {}
 
 Ref<SemBase> SemList::New(Ref<SemBase> item) {
   Ref<SemBase> handle;
-  SemList* list = Made<SemList>(handle, [] { return new (std::nothrow) SemList; });
+  SemList* list = BindTo<SemList>(handle, new (std::nothrow) SemList);
   if (!list) return handle;
   list->head = item;
   list->tail = item;
@@ -220,7 +204,7 @@ SemCode::SemCode() : SemBase(SemTag('C', 'o', 'd', 'e')) {}
 
 Ref<SemBase> SemCode::New(IRDataType const& type, SourceLocation const* location) {
   Ref<SemBase> handle;
-  SemCode* code = Made<SemCode>(handle, [] { return new (std::nothrow) SemCode; });
+  SemCode* code = BindTo<SemCode>(handle, new (std::nothrow) SemCode);
   if (!code) return handle;
   if (location) code->location = *location;
   if (!type.Null()) code->value = code->NewTemp(type, location);
@@ -229,7 +213,7 @@ Ref<SemBase> SemCode::New(IRDataType const& type, SourceLocation const* location
 
 Ref<SemBase> SemCode::NewValueWrapper(Ref<SemBase> value, SourceLocation const* location) {
   Ref<SemBase> handle;
-  SemCode* code = Made<SemCode>(handle, [] { return new (std::nothrow) SemCode; });
+  SemCode* code = BindTo<SemCode>(handle, new (std::nothrow) SemCode);
   if (!code) return handle;
   if (location) code->location = *location;
   code->value = value;
@@ -254,12 +238,13 @@ void SemCode::Append(Ref<SemBase> other) {
 
 Ref<SemBase> SemCode::Clone() {
   Ref<SemBase> handle;
-  SemCode* copy = Made<SemCode>(handle, [] { return new (std::nothrow) SemCode; });
+  SemCode* copy = BindTo<SemCode>(handle, new (std::nothrow) SemCode);
   if (!copy) return handle;
   copy->value = value;
   copy->location = location;
   for (TacLine* line = code.first; line; line = line->next) copy->code.AddLine(*line);
-  for (uint32_t i = 0; i < temporaries.size(); ++i) copy->temporaries.push_back(temporaries[i]);
+  for (uint32_t i = 0; i < temporaries.size(); ++i)
+    if (!copy->temporaries.push_back(temporaries[i])) break;  // refused: the compile has failed
   return handle;
 }
 
@@ -282,7 +267,8 @@ Ref<SemBase> SemCode::NewTemp(IRDataType const& type, SourceLocation const* loca
   id.SetUserVisible(false);
   // A release left for the scope's end then still names the statement the temporary serves.
   id.SetLine(this->location.startLine);
-  if (!id.IsNull()) temporaries.push_back(id);
+  // Unlisted, the temporary is never released; the refusal has failed the compile.
+  if (!id.IsNull()) (void)temporaries.push_back(id);
   return SemValue::New(id.GetAddr(), location);
 }
 

@@ -33,11 +33,10 @@ class TemporaryList {
     unsigned long n = front.size();
     return i < n ? front[n - 1 - i] : back[i - n];
   }
-  // A refusal of the heap is reported (error 93) and room asked for once more; false when the
-  // heap refused twice.
-  bool push_back(SymbolID id);
+  // False when the heap refused the room (the refusal hook has failed the compile).
+  [[nodiscard]] bool push_back(SymbolID id);
   // Moves every id of other behind this list's, in order; other ends empty. False when the heap
-  // refused twice: ids are then lost, and the compile has failed.
+  // refused: ids are then lost, and the compile has failed.
   bool TakeFrom(TemporaryList& other);
   void deleteAll() {
     front.deleteAll();
@@ -50,6 +49,17 @@ class TemporaryList {
   SimpleVector<SymbolID> front;  // reversed: front[0] is the last id before back[0]
   SimpleVector<SymbolID> back;
 };
+
+class SemBase;
+
+// A new value bound to its handle; null when the heap refused the value or its handle's record
+// (the refusal hook has failed the compile).
+template <class T>
+T* BindTo(Ref<SemBase>& handle, T* value) {
+  if (!value) return nullptr;
+  handle.BindNewObject(value);  // which deletes the value when its record is refused
+  return handle ? value : nullptr;
+}
 
 // The base class doubles as the empty value. Operations that a kind does not support call the
 // silent Error hook and return an empty result: misuse of a value kind is not reported.

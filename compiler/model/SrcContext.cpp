@@ -9,16 +9,34 @@
 
 SrcContext* gContext = nullptr;
 
-// Enough for any one grammar action to finish once the heap has refused a request.
-constexpr size_t kCompileMemoryReserve = 1 << 20;
+namespace {
+
+// The context whose compile hears of refusals: the innermost one alive (contexts nest, a VqScript
+// compile three deep).
+SrcContext* sHearing = nullptr;
+
+// Heap kept back for the report of a refusal (the delegate formats and shows it): the one reserve,
+// given back at the first refusal a context hears, made again by the next context.
+constexpr size_t kReportReserve = 64 << 10;
+char* sReportReserve = nullptr;
+
+void HearRefusal() {
+  if (sHearing) sHearing->MemoryRefused();
+}
+
+}  // namespace
 
 // A context that could not be made whole says so by outOfMemory; the driver then compiles nothing.
 SrcContext::SrcContext() {
-  reserve = static_cast<char*>(malloc(kCompileMemoryReserve));
-  symbolTables.BindNewObject(new (std::nothrow) SymbolTableList);
+  if (!sReportReserve) sReportReserve = static_cast<char*>(malloc(kReportReserve));
+  outerContext = sHearing;
+  outerHook = SetRefusalHook(&HearRefusal);
+  sHearing = this;
+  if (!sReportReserve) outOfMemory = true;
+  symbolTables.BindNewObject(NewNoted<SymbolTableList>());
   Ref<SymbolTable> global;
-  global.BindNewObject(new (std::nothrow) SymbolTable);
-  if (!reserve || !symbolTables || !global || !global->Usable()) {
+  global.BindNewObject(NewNoted<SymbolTable>());
+  if (outOfMemory || !symbolTables || !global || !global->Usable()) {
     outOfMemory = true;
     return;
   }
@@ -32,24 +50,46 @@ SrcContext::SrcContext() {
 
 void SrcContext::MemoryRefused() {
   if (outOfMemory) return;
-  // Past the last line (the pre-scan has read the whole text, or the parse has) it lies at the last.
-  int line = current_line();
-  if (lineCount > 0 && line >= lineCount) line = lineCount - 1;
-  refusedAt = SourceLocation(line);
-  // Before the parse (the pre-scan) no delegate listens yet: the driver reports it then.
-  Error(kErrCodeBufferFull, refusedAt);
   outOfMemory = true;
-  free(reserve);
-  reserve = nullptr;
+  failed = true;
+  refusedAt = SourceLocation(backEndLine >= 0 ? backEndLine : current_line());
+  free(sReportReserve);
+  sReportReserve = nullptr;
 }
 
-void CompileMemoryRefused() {
-  if (gContext) gContext->MemoryRefused();
+void KeepOrphan(LockableDeclarationItem* item) {
+  if (!gContext) {
+    item->Unlock();
+    return;
+  }
+  item->orphanNext = gContext->orphans;
+  gContext->orphans = item;
+}
+
+bool SrcContext::ReportRefusal() {
+  if (!outOfMemory) return false;
+  if (refusalReported) return true;
+  refusalReported = true;
+  // Past the last line (the pre-scan has read the whole text, or the parse has) it lies at the last.
+  int line = refusedAt.startLine;
+  if (lineCount > 0 && line >= lineCount) line = lineCount - 1;
+  if (line < 0) line = 0;
+  if (delegate) delegate->CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(line)));
+  return true;
 }
 
 SrcContext::~SrcContext() {
-  free(reserve);
+  if (sHearing == this) {
+    sHearing = outerContext;
+    SetRefusalHook(outerHook);
+  }
   delete topLevelModule;
+  while (orphans) {
+    LockableDeclarationItem* item = orphans;
+    orphans = item->orphanNext;
+    item->orphanNext = nullptr;
+    item->Unlock();
+  }
   if (gContext == this) gContext = nullptr;
   // Named labels are not in the pool's list; every other operand goes with the pool.
   for (uint32_t i = 0; i < labelOperands.size(); ++i) delete static_cast<ConstAddr*>(labelOperands[i]);
@@ -58,21 +98,15 @@ SrcContext::~SrcContext() {
 TacAddr const* SrcContext::NamedLabel(string name) {
   TacAddr* operand = nullptr;
   if (labelsByName.GetEntry(name, operand)) return operand;
-  operand = new (std::nothrow) ConstAddr(NewLabel());
-  if (!operand) {
-    MemoryRefused();
-    operand = new (std::nothrow) ConstAddr(nextLabel - 1);
-    if (!operand) return gTacZero;
-  }
-  unsigned long owned = labelOperands.size();
-  labelOperands.push_back(operand);
-  if (labelOperands.size() == owned) {
-    MemoryRefused();
+  operand = NewNoted<ConstAddr>(NewLabel());
+  if (!operand) return gTacZero;
+  if (!labelOperands.push_back(operand)) {
     delete static_cast<ConstAddr*>(operand);
     return gTacZero;
   }
-  labelsByName.AddEntry(name, operand);
-  if (!labelsByName.HasEntry(name)) MemoryRefused();
+  // Owned by the list even when the map refused it: the compile has failed, a second lookup of the
+  // name makes another.
+  (void)labelsByName.AddEntry(name, operand);
   return operand;
 }
 
@@ -81,20 +115,18 @@ TacAddr const* SrcContext::GetObjectSymbolAddr(IRDataType const& type, string co
                                                unsigned int offset) {
   TacAddr* operand = nullptr;
   if (objectSymbols.GetEntry(name, operand)) return operand;
-  operand = new (std::nothrow) SymbolAddr(ObjectStorage, type, name, offset);
-  if (!operand) MemoryRefused();
+  operand = NewNoted<SymbolAddr>(ObjectStorage, type, name, offset);
   if (!operand || !AdoptOperand(operand)) return gTacZero;
-  objectSymbols.AddEntry(name, operand);
+  (void)objectSymbols.AddEntry(name, operand);  // the pool owns it; an unfiled one is only made again
   return operand;
 }
 
 TacAddr const* SrcContext::GetStaticSymbolAddr(IRDataType const& type, string const& linkName) {
   TacAddr* operand = nullptr;
   if (staticSymbols.GetEntry(linkName, operand)) return operand;
-  operand = new (std::nothrow) SymbolAddr(StaticStorage, type, linkName, 0);
-  if (!operand) MemoryRefused();
+  operand = NewNoted<SymbolAddr>(StaticStorage, type, linkName, 0);
   if (!operand || !AdoptOperand(operand)) return gTacZero;
-  staticSymbols.AddEntry(linkName, operand);
+  (void)staticSymbols.AddEntry(linkName, operand);  // the pool owns it; an unfiled one is only made again
   return operand;
 }
 
@@ -115,19 +147,19 @@ void SrcContext::DumpCode() {
 
 void InitParserGlobals(SrcContext* context) {
   gContext = context;
-  if (!gTacOne) gTacOne = new (std::nothrow) ConstAddr(1);
-  if (!gTacZero) gTacZero = new (std::nothrow) ConstAddr(0);
+  if (!gTacOne) gTacOne = NewNoted<ConstAddr>(1);
+  if (!gTacZero) gTacZero = NewNoted<ConstAddr>(0);
   if (!gTacTrue) {
-    gTacTrue = new (std::nothrow) ConstAddr(1);
+    gTacTrue = NewNoted<ConstAddr>(1);
     gTacTrue->type = IRDataType(BooleanType);
   }
   if (!gTacFalse) {
-    gTacFalse = new (std::nothrow) ConstAddr(0);
+    gTacFalse = NewNoted<ConstAddr>(0);
     gTacFalse->type = IRDataType(BooleanType);
   }
-  if (!gTacFloatZero) gTacFloatZero = new (std::nothrow) ConstAddr(IRValue::Double(0.0), IRDataType(DoubleType));
+  if (!gTacFloatZero) gTacFloatZero = NewNoted<ConstAddr>(IRValue::Double(0.0), IRDataType(DoubleType));
   if (!nilTacAddr) {
-    nilTacAddr = new (std::nothrow) ConstAddr(0);
+    nilTacAddr = NewNoted<ConstAddr>(0);
     nilTacAddr->type = IRDataType(NullType);
   }
 }

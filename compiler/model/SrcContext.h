@@ -13,6 +13,7 @@
 #include "compiler/model/SemBase.h"
 #include "compiler/model/SymbolUtilities.h"
 #include "foundation/Ref.h"
+#include "foundation/Refusal.h"
 #include "foundation/SimpleVector.h"
 #include "foundation/string.h"
 #include "foundation/stringmap.h"
@@ -34,10 +35,14 @@ class SrcContext : public TacLiteralPool {
   TacAddr const* GetObjectSymbolAddr(IRDataType const& type, string const& name, unsigned int offset);
   TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
 
-  // A request the heap refused. The first reports error 93 at the lexer's line, gives the
-  // compile's reserve back to the heap, so the grammar action under way can finish, and makes
-  // the parse stop at its next check; later errors are consequences and go unreported.
+  // A request the heap refused, told by the refusal hook this context installs for its life (and
+  // by callers that learn of one otherwise). The first is final: it marks the compile failed and
+  // notes the line, nothing else, since it runs inside an allocation; ReportRefusal tells the
+  // delegate later. Later errors are consequences and go unreported.
   void MemoryRefused();
+  // Error 93 at the noted line, once, when a request was refused and no report was made yet;
+  // true when a request was refused.
+  bool ReportRefusal();
 
   void DumpSymbols();
   void DumpCode();
@@ -62,9 +67,10 @@ class SrcContext : public TacLiteralPool {
   SimpleVector<bool> conditionalStack;        // per open #if: a branch was compiled
   bool failed = false;
   bool outOfMemory = false;  // a request was refused: the compile fails with error 93
-  SourceLocation refusedAt;  // the lexer's line at the first refusal
+  bool refusalReported = false;
+  SourceLocation refusedAt;  // the line being compiled at the first refusal
   int lineCount = 0;         // the program's lines, once the pre-scan has counted them
-  char* reserve = nullptr;   // heap kept back for the end of a compile that ran out
+  int backEndLine = -1;      // the line the back end compiles, while it does
   long nextLabel = 1;
   StringMap<TacAddr*> labelsByName;      // named labels met so far, ignoring case
   SimpleVector<TacAddr*> labelOperands;  // the same operands, owned by the context
@@ -73,6 +79,11 @@ class SrcContext : public TacLiteralPool {
   // The module-level variables declared so far, keyed by their module and name: the pre-scan
   // records every Dim as a property, so a second Dim of a name is only seen here.
   StringMap<bool> moduleVariables;
+  LockableDeclarationItem* orphans = nullptr;  // locked records no list took (KeepOrphan)
+
+ private:
+  RefusalHook outerHook = nullptr;       // restored when this context ends
+  SrcContext* outerContext = nullptr;    // the context that heard refusals before this one
 };
 
 extern SrcContext* gContext;

@@ -48,7 +48,7 @@ string SymbolID::toString() const {
 
 SymbolTable::SymbolTable()
     : storageClass(StaticStorage), totalStorage(0), index(nullptr), indexSize(kInitialIndexSize) {
-  index = new (std::nothrow) SymbolID[indexSize];
+  index = NewNotedArray<SymbolID>(indexSize);
 }
 
 SymbolTable::~SymbolTable() {
@@ -90,7 +90,7 @@ void SymbolTable::AddToIndex(SymbolID const& id, uint32_t hash) {
 }
 
 void SymbolTable::ResizeIndex(int n) {
-  SymbolID* grown = Retried([n] { return new (std::nothrow) SymbolID[n]; });
+  SymbolID* grown = NewNotedArray<SymbolID>(n);
   // The old index still has a free slot for every symbol stored so far: it is at most half full.
   if (!grown) return;
   delete[] index;
@@ -106,7 +106,7 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type) {
 }
 
 SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, bool finalizationAllowed) {
-  SymbolTableEntry* entry = Retried([] { return new (std::nothrow) SymbolTableEntry; });
+  SymbolTableEntry* entry = NewNoted<SymbolTableEntry>();
   if (!entry) return SymbolID();
   entry->name = name;
   entry->addr.type = type;
@@ -132,14 +132,15 @@ SymbolID SymbolTable::Store(string name, IRDataType const& type, int offset, boo
   entry->userVisible = true;
 
   SymbolID id(entry);
-  if (!PushedBack(entries, id)) {
+  if (!entries.push_back(id)) {
     delete entry;
     return SymbolID();
   }
   // A closed table has no index to keep: it only collects the record.
   if (indexSize > 0 && index) {
     uint32_t hash = hashString(name);
-    if (hashes.size() + 1 == entries.size()) PushedBack(hashes, hash);
+    // Refused, the list stays short and the index hashes the later names again.
+    if (hashes.size() + 1 == entries.size()) (void)hashes.push_back(hash);
     if (entries.size() > static_cast<uint32_t>(indexSize / 2)) {
       ResizeIndex(indexSize * 2);
     } else {
@@ -156,7 +157,8 @@ void SymbolTable::PlaceFirst(SimpleVector<TacAddr const*> const& first) {
   if (first.size() == 0) return;
   // An operand index: a table may hold tens of thousands of symbols, a method many handlers.
   IntMap<bool> wanted;
-  for (uint32_t i = 0; i < first.size(); ++i) Entered(wanted, OperandKey(first[i]), true);
+  for (uint32_t i = 0; i < first.size(); ++i)
+    if (!wanted.AddEntry(OperandKey(first[i]), true)) return;  // refused: the compile has failed
   long offset = 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (uint32_t i = 0; i < entries.size(); ++i) {
@@ -232,12 +234,8 @@ SymbolID SymbolTableIterator::Value() const {
 
 unsigned long SymbolTableList::AddTable(Ref<SymbolTable> table) {
   unsigned long n = tables.size();
-  tables.push_back(table);
-  if (tables.size() == n) {
-    // Not listed, the table's symbols would get no storage: the compile must fail.
-    CompileMemoryRefused();
-    return 0;
-  }
+  // Not listed, the table's symbols would get no storage: the refusal has failed the compile.
+  if (!tables.push_back(table)) return 0;
   return n;
 }
 
@@ -250,14 +248,10 @@ Ref<SymbolTable> SymbolTableList::GetTable(unsigned long n) const {
 
 unsigned long NewSymTable(StorageClass storageClass, string scopeName) {
   Ref<SymbolTable> table;
-  table.BindNewObject(new (std::nothrow) SymbolTable);
-  if (!table || !table->Usable()) {
-    CompileMemoryRefused();
-    table.BindNewObject(new (std::nothrow) SymbolTable);
-    // Lost twice (the compile fails anyway): a table without its index still answers, and without
-    // a table at all the scope shares the open one, which must not become its own parent.
-    if (!table) return gContext->symbolTables->AddTable(gContext->currentSymbolTable);
-  }
+  table.BindNewObject(NewNoted<SymbolTable>());
+  // Refused (the compile has failed): a table without its index still answers, and without a
+  // table at all the scope shares the open one, which must not become its own parent.
+  if (!table) return gContext->symbolTables->AddTable(gContext->currentSymbolTable);
   unsigned long n = gContext->symbolTables->AddTable(table);
   table->SetParent(gContext->currentSymbolTable);
   table->SetStorageClass(storageClass);
@@ -291,7 +285,8 @@ Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier) {
     if (gContext->moduleVariables.GetEntry(key, seen)) {
       Error(kErrDuplicateName, identifier->Location());
     } else {
-      gContext->moduleVariables.AddEntry(key, true);
+      // Refused, a second Dim of the name goes unseen, in a compile that has failed.
+      (void)gContext->moduleVariables.AddEntry(key, true);
     }
   }
   return identifier;

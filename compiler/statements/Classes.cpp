@@ -245,7 +245,8 @@ string ChooseDestructor(ClassDeclaration* cls, Ref<SemBase> classCode) {
   Ref<SimpleVector<FunctionDeclaration*> > plain = cls->LookupMethodsByBase(kDestructorName, PlainMethods);
   Ref<SimpleVector<FunctionDeclaration*> > candidates = named ? named : plain;
   if (named && plain) {
-    for (uint32_t i = 0; i < plain->size(); ++i) candidates->push_back((*plain)[i]);
+    for (uint32_t i = 0; i < plain->size(); ++i)
+      if (!candidates->push_back((*plain)[i])) break;  // refused: the compile has failed
   }
   if (!candidates) return string();
 
@@ -332,7 +333,7 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
   Ref<SymbolTable> symbols = TableNumbered(static_cast<unsigned long>(tableIndex));
   SimpleVector<TacAddr const*> holders;
   for (TacLine const* line = filtered->Code() ? filtered->Code()->first : nullptr; line; line = line->next) {
-    if (line->opcode == HandleException) PushedBack(holders, line->a);
+    if (line->opcode == HandleException && !holders.push_back(line->a)) return string();
   }
   if (symbols && holders.size() > 0) {
     for (SymbolTableIterator it(symbols); it.Next();) {
@@ -637,6 +638,7 @@ FunctionDeclaration* FindInheritedImplementation(FunctionDeclaration* interfaceM
 
 Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inherited) {
   Ref<SemBase> function = NullCode();
+  if (!interfaceName) return function;  // refused: the compile has failed
   ClassDeclaration* iface = FindClass(interfaceName->toString());
   ClassDeclaration* cls = gContext->currentClass;
   // A name in the parent's list that names no interface drew 11 at the parent's clause: no code runs.
@@ -649,7 +651,8 @@ Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inhe
   Ref<SemBase> parameter = SemIdentifier::New(shortName);
   parameter->SetType(IRDataType(ReferenceType));
   AddDeclaredName(parameter);
-  TacAddr const* entry = FindLocalSymbol(parameter)->GetAddr();
+  Ref<SemBase> local = FindLocalSymbol(parameter);
+  TacAddr const* entry = local ? local->GetAddr() : nilTacAddr;  // unfound: its store was refused
 
   Ref<SemBase> body = NullCode();
   IRDataType word(ReferenceType);
@@ -725,8 +728,7 @@ void CheckAccessorType(Ref<SemBase> accessorName, bool& isGet, bool& isSet) {
   } else if (word == "Set") {
     isSet = true;
   } else {
-    SimpleVector<string> parameters;
-    PushedBack(parameters, word);
+    SimpleVector<string> parameters = ErrorWords(word);
     Error(kErrBadAccessorName, accessorName->Location(), parameters);
   }
 }
@@ -789,9 +791,7 @@ Ref<SemBase> CompileEndPropertyAccessor(Ref<SemBase> startName, Ref<SemBase> end
   bool isGet, isSet;
   CheckAccessorType(startName, isGet, isSet);
   if (endName->toString() != startName->toString()) {
-    SimpleVector<string> words;
-    PushedBack(words, startName->toString());
-    PushedBack(words, endName->toString());
+    SimpleVector<string> words = ErrorWords(startName->toString(), endName->toString());
     Error(kErrAccessorEndMismatch, endName->Location(), words);
   }
   AccessorHead head = MakeAccessorHead(startName, isSet, false);

@@ -40,13 +40,14 @@ static SimpleVector<Ref<SymbolTable> > sHandlerScopes;
 
 Ref<SemBase> OpenHandlerVariable(Ref<SemBase> identifier) {
   if (!InMainProgram()) {
-    PushedBack(sHandlerScopes, Ref<SymbolTable>());
+    (void)sHandlerScopes.push_back(Ref<SymbolTable>());  // refused: the close restores nothing
     return AddDeclaredName(identifier);
   }
   VerifyUniqueName(identifier);
   MainCatchVariable(identifier);
   // The handler table's parent is the global table, so the clause still sees every global.
-  PushedBack(sHandlerScopes, gContext->currentSymbolTable);
+  // Refused (the compile has failed), the clause stays in the open scope: nothing to restore.
+  if (!sHandlerScopes.push_back(gContext->currentSymbolTable)) return identifier;
   gContext->currentSymbolTable = MainHandlerTable();
   return identifier;
 }
@@ -86,7 +87,7 @@ static bool IsExceptionClass(IRDataType const& type) {
     for (uint32_t i = 0; i < seen.size(); ++i) {
       if (seen[i] == c) return false;
     }
-    PushedBack(seen, c);
+    if (!seen.push_back(c)) return false;  // refused: the walk could not see a cycle end
     if (c->GetName() == kExceptionClass) return true;
   }
   return false;

@@ -45,8 +45,8 @@ void CollectModuleProperties(ModuleDeclaration* module, SimpleVector<TacAddr con
     if (property->computed || !property->GetType().RefCounted()) continue;
     bool seen = false;
     if (taken.GetEntry(property->linkName, seen)) continue;
-    if (!Entered(taken, property->linkName, true)) return;
-    if (!PushedBack(globals, gContext->GetStaticSymbolAddr(property->GetType(), property->linkName))) return;
+    if (!taken.AddEntry(property->linkName, true)) return;
+    if (!globals.push_back(gContext->GetStaticSymbolAddr(property->GetType(), property->linkName))) return;
   }
   for (unsigned int i = 0; i < module->CountModules(); ++i) {
     CollectModuleProperties(module->GetModule(i), globals, taken);
@@ -58,7 +58,7 @@ void CollectCountedSymbols(Ref<SymbolTable> table, SimpleVector<TacAddr const*>&
   for (SymbolTableIterator it(table); it.Next();) {
     SymbolID symbol = it.Value();
     if (declaredOnly && !symbol.UserVisible()) continue;
-    if (symbol.FinalizationAllowed() && symbol.GetType().RefCounted() && !PushedBack(globals, symbol.GetAddr()))
+    if (symbol.FinalizationAllowed() && symbol.GetType().RefCounted() && !globals.push_back(symbol.GetAddr()))
       return;
   }
 }

@@ -108,10 +108,11 @@ Ref<SemBase> CompileSelectCase(Ref<SemBase> selector) {
   Ref<SemBase> head = NewCode();
   if (!selector || selector->GetType().Null()) {
     // Never assigned: the tests compare against the zero every local starts with.
-    PushedBack(gContext->selectStack, head->NewTemp(IRDataType(IntegerType), nullptr));
+    // Refused (the compile has failed), the Case tests meet another selector or none.
+    (void)gContext->selectStack.push_back(head->NewTemp(IRDataType(IntegerType), nullptr));
   } else {
     // A plain variable stays itself, so each test reads it as it is at that test.
-    PushedBack(gContext->selectStack, FlattenExpression(head, selector));
+    (void)gContext->selectStack.push_back(FlattenExpression(head, selector));  // refused as above
   }
   return CompileDebugEntry(head);
 }
@@ -147,7 +148,7 @@ Ref<SemBase> CompileCaseElse(Ref<SemBase> head, Ref<SemBase> statements) {
   if (stack.size() > 0) popped = stack.pop_back();
   if (!popped) Error(kErrCaseWithoutSelect, head->Location());
   // Null from here on: a later Case test reports 90 instead of comparing.
-  PushedBack(stack, Ref<SemBase>());
+  (void)stack.push_back(Ref<SemBase>());  // the pop has left the room
   return head;
 }
 
@@ -199,7 +200,8 @@ Ref<SemBase> CompileLabel(Ref<SemBase> name) {
 
 // ---- Loops
 
-static void OpenLoop() { PushedBack(gContext->loopExitStack, NewLabel()); }
+// Refused (the compile has failed), the loop's close takes another's label or a new one.
+static void OpenLoop() { (void)gContext->loopExitStack.push_back(NewLabel()); }
 
 // The innermost loop's exit label, which leaves the stack.
 static TacAddr const* CloseLoop() {

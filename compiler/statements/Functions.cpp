@@ -49,7 +49,10 @@ class AncestorWalk {
   ClassDeclaration* Current() const { return current; }
   bool Cycled() const { return cycled; }
   void Next() {
-    PushedBack(seen, current);
+    if (!seen.push_back(current)) {
+      current = nullptr;  // refused: the walk could not see a cycle end
+      return;
+    }
     current = current->GetParent();
     // Chains are a few classes long: a look through those met so far is cheaper than a map.
     for (uint32_t i = 0; current && i < seen.size(); ++i) {
@@ -67,10 +70,7 @@ class AncestorWalk {
 };
 
 SimpleVector<string> TypeNames(IRDataType const& first, IRDataType const& second) {
-  SimpleVector<string> names;
-  PushedBack(names, first.ToString());
-  PushedBack(names, second.ToString());
-  return names;
+  return ErrorWords(first.ToString(), second.ToString());
 }
 
 // The modifiers as ValidateParameterModifiers spells them in its error parameters, in slot order.
@@ -254,8 +254,7 @@ void ValidateParameterModifiers(Ref<SemBase> modifiers, Ref<SemBase> defaultValu
   for (ItemWalk walk(modifiers); walk.Item(); walk.Next()) {
     int slot = SlotOf(walk.Item());
     if (slot < kModifierSlots && slots[slot]) {
-      SimpleVector<string> word;
-      PushedBack(word, string(kModifierWords[slot].name));
+      SimpleVector<string> word = ErrorWords(string(kModifierWords[slot].name));
       Error(kErrRepeatedModifier, slots[slot]->Location(), word);
     }
     slots[slot] = walk.Item();
@@ -268,9 +267,8 @@ void ValidateParameterModifiers(Ref<SemBase> modifiers, Ref<SemBase> defaultValu
   }
   for (ModifierConflict const& pair : kModifierConflicts) {
     if (!slots[pair.first] || !slots[pair.second]) continue;
-    SimpleVector<string> words;
-    PushedBack(words, string(kModifierWords[pair.first].name));
-    PushedBack(words, string(kModifierWords[pair.second].name));
+    SimpleVector<string> words =
+        ErrorWords(string(kModifierWords[pair.first].name), string(kModifierWords[pair.second].name));
     Error(kErrConflictingModifiers, slots[pair.first]->Location() + slots[pair.second]->Location(), words);
   }
 }
@@ -322,7 +320,7 @@ Ref<SemBase> CompileFunctionProlog(Ref<SemBase> table, Ref<SemBase> parameters) 
         Error(kErrParameterAfterAssigns, item->Location());
       }
       ProhibitSymbolInitialization(item);
-      PushedBack(received, symbol->GetAddr());
+      (void)received.push_back(symbol->GetAddr());  // refused: the compile has failed
     } else if (IsWord(item, "ASSIGNS")) {
       if (assignsSeen) Error(kErrSecondAssigns, item->Location());
       assignsSeen = true;
@@ -365,7 +363,7 @@ static void PlaceHandlerVariablesFirst(TacBlock const& code, Ref<SymbolTable> sy
   TacBlockIterator lines(&code);
   while (lines.Next()) {
     TacLine const* line = lines.Value();
-    if (line->opcode == HandleException && line->a != nilTacAddr) PushedBack(variables, line->a);
+    if (line->opcode == HandleException && line->a != nilTacAddr && !variables.push_back(line->a)) return;
   }
   symbols->PlaceFirst(variables);
 }

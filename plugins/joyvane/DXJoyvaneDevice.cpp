@@ -147,9 +147,7 @@ BOOL DXJoyvaneDevice::EnumObjectCallback(const DIDEVICEOBJECTINSTANCEA* object, 
     delete element;
     return DIENUM_CONTINUE;
   }
-  unsigned long before = self->mElements.size();
-  self->mElements.push_back(wrapper);
-  if (self->mElements.size() == before) QUAVUnlockObject(wrapper);   // no room: its finalizer frees it
+  if (!self->mElements.push_back(wrapper)) QUAVUnlockObject(wrapper);   // no room: its finalizer frees it
   return DIENUM_CONTINUE;
 }
 

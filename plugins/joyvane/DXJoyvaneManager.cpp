@@ -81,9 +81,7 @@ BOOL DXJoyvaneManager::EnumDeviceCallback(const DIDEVICEINSTANCEA* instance, voi
   device->mInstanceGuid = instance->guidInstance;
   device->mDeviceType = instance->dwDevType;
   device->Initialize(GetForegroundWindow());   // listed even when it could not be opened
-  unsigned long before = self->mDevices.size();
-  self->mDevices.push_back(device);
-  if (self->mDevices.size() == before) {
+  if (!self->mDevices.push_back(device)) {
     device->ReleaseElements();
     delete device;
   }
@@ -105,7 +103,9 @@ DXJoyvaneDevice* DXJoyvaneManager::WaitForElement(int32_t* elementFound, float t
   for (int32_t i = 0; i < n; i++) {
     DXJoyvaneDevice* device = mDevices[i];
     device->Acquire();
-    for (int32_t j = 0; j < device->GetElementCount(); j++) oldStates[i].push_back(ReadElement(ElementAt(device, j)));
+    // A snapshot cut short reads the missing elements as 0.
+    for (int32_t j = 0; j < device->GetElementCount(); j++)
+      if (!oldStates[i].push_back(ReadElement(ElementAt(device, j)))) break;
   }
 
   // Arm one event per device. A device that was never opened still gets a valid event, never

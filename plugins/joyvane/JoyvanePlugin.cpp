@@ -171,8 +171,11 @@ void JoyvaneManagerInitializer(QUAVobjectStruct* self) {
   int backEndCount = 0;
   if (!sBackEnds) sBackEnds = new (std::nothrow) SimpleVector<JoyvaneManagerBase*>;
   if (JoyvaneManagerBase* dx = new (std::nothrow) DXJoyvaneManager) {
-    backEnds[backEndCount++] = dx;
-    if (sBackEnds) sBackEnds->push_back(dx);
+    // Unlisted, nothing would free it at unload: then it is not used.
+    if (sBackEnds && sBackEnds->push_back(dx))
+      backEnds[backEndCount++] = dx;
+    else
+      delete dx;
   }
 
   int32_t total = 0;

@@ -302,7 +302,7 @@ TEST_F(AddressOfTest, RepeatedEntriesAreNoAmbiguity) {
   for (const Row& row : rows) {
     Ref<SimpleVector<FunctionDeclaration*> > list;
     list.BindNewObject(new (std::nothrow) SimpleVector<FunctionDeclaration*>());
-    for (FunctionDeclaration* m : row.list) list->push_back(m);
+    for (FunctionDeclaration* m : row.list) EXPECT_TRUE(list->push_back(m));
     EXPECT_EQ(row.ambiguous, IsAmbiguousAddressOfOverload(list));
     EXPECT_EQ(row.left, list->size());
     EXPECT_EQ(x, (*list)[0]);

@@ -142,7 +142,7 @@ const Case kCases[] = {
      [] {
        Ref<FunctionBlock> head = NewFunction(50);
        Ref<FunctionBlock> tail = NewFunction(0);
-       tail->MarkImport(Import::kImportCall, string("callee"), 1);
+       EXPECT_TRUE(tail->MarkImport(Import::kImportCall, string("callee"), 1));
        tail->Append8(0xE8);
        tail->Append32(0);
        for (int i = 0; i < 95; ++i) tail->Append8(0xC3);
@@ -265,7 +265,7 @@ const Case kCases[] = {
        t.Line(Jump, nullptr, nullptr, t.I(5));
        t.Line(Return);
        CGIA32 g;
-       g.Configure(CGIA32Options(), IntrinsicFunctionNames());
+       EXPECT_TRUE(g.Configure(CGIA32Options(), IntrinsicFunctionNames()));
        Ref<CodeModule> m = g.Generate(&t.block, t.tables);
        EXPECT_FALSE(m);
        EXPECT_TRUE(g.HadError());

@@ -93,7 +93,7 @@ class TacBuilder {
 
   Ref<CodeModule> Generate() {
     CGIA32 generator;
-    generator.Configure(CGIA32Options(), IntrinsicFunctionNames());
+    EXPECT_TRUE(generator.Configure(CGIA32Options(), IntrinsicFunctionNames()));
     generator.SetDelegate(&delegate);
     return generator.Generate(&block, tables);
   }

@@ -52,7 +52,7 @@ Ref<CodeChangeMap> NewMap(int stamp) {
 void Entry(Ref<CodeChangeMap> map, const char* name, int stamp, std::vector<const char*> deps = {}) {
   CodeChangeMapEntry* e = map->GetEntry(string(name));
   e->stamp = stamp;
-  for (const char* d : deps) e->dependents.push_back(string(d));
+  for (const char* d : deps) EXPECT_TRUE(e->dependents.push_back(string(d)));
 }
 
 // What a map holds, to see that a purge leaves it as it was.
@@ -213,13 +213,13 @@ TEST(CodeChangeMap, EntriesByNameAndUnnamed) {
   EXPECT_EQ(1u, map.entriesByName.EntryCount());
 
   // Dependents transitively, each once, through a cycle; no entry is made for a bare name.
-  foo->dependents.push_back(string("Bar"));
-  foo->dependents.push_back(string("Loose"));
+  EXPECT_TRUE(foo->dependents.push_back(string("Bar")));
+  EXPECT_TRUE(foo->dependents.push_back(string("Loose")));
   CodeChangeMapEntry* bar = map.GetEntry(string("bar"));
-  bar->dependents.push_back(string("FOO"));
-  bar->dependents.push_back(string("Baz"));
+  EXPECT_TRUE(bar->dependents.push_back(string("FOO")));
+  EXPECT_TRUE(bar->dependents.push_back(string("Baz")));
   StringMap<bool> rejected;
-  map.PushRejection(foo, &rejected);
+  EXPECT_TRUE(map.PushRejection(foo, &rejected));
   std::vector<std::string> names;
   for (StringMapEntry<bool>* e = rejected.First(); e; e = e->nextInOrder) {
     names.push_back(e->key.CString());

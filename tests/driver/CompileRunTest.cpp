@@ -120,8 +120,8 @@ void Nest() {
 }
 
 TEST_F(DriverTest, ARunStartedFromARoutineTheScriptCallsNests) {
-  table.AddEntry(string("Depth"), reinterpret_cast<void*>(&Depth));
-  table.AddEntry(string("Nest"), reinterpret_cast<void*>(&Nest));
+  EXPECT_TRUE(table.AddEntry(string("Depth"), reinterpret_cast<void*>(&Depth)));
+  EXPECT_TRUE(table.AddEntry(string("Nest"), reinterpret_cast<void*>(&Nest)));
   std::unique_ptr<RunReadyCode> r(CompileAndLink(
       "Dim g As Integer\n"
       "g = Depth\n"
@@ -166,8 +166,8 @@ TEST_F(DriverTest, ADeclaredRoutineCalledAndThroughAddressOfReachesTheRaiser) {
 }
 
 TEST_F(DriverTest, PredefinedConstantsArePublicBooleans) {
-  compiler.predefinedConstants.AddEntry(string("TargetOn"), true);
-  compiler.predefinedConstants.AddEntry(string("TargetOff"), false);
+  EXPECT_TRUE(compiler.predefinedConstants.AddEntry(string("TargetOn"), true));
+  EXPECT_TRUE(compiler.predefinedConstants.AddEntry(string("TargetOff"), false));
   std::unique_ptr<RunReadyCode> r(CompileAndLink(
       "If TargetOn Then\n"
       "  Record 1\n"

@@ -74,7 +74,7 @@ void DriverTest::SetUp() {
   Recorded().clear();
   RecordedTexts().clear();
   RaiserCalls() = 0;
-  for (const Row& row : kTestTable) table.AddEntry(string(row.name), row.entry);
+  for (const Row& row : kTestTable) EXPECT_TRUE(table.AddEntry(string(row.name), row.entry));
   compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;
   compiler.SetDelegate(&recorder);

@@ -19,7 +19,7 @@ const Row kStringRows[] = {
 };
 
 TEST_F(DriverTest, StringsThroughTheRuntimeRunAfterRun) {
-  for (const Row& row : kStringRows) table.AddEntry(string(row.name), row.entry);
+  for (const Row& row : kStringRows) EXPECT_TRUE(table.AddEntry(string(row.name), row.entry));
   std::unique_ptr<RunReadyCode> r(CompileAndLink(
       "Sub Work()\n"
       "  Dim s, t As String\n"

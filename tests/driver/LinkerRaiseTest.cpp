@@ -40,9 +40,9 @@ class LinkRaise : public ::testing::Test {
     SetEntryFrameMark(nullptr);
     SetUnhandledExceptionHook(&Unhandled);
     objectsBefore = CountAllocatedObjects();
-    table.AddEntry(string("Raise"), reinterpret_cast<void*>(&Raise));
-    table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Raise));
-    table.AddEntry(string("RuntimeUnlockObject"), reinterpret_cast<void*>(&RuntimeUnlockObject));
+    EXPECT_TRUE(table.AddEntry(string("Raise"), reinterpret_cast<void*>(&Raise)));
+    EXPECT_TRUE(table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Raise)));
+    EXPECT_TRUE(table.AddEntry(string("RuntimeUnlockObject"), reinterpret_cast<void*>(&RuntimeUnlockObject)));
   }
   void TearDown() override {
     SetEntryFrameMark(savedMark);
@@ -81,7 +81,7 @@ TEST_F(LinkRaise, HandlersCatchRaisesBehindStubsAndTheUnboundRow) {
   t.Line(PutParam, out);
   t.Line(Call, t.Str("Keep"));
   t.Line(Stop);
-  table.AddEntry(string("Keep"), reinterpret_cast<void*>(&Keep));
+  EXPECT_TRUE(table.AddEntry(string("Keep"), reinterpret_cast<void*>(&Keep)));
 
   Ref<CodeModule> module = t.Generate();
   ASSERT_TRUE(module);

@@ -48,7 +48,7 @@ class Link : public ::testing::Test {
     gStorages.clear();
     gCounted = 0;
     gRaised = 0;
-    for (const Row& row : kTestTable) table.AddEntry(string(row.name), row.entry);
+    for (const Row& row : kTestTable) EXPECT_TRUE(table.AddEntry(string(row.name), row.entry));
   }
   void TearDown() override { SetRunBracket(nullptr); }
 
@@ -312,8 +312,8 @@ void Nest() {
 }
 
 TEST_F(Link, RunsNestInsideTheBracketAndTheOuterGlobalsSurvive) {
-  table.AddEntry(string("Depth"), reinterpret_cast<void*>(&Depth));
-  table.AddEntry(string("Nest"), reinterpret_cast<void*>(&Nest));
+  EXPECT_TRUE(table.AddEntry(string("Depth"), reinterpret_cast<void*>(&Depth)));
+  EXPECT_TRUE(table.AddEntry(string("Nest"), reinterpret_cast<void*>(&Nest)));
   TacAddr const* g = t.Global(IntegerType, "g");
   t.Line(Call, t.Str("Depth"), nullptr, g);  // the outer run stores 1, the inner 2
   t.Line(Call, t.Str("Nest"));

@@ -1,5 +1,5 @@
-// A VqScript compile whose heap refuses one request, in a process of its own: the heap calls are
-// wrapped (-Wl,--wrap) so that the Nth request of a Precompile fails. Each compile either reports
+// A VqScript compile whose heap refuses one request, or two in a row, in a process of its own: the
+// heap calls are wrapped (-Wl,--wrap) so that the Nth request of a Precompile fails. Each compile either reports
 // CompilerError 93 once, at a line of the program, and leaves nothing to run, or compiles; either
 // way the script compiles and runs again once the heap gives.
 #include <stddef.h>
@@ -52,8 +52,8 @@ class CompileMemory : public EngineTest {
   }
 
   // A fresh source (setting it drops any compiled code), then a Precompile with request failAt
-  // refused (0: none, and gRequestsSeen counts them).
-  void PrecompileRefusing(long failAt) {
+  // refused, and the run - 1 after it (0: none, and gRequestsSeen counts them).
+  void PrecompileRefusing(long failAt, long run = 1) {
     string source(kProgram);
     source.SetEncoding(kEncodingUTF8);
     ASSERT_TRUE(vqhost::SetString(mScript, "Source", source));
@@ -62,9 +62,11 @@ class CompileMemory : public EngineTest {
     ASSERT_NE(precompile, nullptr);
     gRequestsSeen = 0;
     gRefuseAt = failAt;
+    gRefuseRun = run;
     gRefuseArmed = true;
     precompile(mScript);
     gRefuseArmed = false;
+    gRefuseRun = 1;
   }
 
   void Run() { reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Run"))(mScript); }
@@ -83,11 +85,13 @@ TEST_F(CompileMemory, ARefusedRequestIsCompilerError93OrNothingAndTheScriptRunsA
   // fifth, and each of the last ones (the back end and the link) in full.
   const long tail = requests - 400;
   long failed = 0, checked = 0;
-  for (long n = 1; n <= requests; n += n < tail ? 5 : 1) {
-    SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
+  for (long k = 1; k <= 2 * requests; k += (k - 1) % requests + 1 < tail ? 5 : 1) {
+    const long n = (k - 1) % requests + 1, run = k <= requests ? 1 : 2;
+    SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused, " +
+                 std::to_string(run) + " in a row");
     gCodes.clear();
     gLines.clear();
-    PrecompileRefusing(n);
+    PrecompileRefusing(n, run);
     if (InterpreterOf(mScript)->HasCompiledCode()) {
       EXPECT_TRUE(gCodes.empty());
     } else {

@@ -48,8 +48,8 @@ TEST_F(ArrayTest, Literals) {
 
 TEST_F(ArrayTest, Creation) {
   SimpleVector<Ref<SemBase> > bounds;
-  bounds.push_back(Int(3));
-  bounds.push_back(Int(4));
+  EXPECT_TRUE(bounds.push_back(Int(3)));
+  EXPECT_TRUE(bounds.push_back(Int(4)));
   EXPECT_EQ(Dump(AllocateNewArray(bounds, T(DoubleType))),
             "Unlck t1\nPutP 2\nPutP 2\nPutP 3\nPutP 4\nIntrn RuntimeCreateArray, -, t1\n");
   SimpleVector<Ref<SemBase> > none;

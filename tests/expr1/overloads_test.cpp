@@ -13,7 +13,7 @@ class OverloadTest : public ExprTest {
   MethodCandidates Group(std::vector<FunctionDeclaration*> methods) {
     MethodCandidates group;
     group.BindNewObject(new SimpleVector<FunctionDeclaration*>);
-    for (FunctionDeclaration* m : methods) group->push_back(m);
+    for (FunctionDeclaration* m : methods) EXPECT_TRUE(group->push_back(m));
     return group;
   }
   FunctionDeclaration* F(const char* name, IRDataType param) {
@@ -119,15 +119,15 @@ TEST_F(OverloadTest, ConversionCounts) {
   FunctionDeclaration* m = Method("m", T(NullType), {P(T(IntegerType)), Optional(T(DoubleType), 1), ParamArray(T(DoubleType))});
   FunctionDeclaration* r = Method("r", T(NullType), {P(T(IntegerType).AsReference())});
   SimpleVector<Ref<SemBase> > args;
-  args.push_back(Int(1));
+  EXPECT_TRUE(args.push_back(Int(1)));
   EXPECT_EQ(CountCallConversions(m, args), 0);
-  args.push_back(Int(2));  // to Double
+  EXPECT_TRUE(args.push_back(Int(2)));  // to Double
   EXPECT_EQ(CountCallConversions(m, args), 1);
-  args.push_back(Dbl(3));
-  args.push_back(Int(4));  // to Double in the ParamArray
+  EXPECT_TRUE(args.push_back(Dbl(3)));
+  EXPECT_TRUE(args.push_back(Int(4)));  // to Double in the ParamArray
   EXPECT_EQ(CountCallConversions(m, args), 2);
   SimpleVector<Ref<SemBase> > byRef;
-  byRef.push_back(Local("i", T(IntegerType)));
+  EXPECT_TRUE(byRef.push_back(Local("i", T(IntegerType))));
   EXPECT_EQ(CountCallConversions(r, byRef), 0);
   EXPECT_EQ(CountParameterDefaults(m), 2);
   // An optional parameter before a ParamArray with nothing left fits.

@@ -28,11 +28,11 @@ TEST(IntMap, HashTable) {
 
 TEST(IntMap, AddAndGet) {
   IntMap<int> map;
-  map.AddEntry(5, 50);
-  map.AddEntry(1029, 10290);   // shares a bin with 5
-  map.AddEntry(-1, -10);
-  map.AddEntry(INT_MIN, 1);
-  map.AddEntry(5, 55);         // replaces
+  EXPECT_TRUE(map.AddEntry(5, 50));
+  EXPECT_TRUE(map.AddEntry(1029, 10290));   // shares a bin with 5
+  EXPECT_TRUE(map.AddEntry(-1, -10));
+  EXPECT_TRUE(map.AddEntry(INT_MIN, 1));
+  EXPECT_TRUE(map.AddEntry(5, 55));         // replaces
   struct Case {
     int key, value;
   } cases[] = {{5, 55}, {1029, 10290}, {-1, -10}, {INT_MIN, 1}};
@@ -53,7 +53,7 @@ TEST(IntMap, AddAndGet) {
 
 TEST(IntMap, ManyKeysInOneChain) {
   IntMap<long> map;
-  for (int i = 0; i < 5000; i++) map.AddEntry(i * 1024 - 2000000, i);
+  for (int i = 0; i < 5000; i++) EXPECT_TRUE(map.AddEntry(i * 1024 - 2000000, i));
   for (int i = 0; i < 5000; i++) {
     long v = -1;
     ASSERT_TRUE(map.GetEntry(i * 1024 - 2000000, v));
@@ -66,9 +66,9 @@ TEST(IntMap, ManyKeysInOneChain) {
 TEST(IntMap, GrowsPastItsFirstBins) {
   IntMap<int> map;
   const int kKeys = 300000;
-  for (int i = 0; i < kKeys; i++) map.AddEntry(i % 2 ? -i : i, i);
-  map.AddEntry(4, 44);
-  map.AddEntry(-299999, 7);
+  for (int i = 0; i < kKeys; i++) EXPECT_TRUE(map.AddEntry(i % 2 ? -i : i, i));
+  EXPECT_TRUE(map.AddEntry(4, 44));
+  EXPECT_TRUE(map.AddEntry(-299999, 7));
   for (int i = 0; i < kKeys; i++) {
     int v = -1;
     ASSERT_TRUE(map.GetEntry(i % 2 ? -i : i, v)) << i;

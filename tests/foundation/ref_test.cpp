@@ -214,7 +214,7 @@ TEST(Ref, HandlesInAVectorOfHandles) {
     for (int i = 0; i < 40; i++) {
       Ref<Counted> r;
       r.BindNewObject(new Counted);
-      v.push_back(r);
+      EXPECT_TRUE(v.push_back(r));
     }
     EXPECT_EQ(Counted::live, 40);
   }

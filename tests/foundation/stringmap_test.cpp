@@ -22,9 +22,9 @@ std::vector<std::string> Order(StringMap<int>& map) {
 
 TEST(StringMap, CaseInsensitiveKeysReplaceTheValue) {
   StringMap<int> map;
-  map.AddEntry(string("Alpha"), 1);
-  map.AddEntry(string("beta"), 2);
-  map.AddEntry(string("ALPHA"), 3);
+  EXPECT_TRUE(map.AddEntry(string("Alpha"), 1));
+  EXPECT_TRUE(map.AddEntry(string("beta"), 2));
+  EXPECT_TRUE(map.AddEntry(string("ALPHA"), 3));
   EXPECT_EQ(map.EntryCount(), 2u);
   int v = 0;
   EXPECT_TRUE(map.GetEntry(string("alpha"), v));
@@ -36,8 +36,8 @@ TEST(StringMap, CaseInsensitiveKeysReplaceTheValue) {
 
 TEST(StringMap, ExactKeysInTheCaseMap) {
   StringMapCase<int> map;
-  map.AddEntry(string("Alpha"), 1);
-  map.AddEntry(string("ALPHA"), 2);
+  EXPECT_TRUE(map.AddEntry(string("Alpha"), 1));
+  EXPECT_TRUE(map.AddEntry(string("ALPHA"), 2));
   EXPECT_EQ(map.EntryCount(), 2u);
   int v = 0;
   EXPECT_TRUE(map.GetEntry(string("ALPHA"), v));
@@ -48,7 +48,7 @@ TEST(StringMap, ExactKeysInTheCaseMap) {
   relabelled.ConstructFromBuffer("Alpha", 5);
   relabelled.SetEncoding(0x201);
   EXPECT_FALSE(map.HasEntry(relabelled));
-  map.AddEntry(string(), 7);
+  EXPECT_TRUE(map.AddEntry(string(), 7));
   EXPECT_TRUE(map.GetEntry(string(""), v));
   EXPECT_EQ(v, 7);
 }
@@ -77,11 +77,11 @@ TEST(StringMap, HashValues) {
 // Equality folds through the whole upper-case map, so the hash must as well.
 TEST(StringMap, AccentedKeysFoldedByEqualityAreOneKey) {
   StringMap<int> map;
-  map.AddEntry(string("caf\x8E"), 1);   // Mac OS Roman lower-case é
+  EXPECT_TRUE(map.AddEntry(string("caf\x8E"), 1));   // Mac OS Roman lower-case é
   int v = 0;
   EXPECT_TRUE(map.GetEntry(string("CAF\x83"), v));
   EXPECT_EQ(v, 1);
-  map.AddEntry(string("CAF\x83"), 2);
+  EXPECT_TRUE(map.AddEntry(string("CAF\x83"), 2));
   EXPECT_EQ(map.EntryCount(), 1u);
   map.DeleteEntry(string("caf\x83"));
   EXPECT_EQ(map.EntryCount(), 0u);
@@ -90,9 +90,9 @@ TEST(StringMap, AccentedKeysFoldedByEqualityAreOneKey) {
 TEST(StringMap, BinsDoubleAtThreeQuarters) {
   StringMap<int> map;
   EXPECT_EQ(map.BinCount(), 256u);
-  for (int i = 1; i <= 192; i++) map.AddEntry(Key(i), i);
+  for (int i = 1; i <= 192; i++) EXPECT_TRUE(map.AddEntry(Key(i), i));
   EXPECT_EQ(map.BinCount(), 256u);
-  map.AddEntry(Key(193), 193);
+  EXPECT_TRUE(map.AddEntry(Key(193), 193));
   EXPECT_EQ(map.BinCount(), 512u);
   for (int i = 1; i <= 193; i++) {
     int v = 0;
@@ -101,20 +101,20 @@ TEST(StringMap, BinsDoubleAtThreeQuarters) {
   }
   StringMap<int> small(4);
   EXPECT_EQ(small.BinCount(), 16u);
-  for (int i = 1; i <= 12; i++) small.AddEntry(Key(i), i);
+  for (int i = 1; i <= 12; i++) EXPECT_TRUE(small.AddEntry(Key(i), i));
   EXPECT_EQ(small.BinCount(), 16u);
-  small.AddEntry(Key(13), 13);
+  EXPECT_TRUE(small.AddEntry(Key(13), 13));
   EXPECT_EQ(small.BinCount(), 32u);
-  small.AddEntry(Key(13), 14);   // a replaced value adds nothing
+  EXPECT_TRUE(small.AddEntry(Key(13), 14));   // a replaced value adds nothing
   EXPECT_EQ(small.EntryCount(), 13u);
 }
 
 TEST(StringMap, IterateVisitsBinsNewestFirst) {
   StringMap<unsigned long> map;
   // "A" and "BC" share bin 65: 66 * 31 + 67 = 2113 = 8 * 256 + 65.
-  map.AddEntry(string("A"), 1);
-  map.AddEntry(string("BC"), 2);
-  map.AddEntry(string("\x01"), 3);   // bin 1
+  EXPECT_TRUE(map.AddEntry(string("A"), 1));
+  EXPECT_TRUE(map.AddEntry(string("BC"), 2));
+  EXPECT_TRUE(map.AddEntry(string("\x01"), 3));   // bin 1
   static std::vector<unsigned long> seen;
   seen.clear();
   auto record = [](string, unsigned long value, long ref) -> unsigned char {
@@ -139,8 +139,8 @@ TEST(StringMap, IterateStopsUnlessTheCallbackSaysExactlyOne) {
   };
   EXPECT_EQ(iterateStringMap(map, two, 0), 1);   // no entries: nothing called
   EXPECT_EQ(calls, 0);
-  addStringMapEntry(map, string("a"), 1);
-  addStringMapEntry(map, string("b"), 2);
+  EXPECT_TRUE(addStringMapEntry(map, string("a"), 1));
+  EXPECT_TRUE(addStringMapEntry(map, string("b"), 2));
   EXPECT_EQ(iterateStringMap(map, two, 0), 0);
   EXPECT_EQ(calls, 1);
   disposeStringMap(map);
@@ -151,12 +151,12 @@ TEST(StringMap, GetLeavesTheOutParameterOnAMiss) {
   StringMap<int> map;
   int v = 42;
   EXPECT_FALSE(map.GetEntry(string("x"), v));   // no bins yet
-  map.AddEntry(string("y"), 1);
+  EXPECT_TRUE(map.AddEntry(string("y"), 1));
   EXPECT_FALSE(map.GetEntry(string("x"), v));
   EXPECT_EQ(v, 42);
   StringMap<unsigned long>* plain = newStringMap();
-  addStringMapEntry(plain, string("zero"), 0);
-  addStringMapEntry(plain, string("five"), 5);
+  EXPECT_TRUE(addStringMapEntry(plain, string("zero"), 0));
+  EXPECT_TRUE(addStringMapEntry(plain, string("five"), 5));
   EXPECT_EQ(getStringMapEntry(plain, string("absent")), 0u);
   EXPECT_EQ(getStringMapEntry(plain, string("ZERO")), 0u);
   EXPECT_EQ(getStringMapEntry(plain, string("Five")), 5u);
@@ -168,13 +168,13 @@ TEST(StringMap, GetLeavesTheOutParameterOnAMiss) {
 TEST(StringMapIterator, TakesTheFirstEntryWhenMade) {
   StringMap<int> map;
   StringMapIterator<int>* early = map.NewIterator();
-  map.AddEntry(string("a"), 1);
+  EXPECT_TRUE(map.AddEntry(string("a"), 1));
   EXPECT_FALSE(early->Next());   // made on an empty map: stays at the end
   EXPECT_EQ(early->Key().Length(), 0);
   int v = -1;
   EXPECT_FALSE(early->Value(v));
   StringMapIterator<int>* late = map.NewIterator();
-  map.AddEntry(string("b"), 2);
+  EXPECT_TRUE(map.AddEntry(string("b"), 2));
   EXPECT_FALSE(late->Value(v));   // not started
   ASSERT_TRUE(late->Next(v));
   EXPECT_EQ(v, 1);
@@ -189,7 +189,7 @@ TEST(StringMapIterator, TakesTheFirstEntryWhenMade) {
 
 TEST(StringMapIterator, RemovalUnderAnIteratorMovesItOn) {
   StringMap<int> map;
-  for (const char* k : {"a", "b", "c"}) map.AddEntry(string(k), k[0]);
+  for (const char* k : {"a", "b", "c"}) EXPECT_TRUE(map.AddEntry(string(k), k[0]));
   StringMapIterator<int>* it = map.NewIterator();
   StringMapIterator<int>* fresh = map.NewIterator();
   ASSERT_TRUE(it->Next());
@@ -202,7 +202,7 @@ TEST(StringMapIterator, RemovalUnderAnIteratorMovesItOn) {
   map.DeleteEntry(string("c"));
   EXPECT_FALSE(it->Next());
   EXPECT_EQ(Order(map), (std::vector<std::string>{"b"}));
-  map.AddEntry(string("d"), 'd');
+  EXPECT_TRUE(map.AddEntry(string("d"), 'd'));
   EXPECT_EQ(Order(map), (std::vector<std::string>{"b", "d"}));
   delete it;
   delete fresh;
@@ -210,7 +210,7 @@ TEST(StringMapIterator, RemovalUnderAnIteratorMovesItOn) {
 
 TEST(StringMapIterator, DeletingEveryEntryDuringAWalk) {
   StringMap<int> map;
-  for (int i = 0; i < 300; i++) map.AddEntry(Key(i), i);
+  for (int i = 0; i < 300; i++) EXPECT_TRUE(map.AddEntry(Key(i), i));
   StringMapIterator<int>* it = map.NewIterator();
   int visited = 0, v = -1;
   while (it->Next(v)) {
@@ -223,14 +223,14 @@ TEST(StringMapIterator, DeletingEveryEntryDuringAWalk) {
   EXPECT_EQ(map.First(), nullptr);
   it->Delete();   // past the end: nothing
   delete it;
-  map.AddEntry(string("again"), 1);
+  EXPECT_TRUE(map.AddEntry(string("again"), 1));
   EXPECT_EQ(Order(map), (std::vector<std::string>{"again"}));
 }
 
 TEST(StringMapIterator, PlainFunctionInterface) {
   StringMap<unsigned long>* map = newStringMap();
-  addStringMapEntry(map, string("one"), 1);
-  addStringMapEntry(map, string("two"), 2);
+  EXPECT_TRUE(addStringMapEntry(map, string("one"), 1));
+  EXPECT_TRUE(addStringMapEntry(map, string("two"), 2));
   StringMapIterator<unsigned long>* it = getStringMapIterator(map);
   EXPECT_EQ(smIteratorValue(it), 0u);   // not started
   EXPECT_EQ(smIteratorKey(it).Length(), 0);
@@ -253,11 +253,11 @@ TEST(StringMapIterator, PlainFunctionInterface) {
 
 TEST(StringMap, DeleteMiddleAndLastKeepTheOrder) {
   StringMap<int> map;
-  for (const char* k : {"a", "b", "c", "d"}) map.AddEntry(string(k), 0);
+  for (const char* k : {"a", "b", "c", "d"}) EXPECT_TRUE(map.AddEntry(string(k), 0));
   map.DeleteEntry(string("c"));
   map.DeleteEntry(string("D"));
   map.DeleteEntry(string("absent"));
-  map.AddEntry(string("e"), 0);
+  EXPECT_TRUE(map.AddEntry(string("e"), 0));
   EXPECT_EQ(Order(map), (std::vector<std::string>{"a", "b", "e"}));
   EXPECT_EQ(map.EntryCount(), 3u);
 }
@@ -275,7 +275,7 @@ TEST(StringMap, HandleValuesHoldOneReference) {
     StringMap<Ref<Counted>> map;
     Ref<Counted> r;
     r.BindNewObject(new Counted);
-    map.AddEntry(string("x"), r);
+    EXPECT_TRUE(map.AddEntry(string("x"), r));
     EXPECT_EQ(r.Rep()->refCount, 2u);
     r = 0;
     EXPECT_EQ(Counted::live, 1);

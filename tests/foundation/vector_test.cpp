@@ -12,7 +12,7 @@ string ultoaText(int i) { return ultoa(i); }
 
 SimpleVector<int> Filled(int n) {
   SimpleVector<int> v;
-  for (int i = 0; i < n; i++) v.push_back(i);
+  for (int i = 0; i < n; i++) EXPECT_TRUE(v.push_back(i));
   return v;
 }
 
@@ -34,7 +34,7 @@ TEST(SimpleVector, GrowsFromSixteenByDoubling) {
   } steps[] = {{1, 16}, {16, 16}, {17, 32}, {32, 32}, {33, 64}, {65, 128}, {129, 256}};
   int done = 0;
   for (const Step& s : steps) {
-    while (done < s.appends) v.push_back(done++);
+    while (done < s.appends) EXPECT_TRUE(v.push_back(done++));
     EXPECT_EQ(v.capacity(), s.capacity) << s.appends;
     EXPECT_EQ(v.size(), static_cast<unsigned long>(s.appends));
   }
@@ -53,7 +53,7 @@ TEST(SimpleVector, DeleteIdxShrinkRule) {
   };
   for (const Case& c : cases) {
     SimpleVector<int> v = Filled(c.size);
-    v.resize(c.capacityBefore);
+    EXPECT_TRUE(v.resize(c.capacityBefore));
     ASSERT_EQ(v.capacity(), c.capacityBefore);
     v.deleteIdx(0);
     EXPECT_EQ(v.size(), static_cast<unsigned long>(c.size - 1));
@@ -102,7 +102,7 @@ TEST(SimpleVector, PoppedHandleStaysInItsSlot) {
   SimpleVector<Ref<Counted>> v;
   Ref<Counted> r;
   r.BindNewObject(new Counted);
-  v.push_back(r);
+  EXPECT_TRUE(v.push_back(r));
   r = 0;
   {
     Ref<Counted> popped = v.pop_back();
@@ -112,7 +112,7 @@ TEST(SimpleVector, PoppedHandleStaysInItsSlot) {
   EXPECT_EQ(Counted::live, 1);   // still held by the vacated slot
   Ref<Counted> other;
   other.BindNewObject(new Counted);
-  v.push_back(other);   // overwrites the slot
+  EXPECT_TRUE(v.push_back(other));   // overwrites the slot
   EXPECT_EQ(Counted::live, 1);
   other = 0;
   v.deleteAll();
@@ -122,25 +122,25 @@ TEST(SimpleVector, PoppedHandleStaysInItsSlot) {
 
 TEST(SimpleVector, ResizeDropsTheTail) {
   SimpleVector<int> v = Filled(10);
-  v.resize(4);
+  EXPECT_TRUE(v.resize(4));
   EXPECT_EQ(v.capacity(), 4u);
   EXPECT_EQ(v.size(), 4u);
   EXPECT_EQ(v[3], 3);
-  v.resize(20);
+  EXPECT_TRUE(v.resize(20));
   EXPECT_EQ(v.size(), 4u);
   EXPECT_EQ(v.capacity(), 20u);
 }
 
 TEST(SimpleVector, CopiesKeepCapacityAndElements) {
   SimpleVector<string> v;
-  v.push_back(string("a"));
-  v.push_back(string("b"));
+  EXPECT_TRUE(v.push_back(string("a")));
+  EXPECT_TRUE(v.push_back(string("b")));
   SimpleVector<string> copy(v);
   EXPECT_EQ(copy.size(), 2u);
   EXPECT_EQ(copy.capacity(), 16u);
   EXPECT_STREQ(copy[1].CString(), "b");
   SimpleVector<string> assigned;
-  assigned.push_back(string("x"));
+  EXPECT_TRUE(assigned.push_back(string("x")));
   assigned = v;
   EXPECT_EQ(assigned.size(), 2u);
   EXPECT_STREQ(assigned[0].CString(), "a");
@@ -148,14 +148,14 @@ TEST(SimpleVector, CopiesKeepCapacityAndElements) {
   SimpleVector<int> none;
   SimpleVector<int> copyOfNone(none);
   EXPECT_EQ(copyOfNone.capacity(), 0u);
-  copyOfNone.push_back(7);
+  EXPECT_TRUE(copyOfNone.push_back(7));
   EXPECT_EQ(copyOfNone.capacity(), 16u);
   EXPECT_EQ(copyOfNone[0], 7);
 }
 
 TEST(SimpleVector, SelfAssignmentChangesNothing) {
   SimpleVector<string> v;
-  for (int i = 0; i < 3; i++) v.push_back(ultoaText(i));
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(v.push_back(ultoaText(i)));
   SimpleVector<string>& alias = v;
   v = alias;
   ASSERT_EQ(v.size(), 3u);
@@ -164,14 +164,14 @@ TEST(SimpleVector, SelfAssignmentChangesNothing) {
 
 TEST(SimpleVector, Insert) {
   SimpleVector<int> v = Filled(3);
-  v.insert(9, 1);
-  v.insert(8, v.size());   // at the size: appends
-  v.insert(7, 0);
+  EXPECT_TRUE(v.insert(9, 1));
+  EXPECT_TRUE(v.insert(8, v.size()));   // at the size: appends
+  EXPECT_TRUE(v.insert(7, 0));
   int expected[] = {7, 0, 9, 1, 2, 8};
   ASSERT_EQ(v.size(), 6u);
   for (int i = 0; i < 6; i++) EXPECT_EQ(v[i], expected[i]);
   SimpleVector<int> full = Filled(16);
-  full.insert(-1, 0);
+  EXPECT_TRUE(full.insert(-1, 0));
   EXPECT_EQ(full.capacity(), 32u);
   EXPECT_EQ(full[0], -1);
   EXPECT_EQ(full[16], 15);
@@ -180,14 +180,14 @@ TEST(SimpleVector, Insert) {
 // push_back and insert of an element that lives in the same vector.
 TEST(SimpleVector, OwnElementIsCopiedFirst) {
   SimpleVector<string> v;
-  for (int i = 0; i < 16; i++) v.push_back(ultoaText(i));
+  for (int i = 0; i < 16; i++) EXPECT_TRUE(v.push_back(ultoaText(i)));
   ASSERT_EQ(v.capacity(), 16u);
-  v.push_back(v[3]);   // growth frees the array that holds it
+  EXPECT_TRUE(v.push_back(v[3]));   // growth frees the array that holds it
   EXPECT_STREQ(v[16].CString(), "3");
-  v.insert(v[2], 0);   // the shift overwrites its slot
+  EXPECT_TRUE(v.insert(v[2], 0));   // the shift overwrites its slot
   EXPECT_STREQ(v[0].CString(), "2");
   EXPECT_STREQ(v[3].CString(), "2");
-  v.insert(v[v.size() - 1], 1);
+  EXPECT_TRUE(v.insert(v[v.size() - 1], 1));
   EXPECT_STREQ(v[1].CString(), "3");
 }
 

@@ -1,6 +1,7 @@
-// A compile whose heap refuses one request: the heap calls are wrapped (-Wl,--wrap) so that the
-// Nth request of a compile fails, and N sweeps every request the whole compile (pre-scan, parse
-// and back end) makes for a small program, then every request of its link. Each ends without a
+// A compile whose heap refuses one request, or two in a row: the heap calls are wrapped
+// (-Wl,--wrap) so that the Nth request of a compile fails (and the one after it), and N sweeps
+// every request the whole compile (pre-scan, parse and back end) makes for a small program, then
+// every request of its link. Each ends without a
 // crash, a sanitizer report or a leak. A compile either fails with error 93 at a line of the
 // program or, when the refusal cost nothing, gives exactly the module of a compile that had all
 // its memory; a link either gives no code or code that points where the unrefused link's does.
@@ -81,7 +82,8 @@ struct Outcome {
 };
 
 // With failAt 0, counts the compile's requests. With debug, the compile fills a debugger store.
-void CompileRefusing(const char* text, long failAt, Outcome& out, bool debug = false) {
+// run requests in a row are refused from failAt on.
+void CompileRefusing(const char* text, long failAt, Outcome& out, bool debug = false, long run = 1) {
   Compiler compiler;
   compiler.linkNames = IntrinsicFunctionNames();
   compiler.target = kTargetIA32;
@@ -93,9 +95,11 @@ void CompileRefusing(const char* text, long failAt, Outcome& out, bool debug = f
   }
   gRequestsSeen = 0;
   gRefuseAt = failAt;
+  gRefuseRun = run;
   gRefuseArmed = true;
   out.module = compiler.Compile(text);
   gRefuseArmed = false;
+  gRefuseRun = 1;
 }
 
 // Classes with a property, a constructor and a destructor, inheritance, functions (one with more
@@ -196,21 +200,24 @@ constexpr int kDebugProgramLines = 15;
 
 // The whole sweep, with or without a debugger store (its tables and line indexes then count as
 // part of what the compile makes).
-void SweepCompile(const char* program, int lines, bool debug) {
+void SweepCompile(const char* program, int lines, bool debug, long run) {
   Outcome reference;
   CompileRefusing(program, 0, reference, debug);
   ASSERT_TRUE(reference.module) << "the program itself must compile";
   ASSERT_TRUE(reference.errors.codes.empty());
   const std::string expected = Shape(reference.module) + (debug ? Symbols(reference.symbols) : "");
-  if (debug) ASSERT_NE(Symbols(reference.symbols).find("Square<Shape>:"), std::string::npos);
+  if (debug) {
+    ASSERT_NE(Symbols(reference.symbols).find("Square<Shape>:"), std::string::npos);
+  }
   const long requests = gRequestsSeen;
   ASSERT_GT(requests, 300);
 
   long failed = 0;
   for (long n = 1; n <= requests; ++n) {
     Outcome outcome;
-    CompileRefusing(program, n, outcome, debug);
-    SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
+    CompileRefusing(program, n, outcome, debug, run);
+    SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused, " +
+                 std::to_string(run) + " in a row");
     if (outcome.module) {
       // Nothing was lost: a refusal the compile got over gives the same code.
       EXPECT_TRUE(outcome.errors.codes.empty());
@@ -221,7 +228,9 @@ void SweepCompile(const char* program, int lines, bool debug) {
     }
     ++failed;
     // One report, error 93, at a line of the program (counted from 0).
-    ASSERT_EQ(outcome.errors.codes.size(), 1u);
+    std::string codes;
+    for (int code : outcome.errors.codes) codes += " " + std::to_string(code);
+    ASSERT_EQ(outcome.errors.codes.size(), 1u) << "errors" << codes;
     EXPECT_EQ(outcome.errors.codes[0], int(kErrCodeBufferFull));
     EXPECT_GE(outcome.errors.lines[0], 0);
     EXPECT_LT(outcome.errors.lines[0], lines);
@@ -231,11 +240,18 @@ void SweepCompile(const char* program, int lines, bool debug) {
 }
 
 TEST(CompileMemory, EveryRefusedRequestOfTheCompileEndsItOrCostsNothing) {
-  SweepCompile(kProgram, kProgramLines, false);
+  SweepCompile(kProgram, kProgramLines, false, 1);
+}
+
+// The request after a refusal is refused too: nothing the compile does after the first may count
+// on a second request.
+TEST(CompileMemory, EveryTwoRefusedRequestsOfTheCompileEndItOrCostNothing) {
+  SweepCompile(kProgram, kProgramLines, false, 2);
 }
 
 TEST(CompileMemory, EveryRefusedRequestOfACompileForADebuggerEndsItOrCostsNothing) {
-  SweepCompile(kDebugProgram, kDebugProgramLines, true);
+  SweepCompile(kDebugProgram, kDebugProgramLines, true, 1);
+  SweepCompile(kDebugProgram, kDebugProgramLines, true, 2);
 }
 
 // The only routine the link's table binds (as the unbound row): every call outside the module
@@ -279,7 +295,7 @@ TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
   CompileRefusing(kProgram, 0, compiled);
   ASSERT_TRUE(compiled.module);
   RuntimeFunctionTable table;
-  table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound));
+  ASSERT_TRUE(table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound)));
 
   gRequestsSeen = 0;
   gRefuseAt = 0;
@@ -294,13 +310,17 @@ TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
   ASSERT_GT(requests, 10);
 
   long refused = 0;
-  for (long n = 1; n <= requests; ++n) {
+  for (long n = 1; n <= 2 * requests; ++n) {
+    // The second half refuses two requests in a row.
+    const long at = n <= requests ? n : n - requests;
     gRequestsSeen = 0;
-    gRefuseAt = n;
+    gRefuseAt = at;
+    gRefuseRun = n <= requests ? 1 : 2;
     gRefuseArmed = true;
     RunReadyCode* code = MiniLink(compiled.module, &table);
     gRefuseArmed = false;
-    SCOPED_TRACE("link request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
+    gRefuseRun = 1;
+    SCOPED_TRACE("link request " + std::to_string(at) + " of " + std::to_string(requests) + " refused");
     if (!code) {
       ++refused;
       continue;

@@ -157,8 +157,8 @@ TEST(CompileContextLifeTest, FilledContextIsDeletedClean) {
   PopSymTable();
   PopSymTable();
   PopSymTable();
-  context->selectStack.push_back(SemValue::New(gTacOne, nullptr));
-  context->loopExitStack.push_back(NewLabel());
+  EXPECT_TRUE(context->selectStack.push_back(SemValue::New(gTacOne, nullptr)));
+  EXPECT_TRUE(context->loopExitStack.push_back(NewLabel()));
   context->programCode = ConcatCode(context->programCode, body);
   Error(kErrUnknownName, SourceLocation(1));
 

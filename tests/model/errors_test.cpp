@@ -41,8 +41,8 @@ TEST(CompileErrorTest, NumbersArePublic) {
 
 TEST(CompileErrorTest, CopySharesParams) {
   SimpleVector<string> params;
-  params.push_back(string("Integer"));
-  params.push_back(string("String"));
+  EXPECT_TRUE(params.push_back(string("Integer")));
+  EXPECT_TRUE(params.push_back(string("String")));
   CompileError error(kErrTypeMismatch, SourceLocation(4), params);
   CompileError copy(error);
   EXPECT_EQ(copy.Type(), kErrTypeMismatch);
@@ -87,7 +87,7 @@ TEST_F(ErrorTest, ErrorsArriveInOrderAndAnswersAreIgnored) {
   delegate.answer = true;  // a true answer stops nothing
   context->delegate = &delegate;
   SimpleVector<string> params;
-  params.push_back(string("ByRef"));
+  EXPECT_TRUE(params.push_back(string("ByRef")));
   Error(kErrRepeatedModifier, SourceLocation(2, 3, 2, 8), params);
   Error(kErrDuplicateName, SourceLocation(5));
   ASSERT_EQ(delegate.errors.size(), 2u);

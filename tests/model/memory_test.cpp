@@ -1,7 +1,9 @@
 // The model's records when the heap refuses: the heap calls are wrapped (-Wl,--wrap) so that the
-// Nth request of one operation fails, and N sweeps every request the operation makes. The record
-// still comes (asked for again once the compile's reserve is given back), and the compile has
-// failed with one error 93 at the current line; the errors that follow go unreported.
+// Nth request of one operation fails (and, in a second pass, the one after it too), and N sweeps
+// every request the operation makes. Nothing asks again: the refusal hook marks the compile failed
+// at the current line, the report that follows tells the delegate error 93 there once, and the
+// errors after it go unreported. A refusal the operation could not get over leaves it unusable,
+// never crashed; one it did not see costs nothing.
 #include <stddef.h>
 
 #include <functional>
@@ -85,7 +87,11 @@ const Operation kOperations[] = {
      [](SrcContext* c) {
        ClassDeclaration* cls = ClassDeclaration::New();
        FunctionDeclaration* method = FunctionDeclaration::New();
-       if (!cls || !method) return false;
+       if (!cls || !method) {
+         delete cls;  // neither is locked yet
+         delete method;
+         return false;
+       }
        cls->SetName(kClass);
        method->SetName(kMethod);
        method->SetBaseName(kMethod);
@@ -124,33 +130,46 @@ bool ScopesEnd(SrcContext* c) {
   return true;
 }
 
-TEST_F(ModelMemoryTest, ARefusedRequestFailsTheCompileWithError93AndTheRecordStillComes) {
-  for (Operation const& op : kOperations) {
-    SCOPED_TRACE(op.what);
-    ASSERT_TRUE(RunRefusing(op, 0));
-    EXPECT_TRUE(errors.codes.empty());
-    const long requests = gRequestsSeen;
-    ASSERT_GT(requests, 0);
-    int reported = 0;
-    for (long n = 1; n <= requests; ++n) {
-      SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
-      EXPECT_TRUE(RunRefusing(op, n));
-      if (errors.codes.empty()) continue;  // a refusal the model got over without loss
-      ++reported;
-      EXPECT_EQ(errors.codes, std::vector<int>{int(kErrCodeBufferFull)});
-      EXPECT_EQ(errors.lines, std::vector<int>{kLine});
-      EXPECT_TRUE(context->failed);
-      // What follows is a consequence of the loss: the compile says nothing more.
-      Error(kErrSyntaxError);
-      EXPECT_EQ(errors.codes.size(), 1u);
+TEST_F(ModelMemoryTest, ARefusedRequestFailsTheCompileWithOneError93AtItsLine) {
+  for (long run : {1L, 2L}) {
+    gRefuseRun = run;
+    for (Operation const& op : kOperations) {
+      SCOPED_TRACE(std::string(op.what) + ", refused " + std::to_string(run) + " in a row");
+      gRefuseRun = 1;
+      ASSERT_TRUE(RunRefusing(op, 0));
+      gRefuseRun = run;
+      EXPECT_TRUE(errors.codes.empty());
+      EXPECT_FALSE(context->ReportRefusal());
+      const long requests = gRequestsSeen;
+      ASSERT_GT(requests, 0);
+      int reported = 0;
+      for (long n = 1; n <= requests; ++n) {
+        SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " refused");
+        const bool usable = RunRefusing(op, n);
+        // The hook only takes notes: nothing reached the delegate from inside the allocation.
+        EXPECT_TRUE(errors.codes.empty());
+        if (!context->ReportRefusal()) {
+          EXPECT_TRUE(usable);  // nothing was refused that the operation needed
+          continue;
+        }
+        ++reported;
+        EXPECT_EQ(errors.codes, std::vector<int>{int(kErrCodeBufferFull)});
+        EXPECT_EQ(errors.lines, std::vector<int>{kLine});
+        EXPECT_TRUE(context->failed);
+        // Reported once; what follows is a consequence of the loss and goes unreported.
+        EXPECT_TRUE(context->ReportRefusal());
+        Error(kErrSyntaxError);
+        EXPECT_EQ(errors.codes.size(), 1u);
+      }
+      // The record itself is among the requests: its refusal is always heard.
+      EXPECT_GT(reported, 0);
     }
-    // The record itself is among the requests: its refusal is always reported.
-    EXPECT_GT(reported, 0);
   }
+  gRefuseRun = 1;
 }
 
-// A scope whose table the heap refuses twice (the request and its retry) still leaves a chain of
-// scopes that ends: a name that is nowhere is looked up and not found.
+// A scope whose table the heap refuses (and the request after it) still leaves a chain of scopes
+// that ends: a name that is nowhere is looked up and not found.
 TEST_F(ModelMemoryTest, AScopeRefusedTwiceLeavesTheScopesWhole) {
   Operation const scope = {"a scope", [](SrcContext*) { return NewSymTable(LocalStorage, kScope) > 0; }};
   ASSERT_TRUE(RunRefusing(scope, 0));

@@ -96,7 +96,7 @@ class RunTest : public ::testing::Test {
     sRecorded.clear();
     sTexts.clear();
     sHookCalls = sExitCalls = sUnbound = 0;
-    for (const Row& row : kTable) table.AddEntry(string(row.name), row.entry);
+    for (const Row& row : kTable) EXPECT_TRUE(table.AddEntry(string(row.name), row.entry));
     compiler.linkNames = IntrinsicFunctionNames();
     compiler.target = kTargetIA32;
     compiler.SetDelegate(&recorder);

@@ -319,7 +319,7 @@ TEST(CGPPCRun, EveryCaseUnderBothLinkagesAndBothFarFlags) {
     options.farStrings = config.farStrings;
     options.tracebackTables = config.farStrings;  // the tables sit between functions harmlessly
     CGPPC generator;
-    generator.Configure(options, IntrinsicFunctionNames());
+    EXPECT_TRUE(generator.Configure(options, IntrinsicFunctionNames()));
     generator.SetDelegate(&program.t.delegate);
     Ref<CodeModule> module = generator.Generate(&program.t.block, program.t.tables);
     ASSERT_TRUE(module);

@@ -23,7 +23,7 @@ constexpr uint32_t kNopWord = 0x60000000;  // also Noop's ori r0,r0,0
 
 Ref<CodeModule> Generate(TacBuilder& t, CGPPCOptions options = CGPPCOptions()) {
   CGPPC generator;
-  generator.Configure(options, IntrinsicFunctionNames());
+  EXPECT_TRUE(generator.Configure(options, IntrinsicFunctionNames()));
   generator.SetDelegate(&t.delegate);
   return generator.Generate(&t.block, t.tables);
 }
@@ -390,7 +390,7 @@ TEST(CGPPCShape, DebuggerSymbolsGetBodyOffsetsAndTheLocalArea) {
   t.Line(Return);
   Ref<DebuggerSymbols> symbols = DebuggerSymbols::New();
   CGPPC generator;
-  generator.Configure(self, IntrinsicFunctionNames());
+  EXPECT_TRUE(generator.Configure(self, IntrinsicFunctionNames()));
   generator.SetDebug(symbols);
   Ref<CodeModule> m = generator.Generate(&t.block, t.tables);
   ASSERT_TRUE(m);

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 bool OnPath(const char* tool) {
@@ -47,7 +49,7 @@ std::string MissingPowerPCTools() {
 }
 
 void FillHarnessTable(RuntimeFunctionTable& table) {
-  table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(uintptr_t(kHarnessDescriptorAddress)));
+  EXPECT_TRUE(table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(uintptr_t(kHarnessDescriptorAddress))));
 }
 
 bool RunUnderQemu(const PPCLinkedCode& linked, std::vector<uint8_t>& data, std::string& log) {

@@ -20,7 +20,7 @@ constexpr uint32_t kUnbound = 0x12345678;  // the raiser's descriptor
 
 Ref<CodeModule> Generate(TacBuilder& t, CGPPCOptions options = CGPPCOptions()) {
   CGPPC generator;
-  generator.Configure(options, IntrinsicFunctionNames());
+  EXPECT_TRUE(generator.Configure(options, IntrinsicFunctionNames()));
   generator.SetDelegate(&t.delegate);
   return generator.Generate(&t.block, t.tables);
 }
@@ -46,7 +46,9 @@ struct Linked {
 
 void Link(Ref<CodeModule> module, Linked& l, bool withUnbound = true) {
   RuntimeFunctionTable table;
-  if (withUnbound) table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(uintptr_t(kUnbound)));
+  if (withUnbound) {
+    EXPECT_TRUE(table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(uintptr_t(kUnbound))));
+  }
   l.ok = LinkPowerPC(module, &table, kCode, kData, &l.out);
 }
 
@@ -205,7 +207,7 @@ TEST(PPCLink, RefusesWhatCouldNotRun) {
     Ref<CodeModule> ia32;
     ia32.BindNewObject(new CodeModule);
     ia32->SetFamily(CodeModule::kIA32Family);
-    ia32->AddFunction(ia32->MakeFunctionBlock());
+    EXPECT_TRUE(ia32->AddFunction(ia32->MakeFunctionBlock()));
     Linked l;
     Link(ia32, l);
     EXPECT_FALSE(l.ok);

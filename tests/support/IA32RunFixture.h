@@ -22,7 +22,7 @@ class IA32RunTest : public ParserTest {
       return false;
     }
     CGIA32 generator;
-    generator.Configure(CGIA32Options(), IntrinsicFunctionNames());
+    EXPECT_TRUE(generator.Configure(CGIA32Options(), IntrinsicFunctionNames()));
     generator.SetDelegate(&recorder);
     Ref<CodeModule> module = generator.Generate(context->programCode->Code(), context->symbolTables);
     if (!module) {
