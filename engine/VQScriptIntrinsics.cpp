@@ -608,11 +608,13 @@ RuntimeFunctionTable* MakeVqScriptRuntimeFunctionTable(bool silentYield) {
 
 namespace {
 
-const IRDataType kVariantType(string("Variant"));
-
 // A text of the prefix's declarations. One the heap refused comes back empty, and would declare a
 // nameless routine, but the refusal hook has failed the compile context that makes the prefix.
 string DeclarationText(const char* p) { return string(p); }
+
+// Made with the prefix, not when the engine is loaded: the loader's request has no compile to fail,
+// and a refused name would mangle every Variant routine's link name wrong.
+IRDataType VariantType() { return IRDataType(DeclarationText("Variant")); }
 
 void AddParameter(FunctionDeclaration* f, const char* name, IRDataType type) {
   ParameterDeclaration* p = ParameterDeclaration::New();
@@ -688,8 +690,9 @@ FunctionDeclaration* MakeVariantMethodDeclaration(string name, int slot, IRDataT
                                                   IRDataType p1, IRDataType p2) {
   FunctionDeclaration* f = FunctionDeclaration::New();
   if (!f) return nullptr;
-  AddParameter(f, "self", kVariantType);
-  string linkName = AddParameterDescriptionToName(name, kVariantType);
+  const IRDataType variant = VariantType();
+  AddParameter(f, "self", variant);
+  string linkName = AddParameterDescriptionToName(name, variant);
   if (!p1.Null()) {
     AddParameter(f, "Parameter1", p1);
     linkName = AddParameterDescriptionToName(linkName, p1);
@@ -717,23 +720,24 @@ ModuleDeclaration* MakeVqScriptRuntimeDeclarations() {
       module->AddMethod(f);
   };
   const IRDataType none(NullType);
+  const IRDataType variant = VariantType();
   add("Input", "Input", StringType, StringType, none, none);
   add("Print", "Print", none, StringType, none, none);
   add("Ubound", "RuntimeUbound", IntegerType, IRDataType(ArrayDataType), none, none);
   add("Ubound", "RuntimeUbound2Param", IntegerType, IRDataType(ArrayDataType), IntegerType, none);
-  add("VarType", "VarType", IntegerType, kVariantType, none, none);
+  add("VarType", "VarType", IntegerType, variant, none, none);
   if (ClassDeclaration* variant = MakeVariantDeclaration()) module->AddClass(variant);
-  add("Type", "VarType", IntegerType, kVariantType, none, none);
-  add("IsNumeric", "IsNumeric", BooleanType, kVariantType, none, none);
-  add("IsNull", "IsNull", BooleanType, kVariantType, none, none);
-  add("Hash", "VariantHash", IntegerType, kVariantType, none, none);
-  add("Equals", "VariantEqual", BooleanType, kVariantType, kVariantType, none);
-  add("IntegerValue", "variantToInt", IntegerType, kVariantType, none, none);
-  add("ColorValue", "variantToColor", ColorType, kVariantType, none, none);
-  add("DoubleValue", "variantToDouble", DoubleType, kVariantType, none, none);
-  add("ObjectValue", "variantToObject", ObjectType, kVariantType, none, none);
-  add("StringValue", "variantToString", StringType, kVariantType, none, none);
-  add("BooleanValue", "variantToBoolean", BooleanType, kVariantType, none, none);
+  add("Type", "VarType", IntegerType, variant, none, none);
+  add("IsNumeric", "IsNumeric", BooleanType, variant, none, none);
+  add("IsNull", "IsNull", BooleanType, variant, none, none);
+  add("Hash", "VariantHash", IntegerType, variant, none, none);
+  add("Equals", "VariantEqual", BooleanType, variant, variant, none);
+  add("IntegerValue", "variantToInt", IntegerType, variant, none, none);
+  add("ColorValue", "variantToColor", ColorType, variant, none, none);
+  add("DoubleValue", "variantToDouble", DoubleType, variant, none, none);
+  add("ObjectValue", "variantToObject", ObjectType, variant, none, none);
+  add("StringValue", "variantToString", StringType, variant, none, none);
+  add("BooleanValue", "variantToBoolean", BooleanType, variant, none, none);
 
   ClassDeclaration* exception = MakeRuntimeExceptionDeclaration();
   if (!exception) return module;

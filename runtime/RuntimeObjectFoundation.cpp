@@ -252,8 +252,9 @@ __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
   if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
   if (sDestroyerBusy) {
     // Started from inside another destruction (a finalizer released the last reference to a
-    // field's object): finalizing it now would run inside a half-finalized object.
-    if (sCondemned) sCondemned->push_back(o);
+    // field's object): finalizing it now would run inside a half-finalized object. Refused a
+    // place in the queue, it stays as a cycle would: alive, condemned, counted by the leak check.
+    if (sCondemned) (void)sCondemned->push_back(o);
     return;
   }
   sDestroyerBusy = true;
@@ -269,7 +270,7 @@ static void DestroyUnmadeObject(RuntimeObject* o) {
   PhaseOf(o) = kObjectCondemned;
   if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
   if (sDestroyerBusy) {
-    if (sCondemned) sCondemned->push_back(o);
+    if (sCondemned) (void)sCondemned->push_back(o);  // refused: left as above
     return;
   }
   sDestroyerBusy = true;

@@ -21,8 +21,6 @@ const char* sText = "";  // what the lexer reads; the block scans skip lines ove
 
 const char kLocalDeclareBaseName[] = "% declare";
 const char kLookupBaseName[] = "__Lookup";
-// Made when the engine is loaded: a text made during a compile can be refused.
-const string kLookupName(kLookupBaseName);
 const char kSelectorName[] = "__Selector";
 
 // ---- tokens ----
@@ -466,8 +464,8 @@ FunctionDeclaration* MakeClassLookupFunction(ClassDeclaration* cls) {
   if (!cls) return nullptr;
   FunctionDeclaration* lookup = FunctionDeclaration::New();
   if (!lookup) return nullptr;  // refused: the compile has failed
-  lookup->SetName(QualifyName(cls->GetName(), kLookupName));
-  lookup->SetBaseName(kLookupName);
+  lookup->SetName(QualifyName(cls->GetName(), string(kLookupBaseName)));
+  lookup->SetBaseName(string(kLookupBaseName));
   lookup->SetType(IRDataType(PointerType));
   lookup->SetDispatchMethod(FunctionDeclaration::NormalDispatch);
   lookup->SetScope(ScopedDeclaration::PrivateScope);

@@ -18,12 +18,13 @@
 #include "compiler/statements/Initialization.h"
 #include "foundation/stringmap.h"
 
-// Made when the engine is loaded: a text made during a compile can be refused.
-const string kLookupName("__Lookup");
-const string kExitName("__Exit");
-const string kDestructorName("Destructor");
-const string kInitName("__Init");
-const string kClassTableName("__ctbl");
+// Texts are made where they are used, during a compile, whose refusal hook hears a refused one;
+// made when the engine is loaded, a refused one would be empty for the life of the process.
+const char kLookupName[] = "__Lookup";
+const char kExitName[] = "__Exit";
+const char kDestructorName[] = "Destructor";
+const char kInitName[] = "__Init";
+const char kClassTableName[] = "__ctbl";
 
 namespace {
 
@@ -84,7 +85,7 @@ Ref<SemBase> PrepareReceiver(Ref<SemBase> object, Ref<SemBase> result) {
 Ref<SemBase> LookupClassRecord(string className) {
   ClassDeclaration* cls = FindClass(className);
   Ref<SimpleVector<FunctionDeclaration*> > retrievers;
-  if (cls) retrievers = cls->LookupMethodsByBase(kLookupName, PlainMethods);
+  if (cls) retrievers = cls->LookupMethodsByBase(string(kLookupName), PlainMethods);
   if (!retrievers || retrievers->size() == 0) {
     // A class without a retriever has no record to give either.
     Error(kErrUnknownName);
@@ -154,7 +155,7 @@ Ref<SemBase> CallPropertySetter(Ref<SemBase> object, PropertyDeclaration* proper
 static uint32_t sAncestryWalks = 0;
 
 Ref<SemBase> CompileClass(Ref<SemBase> name) {
-  unsigned long table = NewSymTable(LocalStorage, QualifyName(name->toString(), kInitName));
+  unsigned long table = NewSymTable(LocalStorage, QualifyName(name->toString(), string(kInitName)));
   Ref<SemBase> result = SemValue::New(IntegerLiteral(static_cast<long>(table)), nullptr);
   gContext->inClass = true;
   ModuleDeclaration* module = gContext->CurrentModule();
@@ -242,7 +243,7 @@ string CreateDestructorCall(ClassDeclaration* cls, FunctionDeclaration* destruct
 string ChooseDestructor(ClassDeclaration* cls, Ref<SemBase> classCode) {
   Ref<SimpleVector<FunctionDeclaration*> > named =
       cls->LookupMethodsByBase(MakeDestructorBaseName(cls->GetName()), PlainMethods);
-  Ref<SimpleVector<FunctionDeclaration*> > plain = cls->LookupMethodsByBase(kDestructorName, PlainMethods);
+  Ref<SimpleVector<FunctionDeclaration*> > plain = cls->LookupMethodsByBase(string(kDestructorName), PlainMethods);
   Ref<SimpleVector<FunctionDeclaration*> > candidates = named ? named : plain;
   if (named && plain) {
     for (uint32_t i = 0; i < plain->size(); ++i)
@@ -287,7 +288,7 @@ Ref<SemBase> CompileEndClass(Ref<SemBase> name, Ref<SemBase> table, Ref<SemBase>
   }
 
   Ref<SemBase> cache = SemValue::New(
-      gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(cls->qualifiedName, kClassTableName)),
+      gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(cls->qualifiedName, string(kClassTableName))),
       nullptr);
   long tableIndex = table ? static_cast<long>(table->GetValue().GetSInt32()) : 0;
   string initName = CreateInstanceInitializer(cls, cache, tableIndex, body, code);
@@ -323,7 +324,7 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
   }
   if (init->Code()->IsEmpty()) return string();
 
-  string link = QualifyName(cls->qualifiedName, kInitName);
+  string link = QualifyName(cls->qualifiedName, string(kInitName));
   // No method prolog: the runtime calls it on a zeroed object, never from script code.
   Ref<SemBase> filtered = FilterTemporaryVariables(init);
   // But when a statement guards the release of its temporaries (an array of objects), the counted
@@ -356,7 +357,7 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
 }
 
 string CreateInstanceFinalizer(ClassDeclaration* cls, Ref<SemBase>, Ref<SemBase> classCode) {
-  string link = QualifyName(cls->qualifiedName, kExitName);
+  string link = QualifyName(cls->qualifiedName, string(kExitName));
   Ref<SemBase> function = NullCode();
   function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
   unsigned long table = NewSymTable(LocalStorage, string(""));
@@ -403,7 +404,7 @@ namespace {
 string InterfaceImplementationName(string className, string interfaceName) {
   ModuleDeclaration* module = gContext->CurrentModule();
   string moduleName = module ? module->GetName() : string();
-  return QualifyName(moduleName, QualifyName(AddInterfaceToClassName(className, interfaceName), kLookupName));
+  return QualifyName(moduleName, QualifyName(AddInterfaceToClassName(className, interfaceName), string(kLookupName)));
 }
 
 // The ancestor that declares the event, from the parent upward; null when none does.
@@ -538,7 +539,7 @@ class RecordFiller {
 
 Ref<SemBase> CreateClassRetriever(Ref<SemBase> name, ClassDeclaration* cls, Ref<SemBase> cache, string initName,
                                   string destructorName, string exitName) {
-  string link = QualifyName(name->toString(), kLookupName);
+  string link = QualifyName(name->toString(), string(kLookupName));
   for (ModuleDeclaration* module = gContext->CurrentModule(); module; module = module->GetParent()) {
     link = QualifyName(module->GetName(), link);
   }
@@ -562,6 +563,8 @@ Ref<SemBase> CreateClassRetriever(Ref<SemBase> name, ClassDeclaration* cls, Ref<
     // Records of a chain are made root first: RuntimeNewClass copies the finished parent's tables.
     Ref<SemBase> parentRecord = FlattenExpression(body, LookupClassRecord(parentName));
     superclass = parentRecord->GetAddr();
+    // Nil: making it raised, and this call returns to the handler, the record still unmade.
+    body->AddLine(IfEQI, superclass, gTacZero, made);
   }
   body->AddLine(PutParam, superclass, nilTacAddr, nilTacAddr);
   body->AddLine(PutParam, IntegerLiteral(cls->vtableSlotCount), nilTacAddr, nilTacAddr);
@@ -571,6 +574,9 @@ Ref<SemBase> CreateClassRetriever(Ref<SemBase> name, ClassDeclaration* cls, Ref<
   body->AddLine(PutParam, IntegerLiteral(cls->normalMethodCount), nilTacAddr, nilTacAddr);
   body->AddLine(PutParam, IntegerLiteral(cls->propertySlotCount), nilTacAddr, nilTacAddr);
   body->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeNewClass), nilTacAddr, record);
+  // Refused, it raised: the handler lies in a caller, so the code here still runs and must not
+  // fill a record that is not there.
+  body->AddLine(IfEQI, record, gTacZero, made);
 
   TacAddr const* className = StringLiteral(name->toString());
   body->AddLine(PokeS, className, IntegerLiteral(kClassNameOffset), record);
@@ -605,7 +611,7 @@ Ref<SemBase> CompileInterface(Ref<SemBase> name, Ref<SemBase> body) {
   if (iface) {
     // Interfaces stand at the top level only: the cache's name is never module-qualified.
     Ref<SemBase> cache = SemValue::New(
-        gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(name->toString(), kClassTableName)),
+        gContext->GetStaticSymbolAddr(IRDataType(PointerType), QualifyName(name->toString(), string(kClassTableName))),
         nullptr);
     body->Append(CreateClassRetriever(name, iface, cache, string(), string(), string()));
   }
@@ -659,11 +665,16 @@ Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inhe
   Ref<SemBase> methods = body->NewTemp(word, nullptr);
   Ref<SemBase> address = body->NewTemp(word, nullptr);
   Ref<SemBase> record = FlattenExpression(body, LookupClassRecord(iface->GetName()));
+  // A nil record or table: making it raised, and this call returns to a handler in a caller, so
+  // nothing more is filled in.
+  TacAddr const* done = NewLabel();
+  body->AddLine(IfEQI, record->GetAddr(), gTacZero, done);
   TacAddr const* slotCount = IntegerLiteral(iface->vtableSlotCount);
   body->AddLine(PokeI, record->GetAddr(), gTacZero, entry);
   body->AddLine(PokeI, slotCount, IntegerLiteral(kInterfaceEntrySlotCountOffset), entry);
   body->AddLine(PutParam, slotCount, nilTacAddr, nilTacAddr);
   body->AddLine(Intrinsic, IntrinsicTacAddr(kIntrinsic_RuntimeNewVtable), nilTacAddr, methods->GetAddr());
+  body->AddLine(IfEQI, methods->GetAddr(), gTacZero, done);
   body->AddLine(PokeI, methods->GetAddr(), IntegerLiteral(kInterfaceEntryMethodsOffset), entry);
 
   for (uint32_t i = 0; i < iface->CountMethods(); ++i) {
@@ -682,6 +693,7 @@ Ref<SemBase> CreateInterfaceImplementation(Ref<SemBase> interfaceName, bool inhe
     body->AddLine(PokeS, mangled, IntegerLiteral(slot + kVtableEntryNameOffset), methods->GetAddr());
     body->AddLine(Lock, mangled, nilTacAddr, nilTacAddr);
   }
+  body->AddLine(Label, done, nilTacAddr, nilTacAddr);
 
   function->Append(CompileFunctionProlog(SemValue::New(IntegerLiteral(static_cast<long>(table)), nullptr), parameter));
   function->Append(body);

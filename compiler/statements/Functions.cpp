@@ -237,12 +237,12 @@ bool BlockIsFunction(TacBlock const* block) {
 
 // ---- parameters ----
 
-// Made when the engine is loaded: a text made during a compile can be refused.
-static const string kSelfName("self");
+// Made at each use, during a compile (see the class names in Classes.cpp).
+static const char kSelfName[] = "self";
 
 void AddSelfParameter() {
   if (!gContext->inClass || !gContext->currentClass) return;
-  Ref<SemBase> self = SemIdentifier::New(kSelfName);
+  Ref<SemBase> self = SemIdentifier::New(string(kSelfName));
   self->SetType(IRDataType(gContext->currentClass->GetName()));
   AddSymbol(self);
 }
@@ -375,7 +375,7 @@ Ref<SemBase> CompileEndFunction(Ref<SemBase>, Ref<SemBase> table, Ref<SemBase> p
 
   Ref<SemBase> self;
   if (gContext->inClass && gContext->currentClass) {
-    Ref<SemBase> name = SemIdentifier::New(kSelfName);
+    Ref<SemBase> name = SemIdentifier::New(string(kSelfName));
     self = FindLocalSymbol(name);
     if (self) {
       name->SetType(self->GetType());

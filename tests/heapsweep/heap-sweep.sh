@@ -3,17 +3,17 @@
 # with request N refused and once with every request from N on refused, for every N the first run
 # made (malloc, calloc and realloc, through a preloaded library). Each run must end in one of:
 #   error 93 at a line of the program (exit status 1);
-#   an OutOfMemoryException or NilObjectException the program caught (it prints "caught CLASS")
-#     or that vqrun reported (exit status 2);
+#   an OutOfMemoryException or NilObjectException the program caught (it prints "caught CLASS"),
+#     or an exception vqrun reported after part of the first run's output or none (exit status 2;
+#     vqrun names only the host's classes, so a script's exception and a run that could not start
+#     read "RuntimeException");
 #   one of vqrun's refusal statuses (66 the script could not be read, 70 the engine could not be
 #     loaded, 71 out of memory elsewhere);
 #   the first run's own output and status.
 # Never a signal, a hang, the loader's 127, or exit 0 with other output.
-# Where a crash lies is its innermost frame with a source line: under host/ it is the host's, under
-# runtime/ or in the script's own code (reached from RunReadyCode::Run) the run's; every outcome
-# without a signal (an empty run at exit 0, a RuntimeException from a registration the host lost)
-# counts as the host's too. VQ_SWEEP_PENDING lists the places whose faults are listed but do not
-# fail the sweep yet ("host run"); a crash in the compile always does.
+# A crash is placed by its innermost frame with a source line: under host/ it is the host's, under
+# runtime/ or in the script's own code (reached from RunReadyCode::Run) the run's, else the
+# compile's.
 # usage: heap-sweep.sh VQRUN REFUSING_LIBRARY PROGRAM
 set -u
 vqrun=$1 library=$2 program=$3
@@ -44,7 +44,8 @@ judge() {
     line=$(sed -n 's/^sweep\.vqs:\([0-9][0-9]*\): error 93$/\1/p' err)
     if [ -n "$line" ] && [ "$(wc -l < err)" -eq 1 ] && [ "$line" -ge 1 ] && [ "$line" -le "$lines" ]; then return; fi
   fi
-  if [ "$status" -eq 2 ] && grep -qE '^sweep\.vqs: runtime error: (OutOfMemoryException|NilObjectException)$' err; then
+  if [ "$status" -eq 2 ] && [ "$(cat err)" = "sweep.vqs: runtime error: RuntimeException" ] &&
+    cmp -s out <(head -c "$(wc -c < out)" expected.out); then
     return
   fi
   if [ "$status" -eq 0 ] && grep -qE '^caught (OutOfMemoryException|NilObjectException)$' out; then return; fi
@@ -88,25 +89,22 @@ place() {
   esac
 }
 
-failures=0 pending=0
+failures=0
 for from in 0 1; do
   for ((n = 1; n <= requests; n++)); do
     VQ_REFUSE_AT=$n VQ_REFUSE_FROM=$from timeout 20 env LD_PRELOAD=$library "$vqrun" sweep.vqs > out 2> err
     status=$?
     verdict=$(judge $status)
     [ -z "$verdict" ] && continue
-    where="host (no signal)"
+    where="no signal"
     if [ "$status" -gt 128 ] && [ "$status" -ne 255 ]; then
       where="compile"
       if command -v gdb > /dev/null; then where=$(place $n $from); fi
     fi
     mode=$([ $from -eq 1 ] && echo "every request from $n" || echo "request $n")
     echo "$mode refused: $verdict [$where]"
-    case " ${VQ_SWEEP_PENDING:-} " in
-      *" ${where%% *} "*) pending=$((pending + 1)) ;;
-      *) failures=$((failures + 1)) ;;
-    esac
+    failures=$((failures + 1))
   done
 done
-echo "$requests requests; $failures failures, $pending more in pending places (${VQ_SWEEP_PENDING:-none})"
+echo "$requests requests; $failures failures"
 [ "$failures" -eq 0 ]

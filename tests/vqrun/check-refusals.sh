@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # vqrun with the heap refusing one request, for every request before the compile starts (the host's
 # start-up, the engine's load and class registration, the reading of the script), the script read
-# from a file and from standard input. Each run ends as the unrefused one does, or with one of the
-# runner's refusal statuses and its message: 66 (the script cannot be read), 70 (the engine cannot
+# from a file and from standard input. Each run ends as the unrefused one does, with error 93 at
+# the first line (a refusal the compile's own start meets), or with one of the runner's refusal
+# statuses and its message: 66 (the script cannot be read), 70 (the engine cannot
 # be loaded), 71 ("vqrun: out of memory"). Never a signal, the loader's 127, or success with other
 # output.
 # Usage: check-refusals.sh VQRUN PRELOAD-LIBRARY
@@ -37,6 +38,7 @@ for mode in file stdin; do
     err=$(head -c 300 "$work/err")
     case $status in
       0) if cmp -s "$work/out" "$work/reference.out" && [ ! -s "$work/err" ]; then continue; fi ;;
+      1) if [ "$(cat "$work/err")" = "${run[1]}:1: error 93" ] && [ ! -s "$work/out" ]; then continue; fi ;;
       66) if grep -qE "^vqrun: cannot read " "$work/err" && [ ! -s "$work/out" ]; then continue; fi ;;
       70) if grep -qE "^vqrun: (cannot load plug-in|.* has no VqScript class)" "$work/err" && [ ! -s "$work/out" ]; then continue; fi ;;
       71) if [ "$(tail -n 1 "$work/err")" = "vqrun: out of memory" ] && [ ! -s "$work/out" ]; then continue; fi ;;
