@@ -58,6 +58,7 @@ TEST_F(ClassesTest, InterfaceRetrieverMakesAFlaggedRecordAndStops) {
       "PutP " + std::to_string(Class("I")->normalMethodCount),
       "PutP 0",  // properties
       "Intrn RuntimeNewClass, -, g_I.__ctbl",
+      "IfEQi g_I.__ctbl, 0, L",  // refused: the record is not filled
       "PokeS \"I\", 4, g_I.__ctbl",
       "Lock \"I\"",
       "PokeI 1, 16, g_I.__ctbl",
