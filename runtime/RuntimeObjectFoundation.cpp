@@ -229,6 +229,22 @@ static void Destroy1Instance(RuntimeObject* o) {
   sCurrentObjectCount--;
 }
 
+// Finalizes and frees a condemned object, and every object its finalizers condemn in turn.
+static void FinalizeCondemned(RuntimeObject* o) {
+  if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
+  if (sDestroyerBusy) {
+    // Started from inside another destruction (a finalizer released the last reference to a
+    // field's object): finalizing it now would run inside a half-finalized object. Refused a
+    // place in the queue, it stays as a cycle would: alive, condemned, counted by the leak check.
+    if (sCondemned) (void)sCondemned->push_back(o);
+    return;
+  }
+  sDestroyerBusy = true;
+  Destroy1Instance(o);
+  while (sCondemned && sCondemned->size() > 0) Destroy1Instance(sCondemned->pop_back());
+  sDestroyerBusy = false;
+}
+
 // Out of line, so the count changes that generated code makes on every object reference stay leaf
 // routines.
 __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
@@ -249,18 +265,7 @@ __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
     sKeptObjectsFinalized++;
   }
   phase = kObjectCondemned;
-  if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
-  if (sDestroyerBusy) {
-    // Started from inside another destruction (a finalizer released the last reference to a
-    // field's object): finalizing it now would run inside a half-finalized object. Refused a
-    // place in the queue, it stays as a cycle would: alive, condemned, counted by the leak check.
-    if (sCondemned) (void)sCondemned->push_back(o);
-    return;
-  }
-  sDestroyerBusy = true;
-  Destroy1Instance(o);
-  while (sCondemned && sCondemned->size() > 0) Destroy1Instance(sCondemned->pop_back());
-  sDestroyerBusy = false;
+  FinalizeCondemned(o);
 }
 
 // An object whose initializers raised: finalized before the exception reaches its handler, so
@@ -268,15 +273,7 @@ __attribute__((noinline)) static void DestroyInstance(RuntimeObject* o) {
 static void DestroyUnmadeObject(RuntimeObject* o) {
   o->referenceCount = 0;
   PhaseOf(o) = kObjectCondemned;
-  if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
-  if (sDestroyerBusy) {
-    if (sCondemned) (void)sCondemned->push_back(o);  // refused: left as above
-    return;
-  }
-  sDestroyerBusy = true;
-  Destroy1Instance(o);
-  while (sCondemned && sCondemned->size() > 0) Destroy1Instance(sCondemned->pop_back());
-  sDestroyerBusy = false;
+  FinalizeCondemned(o);
 }
 
 // The exported entry points are built on these, which the compiler can inline into each other.
