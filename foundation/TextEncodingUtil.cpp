@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <iconv.h>
-#include <limits.h>
 
 #include "foundation/string.h"
 
@@ -59,7 +58,7 @@ stringStorage* ConvertTextUnix(stringStorage* source, unsigned long from, unsign
   if (!converter.IsOpen()) return Unconverted(source);
 
   long length = source->length;
-  if (length > (INT_MAX - 8 - kOutputSlack) / kOutputBytesPerInputByte) return Unconverted(source);
+  if (length > (kMaxTextLength - kOutputSlack) / kOutputBytesPerInputByte) return Unconverted(source);
   long room = kOutputBytesPerInputByte * length + kOutputSlack;
   string result;
   result.AllocateBuffer(static_cast<int>(room));
@@ -143,10 +142,8 @@ unsigned long ConvertToSameEncoding(string* a, string* b) {
   if (a->Length() <= 0) return b->Length() <= 0 ? kEncodingASCII : b->Encoding();
   if (b->Length() <= 0) return a->Encoding();
   unsigned long ea = a->Encoding(), eb = b->Encoding();
-  if (ea == eb) return ea;
-  if (ea == kEncodingUnknown || eb == kEncodingUnknown) return kEncodingUnknown;
-  unsigned long common = CommonEncoding(ea, eb, false);
-  if (common != kEncodingUnknown) return common;
+  unsigned long common;
+  if (JoinsUnconverted(ea, eb, &common)) return common;
 
   common = kEncodingUTF8;
   if ((ea == kEncodingUTF16 || eb == kEncodingUTF16) && ea != kEncodingUTF8 && eb != kEncodingUTF8) {

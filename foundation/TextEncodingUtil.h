@@ -34,6 +34,23 @@ string ConvertEncoding(string s, unsigned long target);
 // when allowUnicode is set and one is needed, else kEncodingUnknown.
 unsigned long CommonEncoding(unsigned long a, unsigned long b, unsigned char allowUnicode);
 
+// The label of the text that a join of two non-empty texts of encodings a and b gives when it puts
+// their bytes side by side as they are; false when one of them must be converted first. The one
+// statement of that choice: the run-time join and the compiler's String fold both ask it. Inline,
+// so that a join of one encoding, the usual one, costs no call.
+inline bool JoinsUnconverted(unsigned long a, unsigned long b, unsigned long* joined) {
+  if (a == b) {
+    *joined = a;
+    return true;
+  }
+  if (a == kEncodingUnknown || b == kEncodingUnknown) {
+    *joined = kEncodingUnknown;   // an unknown label is never converted
+    return true;
+  }
+  *joined = CommonEncoding(a, b, false);
+  return *joined != kEncodingUnknown;
+}
+
 // Brings *a and *b to one encoding, converting in place as needed, and returns it;
 // kEncodingUnknown when it cannot.
 unsigned long ConvertToSameEncoding(string* a, string* b);

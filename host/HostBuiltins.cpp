@@ -325,29 +325,38 @@ long ForEachField(const string& text, const string& delimiter, Each each) {
   return count;
 }
 
-// ScriptEngine's own array maker: the array must carry the engine's method tables.
-typedef RuntimeArrayObject* (*CreateArrayFunction)(int32_t dimensions, int32_t elementCode, ...);
+// ScriptEngine's own routines that the built-ins call, bound as plug-ins load: the first loaded
+// plug-in that has one serves it, as FindPluginSymbol would answer at the call. Its array maker,
+// since an array must carry the engine's method tables; its raise and its array release, since
+// the runtime linked into the host has neither the run's exception classes nor its handler walk.
+struct EngineRoutines {
+  RuntimeArrayObject* (*createArray)(int32_t dimensions, int32_t elementCode, ...);
+  void (*raiseOutOfMemory)();
+  void (*unlockArray)(RuntimeArrayObject* a);
+};
+EngineRoutines sEngine = {};
+
+template <class F>
+void Bind(F& routine, const char* name) {
+  if (!routine) routine = reinterpret_cast<F>(FindPluginSymbol(name));
+}
 
 template <class F>
 F ArraySlot(RuntimeArrayObject* a, ArrayMethodSlot slot) {
   return reinterpret_cast<F>(const_cast<void*>(a->methods->slots[slot]));
 }
 
-// The script must hear the loss from ScriptEngine's own raise: the runtime linked into the host
-// has neither the run's exception classes nor its handler walk. Called from the entry itself, so
+// The script must hear the loss from ScriptEngine's own raise. Called from the entry itself, so
 // the walk goes from here straight into the generated code that called the built-in.
 __attribute__((noinline)) void RaiseLostResult() {
-  typedef void (*Raise)();
-  if (auto raise = reinterpret_cast<Raise>(FindPluginSymbol("RaiseOutOfMemoryException"))) raise();
+  if (sEngine.raiseOutOfMemory) sEngine.raiseOutOfMemory();
 }
 
 // What a lost result gives back: the pieces it had.
 void Discard(stringStorage* s) { stringStorage::Release(s); }
 
 void Discard(RuntimeArrayObject* a) {
-  typedef void (*Unlock)(RuntimeArrayObject*);
-  if (!a) return;
-  if (auto unlock = reinterpret_cast<Unlock>(FindPluginSymbol("RuntimeUnlockArray"))) unlock(a);
+  if (a && sEngine.unlockArray) sEngine.unlockArray(a);
 }
 
 // The entry of a built-in, by the result its row gives: a body that makes a String or an array
@@ -527,7 +536,7 @@ int32_t StrComp(stringStorage* a, stringStorage* b, int32_t mode) {
 // one element per character. Nil when ScriptEngine is not loaded or memory runs out; lost with a
 // field that could not be made.
 MadeArray Split(stringStorage* source, stringStorage* delimiter) {
-  auto create = reinterpret_cast<CreateArrayFunction>(FindPluginSymbol("CreateArray"));
+  auto create = sEngine.createArray;
   if (!create) return {};
   string s = TextOf(source), d = TextOf(delimiter);
   const char* p = s.CString();
@@ -578,6 +587,12 @@ MadeText Join(RuntimeArrayObject* fields, stringStorage* delimiter) {
 }
 
 }  // namespace builtins
+
+void BindEngineRoutines() {
+  Bind(sEngine.createArray, "CreateArray");
+  Bind(sEngine.raiseOutOfMemory, "RaiseOutOfMemoryException");
+  Bind(sEngine.unlockArray, "RuntimeUnlockArray");
+}
 
 void AddBuiltinServices() {
 #define HOST_BUILTIN(entry, function, result, parameters) \

@@ -37,4 +37,9 @@ namespace builtins {
 // Adds every built-in entry to the host's service table.
 void AddBuiltinServices();
 
+// Binds the engine's routines that the built-ins call (its array maker, its raise, its array
+// release) from the plug-ins loaded so far, each once: the loader calls it as each plug-in loads,
+// so no call looks one up by name.
+void BindEngineRoutines();
+
 }  // namespace vqhost

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "host/HostBuiltins.h"
 #include "host/Host_p.h"
 #include "sdk/PluginMain.h"
 
@@ -72,6 +73,7 @@ Plugin* LoadPlugin(const char* path, string* error) {
   plugin->handle = handle;
   plugin->versionAnnouncements = 0;
   plugin->sdkVersion = 0;
+  BindEngineRoutines();
   // The plug-in stays loaded for the life of the process: the host keeps pointers into its records.
   Plugin* outer = sLoading;
   sLoading = plugin;

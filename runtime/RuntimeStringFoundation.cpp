@@ -24,8 +24,9 @@ void RuntimeLockUnlockStrings(stringStorage* newValue, stringStorage* oldValue) 
 namespace {
 
 // Two non-empty texts always join into a non-empty one: nil means the sum could not be made
-// (longer than a storage holds, or memory refused), which a script must hear rather than read as
-// "". The raise is the last act: the caller returns into the handler.
+// (longer than the foundation's kMaxTextLength, which NewJoinedStorage enforces, or memory
+// refused), which a script must hear rather than read as "". The raise is the last act: the
+// caller returns into the handler.
 __attribute__((noinline)) stringStorage* RaiseForLostSum() {
   RaiseOutOfMemoryException();
   return nullptr;
@@ -43,11 +44,12 @@ stringStorage* RuntimeAddString(stringStorage* left, stringStorage* right) {
     return sum;
   }
   // One new storage, the two texts copied straight into it: this runs once per "+" of a loop.
-  if (left->encoding == right->encoding) {
-    stringStorage* sum = NewJoinedStorage(left->CString(), la, right->CString(), lb, left->encoding);
+  unsigned long joined;
+  if (JoinsUnconverted(left->encoding, right->encoding, &joined)) {
+    stringStorage* sum = NewJoinedStorage(left->CString(), la, right->CString(), lb, joined);
     return sum ? sum : RaiseForLostSum();
   }
-  // Different encodings meet in a common one; a side that cannot be converted keeps its bytes.
+  // One side is converted to a common encoding; a side that cannot be converted keeps its bytes.
   string a(left), b(right);
   unsigned long common = ConvertToSameEncoding(&a, &b);
   stringStorage* sum = NewJoinedStorage(a.CString(), a.Length(), b.CString(), b.Length(), common);

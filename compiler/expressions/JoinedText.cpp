@@ -7,11 +7,10 @@
 
 #include "compiler/model/SrcContext.h"
 #include "foundation/TextEncodingUtil.h"
+#include "foundation/string.h"
 
 namespace {
 
-// A longer constant text is left to the run-time join, which refuses it.
-constexpr long kMaxJoinedLength = 0x3FFFFFFF;
 constexpr long kFirstJoinCapacity = 64;
 
 // The bytes of one chain of folds, shared by its values. Bytes once written never change, so a
@@ -37,14 +36,15 @@ class JoinBuffer {
 
 bool JoinBuffer::Append(char const* p, long n) {
   if (n <= 0) return true;
-  if (n > kMaxJoinedLength - length) return false;
+  // A longer constant text is left to the run-time join, which refuses it.
+  if (n > kMaxTextLength - length) return false;
   if (length + n > capacity) {
     // The piece may be this buffer's own prefix (v + v): find it again after the move.
     uintptr_t at = reinterpret_cast<uintptr_t>(p), start = reinterpret_cast<uintptr_t>(bytes);
     bool own = bytes && at >= start && at < start + static_cast<uintptr_t>(length);
     long offset = own ? static_cast<long>(at - start) : 0;
     long wanted = capacity > 0 ? capacity : kFirstJoinCapacity;
-    while (wanted < length + n) wanted = wanted > kMaxJoinedLength / 2 ? length + n : wanted * 2;
+    while (wanted < length + n) wanted = wanted > kMaxTextLength / 2 ? length + n : wanted * 2;
     char* grown = NewNotedArray<char>(wanted);
     if (!grown) return false;
     if (length > 0) memcpy(grown, bytes, length);
@@ -162,20 +162,6 @@ struct Piece {
 Ref<SemBase> Unchanged(Piece const& piece, SourceLocation const& at) {
   if (piece.joined) return SemJoinedText::New(piece.joined->Buffer(), piece.length, piece.encoding, at);
   return SemValue::New(gContext->GetLiteral(piece.text), &at);
-}
-
-// The label of the joined text when the run-time join puts the two byte runs side by side as they
-// are; false when it converts one of them first (the foundation's ConvertToSameEncoding).
-bool JoinsUnconverted(unsigned long left, unsigned long right, unsigned long* joined) {
-  if (left == right) {
-    *joined = left;
-  } else if (left == kEncodingUnknown || right == kEncodingUnknown) {
-    *joined = kEncodingUnknown;
-  } else {
-    *joined = CommonEncoding(left, right, false);
-    if (*joined == kEncodingUnknown) return false;
-  }
-  return true;
 }
 
 }  // namespace

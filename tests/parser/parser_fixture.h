@@ -23,6 +23,14 @@ class Recorder : public CompilerDelegate {
   std::vector<std::string> errors;    // "code@line"
 };
 
+// What the code of one store must do, whatever its exact lines: the target takes the new value
+// once; a counted value is released exactly once, by the swap that locks the new value, after the
+// target holds it (a destructor that runs in the release may raise) and from the target itself or
+// a copy read from it before the write. An Unlock of a temporary a swap already cleared releases
+// nothing. Empty when the lines keep it, else the first broken rule.
+std::string StoreFault(const std::vector<std::string>& lines, const std::string& value,
+                       const std::string& target, bool counted);
+
 class ParserTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -36,16 +36,19 @@ TEST_F(ParserTest, AssignmentsStoreByTheTargetsKind) {
   std::string body = Normalized(Function("f%%&is&s"));
   std::vector<std::string> lines = Lines(body);
   size_t start = Position(lines, "Intrn RuntimeCheckStack") + 1;
-  std::vector<std::string> statements(lines.begin() + start, lines.begin() + start + 7);
-  std::vector<std::string> expected = {
-      "Store 4, -, l_i",
-      "PokeI l_i, -, l_n",
-      // s = s: nothing at all
-      "PeekS l_t, -, T1", "PokeS l_s, -, l_t", "SwpLx l_s, T1",
-      "Unlck T1",  // the statement's temporary, which the swap cleared before its release
-      "Label L1",
-  };
-  EXPECT_EQ(expected, statements);
+  size_t end = Position(lines, "Label L1");  // the statements' end, where the exits meet
+  ASSERT_LT(start, end);
+  ASSERT_LT(end, lines.size());
+  std::vector<std::string> statements(lines.begin() + start, lines.begin() + end);
+  EXPECT_EQ("Store 4, -, l_i", statements[0]);
+  EXPECT_EQ("PokeI l_i, -, l_n", statements[1]);
+  // s = s: nothing at all; t = s: through the reference, its statement's temporary released after
+  // the swap that cleared it
+  for (size_t i = 2; i < statements.size(); ++i) {
+    EXPECT_NE(", l_s", statements[i].substr(statements[i].size() - 5)) << "s = s wrote s";
+  }
+  EXPECT_EQ("", StoreFault(std::vector<std::string>(statements.begin() + 2, statements.end()), "l_s",
+                           "l_t", true));
 }
 
 TEST_F(ParserTest, DimInitialValuesAndReturn) {
@@ -57,7 +60,7 @@ TEST_F(ParserTest, DimInitialValuesAndReturn) {
   EXPECT_TRUE(Errors().empty());
   std::string body = Function("f%s%");
   EXPECT_EQ((std::vector<std::string>{"Store 3, -, l_a", "Store 3, -, l_b"}), Matching(body, "Store 3"));
-  EXPECT_EQ((std::vector<std::string>{"SwpLx \"x\", l_s, l_s"}), Matching(body, "\"x\""));
+  EXPECT_EQ("", StoreFault(Matching(body, "\"x\""), "\"x\"", "l_s", true));
   std::vector<std::string> lines = Lines(body);
   size_t value = Position(lines, "Rval l_s");
   ASSERT_LT(value, lines.size());

@@ -1,4 +1,6 @@
 // Assignment, local declarations, the statement wrappers and the release of counted values.
+#include <algorithm>
+
 #include "compiler/frontend/LocalDeclarations.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/lexer.h"
@@ -30,42 +32,55 @@ class LocalsTest : public ParserTest {
 
 struct StoreCase {
   IRDataType target;  // the value is a local of the target's own type, or of its element's
-  std::vector<std::string> lines;
+  const char* store;  // the instruction that puts the new value into the target; null for none
+  bool counted;       // the old value is released
 };
 
 class StoreTest : public LocalsTest, public ::testing::WithParamInterface<StoreCase> {};
 
 // The store is chosen by the target's own main type; a ByRef target writes through the reference.
+// A counted value is locked before the old one goes (they may be one and the same storage), and
+// the target holds it before the release, which can run a destructor that raises.
 TEST_P(StoreTest, PicksTheStoreByTheTargetsType) {
   const StoreCase& c = GetParam();
   TacAddr const* target = Local("t", c.target);
   IRDataType valueType = c.target.GetMainType() == ReferenceType ? c.target.AsElement() : c.target;
   Ref<SemBase> code = SemCode::New(IRDataType(), nullptr);
   AssignToSymbol(target, Value(Local("v", valueType)), code);
-  EXPECT_EQ(c.lines, Dump(code));
   EXPECT_TRUE(recorder.errors.empty());
+  std::vector<std::string> lines = Dump(code);
+  if (!c.store) {
+    EXPECT_TRUE(lines.empty());
+    return;
+  }
+  EXPECT_EQ("", StoreFault(lines, "l_v", "l_t", c.counted));
+  std::vector<std::string> writes;
+  for (const std::string& line : lines) {
+    if (line.find(", l_t") != std::string::npos && line.compare(0, 4, "Peek") != 0) writes.push_back(line);
+  }
+  ASSERT_EQ(1u, writes.size());
+  EXPECT_EQ(c.store, writes[0].substr(0, writes[0].find(' ')));
 }
 
 const StoreCase kStores[] = {
-    {IRDataType(IntegerType), {"Store l_v, -, l_t"}},
-    {IRDataType(BooleanType), {"Store l_v, -, l_t"}},
-    {IRDataType(DoubleType), {"Store l_v, -, l_t"}},
-    {IRDataType(ColorType), {"Store l_v, -, l_t"}},
-    // the new value is locked before the old one goes (they may be one and the same storage), and
-    // the target holds it before the release, which can run a destructor that raises
-    {IRDataType(StringType), {"SwpLx l_v, l_t, l_t"}},
-    {IRDataType(string("Dog")), {"SwpLx l_v, l_t, l_t"}},
-    {IRDataType(IntegerType).AsArray(1), {"SwpLx l_v, l_t, l_t"}},
-    {IRDataType(IntegerType).AsReference(), {"PokeI l_v, -, l_t"}},
-    {IRDataType(ColorType).AsReference(), {"PokeI l_v, -, l_t"}},
-    {IRDataType(BooleanType).AsReference(), {"PokeB l_v, -, l_t"}},
-    {IRDataType(SingleType).AsReference(), {"PokeF l_v, -, l_t"}},
-    {IRDataType(DoubleType).AsReference(), {"PokeD l_v, -, l_t"}},
-    // through a ByRef: the caller's variable takes the new value first; the swap clears T1
-    {IRDataType(StringType).AsReference(), {"PeekS l_t, -, T1", "PokeS l_v, -, l_t", "SwpLx l_v, T1"}},
-    {IRDataType(string("Dog")).AsReference(), {"PeekO l_t, -, T1", "PokeO l_v, -, l_t", "SwpLx l_v, T1"}},
-    {IRDataType(IntegerType).AsArray(1).AsReference(), {"PeekO l_t, -, T1", "PokeO l_v, -, l_t", "SwpLx l_v, T1"}},
-    {IRDataType(PtrType), {}},
+    {IRDataType(IntegerType), "Store", false},
+    {IRDataType(BooleanType), "Store", false},
+    {IRDataType(DoubleType), "Store", false},
+    {IRDataType(ColorType), "Store", false},
+    {IRDataType(StringType), "SwpLx", true},
+    {IRDataType(string("Dog")), "SwpLx", true},
+    {IRDataType(IntegerType).AsArray(1), "SwpLx", true},
+    {IRDataType(IntegerType).AsReference(), "PokeI", false},
+    {IRDataType(ColorType).AsReference(), "PokeI", false},
+    {IRDataType(BooleanType).AsReference(), "PokeB", false},
+    {IRDataType(SingleType).AsReference(), "PokeF", false},
+    {IRDataType(DoubleType).AsReference(), "PokeD", false},
+    // through a ByRef: the old value is read through the reference before the caller's variable
+    // takes the new one
+    {IRDataType(StringType).AsReference(), "PokeS", true},
+    {IRDataType(string("Dog")).AsReference(), "PokeO", true},
+    {IRDataType(IntegerType).AsArray(1).AsReference(), "PokeO", true},
+    {IRDataType(PtrType), nullptr, false},
 };
 INSTANTIATE_TEST_SUITE_P(Targets, StoreTest, ::testing::ValuesIn(kStores));
 
@@ -124,12 +139,27 @@ TEST_F(LocalsTest, DimBoundsBelongToTheNameBeforeThem) {
   EXPECT_EQ(IRDataType(IntegerType).AsArray(2), FindLocalSymbol(SemIdentifier::New(string("b")))->GetType());
   EXPECT_EQ(IRDataType(IntegerType), FindLocalSymbol(SemIdentifier::New(string("c")))->GetType());
   // the two arrays are made as they are declared: dimension count, element code 0, the bounds;
-  // each temporary is released first (a GoTo may run the declaration again)
-  std::vector<std::string> expected = {
-      "Unlck T1", "PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T1", "SwpLx T1, l_a, l_a",
-      "Unlck T2", "PutP 2", "PutP 0", "PutP 2", "PutP 3", "Intrn RuntimeCreateArray, -, T2", "SwpLx T2, l_b, l_b",
+  // each temporary is released first (a GoTo may run the declaration again), then stored
+  struct Made {
+    std::vector<std::string> creation;
+    const char* temporary;
+    const char* target;
+  } made[] = {
+      {{"Unlck T1", "PutP 1", "PutP 0", "PutP 10", "Intrn RuntimeCreateArray, -, T1"}, "T1", "l_a"},
+      {{"Unlck T2", "PutP 2", "PutP 0", "PutP 2", "PutP 3", "Intrn RuntimeCreateArray, -, T2"}, "T2", "l_b"},
   };
-  EXPECT_EQ(expected, Dump(code));
+  std::vector<std::string> lines = Dump(code);
+  size_t second = std::find(lines.begin(), lines.end(), made[1].creation[0]) - lines.begin();
+  ASSERT_LT(second, lines.size());
+  std::vector<std::string> pieces[] = {{lines.begin(), lines.begin() + second}, {lines.begin() + second, lines.end()}};
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<std::string>& piece = pieces[i];
+    size_t n = made[i].creation.size();
+    ASSERT_LT(n, piece.size()) << made[i].target;
+    EXPECT_EQ(made[i].creation, std::vector<std::string>(piece.begin(), piece.begin() + n));
+    EXPECT_EQ("", StoreFault(std::vector<std::string>(piece.begin() + n, piece.end()), made[i].temporary,
+                             made[i].target, true));
+  }
   EXPECT_TRUE(recorder.errors.empty());
 }
 
