@@ -71,8 +71,7 @@ bool SrcContext::ReportRefusal() {
   if (refusalReported) return true;
   refusalReported = true;
   // Past the last line (the pre-scan has read the whole text, or the parse has) it lies at the last.
-  int line = refusedAt.startLine;
-  if (lineCount > 0 && line >= lineCount) line = lineCount - 1;
+  int line = LineWithinProgram(refusedAt.startLine, lineCount);
   if (line < 0) line = 0;
   if (delegate) delegate->CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(line)));
   return true;
