@@ -92,6 +92,7 @@ SrcContext::~SrcContext() {
   if (gContext == this) gContext = nullptr;
   // Named labels are not in the pool's list; every other operand goes with the pool.
   for (uint32_t i = 0; i < labelOperands.size(); ++i) delete static_cast<ConstAddr*>(labelOperands[i]);
+  for (IntMapEntry<StringMap<bool>*>* e = variableNamesByBlock.First(); e; e = e->nextInOrder) delete e->value;
 }
 
 TacAddr const* SrcContext::NamedLabel(string name) {
