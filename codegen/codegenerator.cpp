@@ -162,7 +162,8 @@ void CodeGenerator::Error(CompileErrorCode code) {
   }
   // Without a delegate the error still stops generation; there is only no one to tell.
   SourceLocation at = mLocation;
-  if (mLineCount > 0 && at.startLine >= mLineCount) at = SourceLocation(mLineCount - 1, -1, mLineCount - 1, -1);
+  const int line = LineWithinProgram(at.startLine, mLineCount);
+  if (line != at.startLine) at = SourceLocation(line);
   if (mDelegate) mDelegate->CompilerError(CompileError(code, at));
 }
 

@@ -60,14 +60,8 @@ Ref<CodeModule> Compiler::Compile(char const* text) {
   mPrefix = nullptr;
   // A refusal in the pre-scan reached no delegate: the parse would only meet its consequences.
   // Counted here: the pre-scan may have pointed the lexer at other texts (a host method's
-  // declaration), whose count it then holds. Line feeds that end the text start no line of it (the
-  // engine adds one).
-  int lines = 0, feeds = 0;
-  for (char const* p = text; p && *p; ++p) {
-    if (*p == '\n') ++feeds;
-    else if (*p != '\r') lines = feeds + 1;
-  }
-  context->lineCount = lines;
+  // declaration), whose count it then holds.
+  context->lineCount = ProgramLineCount(text);
 
   SyntaxFilterDelegate* filter = nullptr;
   if (unclosed) {

@@ -7,8 +7,6 @@
 #include <stdint.h>
 #include <string.h>
 
-const char kUnboundRoutineKey[] = "%__unbound";
-
 namespace {
 
 RunBracket* sRunBracket = nullptr;

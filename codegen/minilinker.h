@@ -7,6 +7,7 @@
 
 #include "codegen/ExecutableMemory.h"
 #include "codegen/codestorage.h"
+#include "compiler/model/Intrinsics.h"  // kUnboundRoutineKey, the row every name the table lacks gets
 #include "foundation/Ref.h"
 #include "foundation/SimpleVector.h"
 #include "foundation/string.h"
@@ -16,12 +17,6 @@ class VqScriptCorrespondent;
 
 // Link name -> entry point, keys ignoring case.
 typedef StringMap<void*> RuntimeFunctionTable;
-
-// The table's row for every name it does not bind: a plain cdecl routine that ignores its arguments
-// and raises RuntimeException. No link name spells it, so no script can call it by name. Like every
-// routine behind a stub it must return normally (not noreturn, not cold): the frame walk reads the
-// generated caller's return address that the stub left in place.
-extern const char kUnboundRoutineKey[];
 
 // Stub "%__glink." + name: jmp rel32 to the routine. The stack is the generated caller's, so its
 // return address is what the callee returns to and the frame walk reads. A jump, not push and ret:

@@ -154,12 +154,8 @@ void VQScriptInterface::Compile() {
   if (code) return;
   // The link gives no code only when the heap refused it something: a failed compile the host
   // hears of, at the program's last line (the link comes after the whole text).
-  int last = 0, feeds = 0;
-  for (char const* p = source; *p; ++p) {
-    if (*p == '\n') ++feeds;
-    else if (*p != '\r') last = feeds;
-  }
-  CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(last)));
+  const int lines = ProgramLineCount(source);
+  CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(LineWithinProgram(lines, lines))));
 }
 
 void VQScriptInterface::Run() {

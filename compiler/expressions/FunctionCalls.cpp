@@ -2,7 +2,6 @@
 
 #include <assert.h>
 
-#include "codegen/minilinker.h"
 #include "compiler/expressions/Arrays.h"
 #include "compiler/statements/Classes.h"
 #include "compiler/expressions/TypeConversions.h"

@@ -145,18 +145,8 @@ Ref<SemBase> DeclareOneVar(Ref<SemBase> name, SimpleVector<Ref<SemBase> >& bound
 }
 
 void VerifyMemberDeclaredOnce(Ref<SemBase> name) {
-  // Keyed like the top level's variables: the block's declaration, then the name.
-  void const* block = gContext->inClass ? static_cast<void const*>(gContext->currentClass)
-                                        : static_cast<void const*>(gContext->CurrentModule());
-  if (!name || !block) return;
-  string key = ultohexa(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block)));
-  key += string(":");
-  key += name->toString();
-  bool seen = false;
-  if (gContext->moduleVariables.GetEntry(key, seen)) {
-    Error(kErrDuplicateName, name->Location());
-  } else {
-    // Refused, a second Dim of the name goes unseen, in a compile that has failed.
-    (void)gContext->moduleVariables.AddEntry(key, true);
-  }
+  if (gContext->inClass)
+    VerifyDeclaredOnceIn(gContext->currentClass, name);
+  else
+    VerifyDeclaredOnceIn(gContext->CurrentModule(), name);
 }

@@ -28,4 +28,11 @@ TacAddr const* IntrinsicTacAddr(long n);
 // Whether routine n can raise a script exception. Nothing in the system asks.
 bool IntrinsicFunctionRaisesExceptions(int n);
 
+// The runtime function table's row for every name it does not bind, and the link name of every
+// Declare'd routine: a plain cdecl routine that ignores its arguments and raises RuntimeException.
+// No link name spells it, so no script can call it by name. Like every routine behind a stub it
+// must return normally (not noreturn, not cold): the frame walk reads the generated caller's return
+// address that the stub left in place.
+constexpr char kUnboundRoutineKey[] = "%__unbound";
+
 #endif

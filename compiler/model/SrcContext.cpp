@@ -71,8 +71,7 @@ bool SrcContext::ReportRefusal() {
   if (refusalReported) return true;
   refusalReported = true;
   // Past the last line (the pre-scan has read the whole text, or the parse has) it lies at the last.
-  int line = refusedAt.startLine;
-  if (lineCount > 0 && line >= lineCount) line = lineCount - 1;
+  int line = LineWithinProgram(refusedAt.startLine, lineCount);
   if (line < 0) line = 0;
   if (delegate) delegate->CompilerError(CompileError(kErrCodeBufferFull, SourceLocation(line)));
   return true;
@@ -93,6 +92,7 @@ SrcContext::~SrcContext() {
   if (gContext == this) gContext = nullptr;
   // Named labels are not in the pool's list; every other operand goes with the pool.
   for (uint32_t i = 0; i < labelOperands.size(); ++i) delete static_cast<ConstAddr*>(labelOperands[i]);
+  for (IntMapEntry<StringMap<bool>*>* e = variableNamesByBlock.First(); e; e = e->nextInOrder) delete e->value;
 }
 
 TacAddr const* SrcContext::NamedLabel(string name) {

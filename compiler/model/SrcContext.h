@@ -76,9 +76,10 @@ class SrcContext : public TacLiteralPool {
   SimpleVector<TacAddr*> labelOperands;  // the same operands, owned by the context
   StringMap<TacAddr*> objectSymbols;     // by name, ignoring case
   StringMap<TacAddr*> staticSymbols;     // by link name, ignoring case
-  // The module-level variables declared so far, keyed by their module and name: the pre-scan
-  // records every Dim as a property, so a second Dim of a name is only seen here.
-  StringMap<bool> moduleVariables;
+  // The names of the variables each block (the top level, a Module block, a class body) has
+  // declared so far, by the block's declaration record (VerifyDeclaredOnceIn); the context owns
+  // the name sets.
+  IntMap<StringMap<bool>*> variableNamesByBlock;
   LockableDeclarationItem* orphans = nullptr;  // locked records no list took (KeepOrphan)
 
  private:

@@ -278,18 +278,33 @@ Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier) {
   if (scope == LocalStorage) {
     AddSymbol(identifier);
   } else if (scope == StaticStorage && !gContext->currentMethod && !gContext->inClass) {
-    string key = ultohexa(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(gContext->CurrentModule())));
-    key += string(":");
-    key += identifier->toString();
-    bool seen = false;
-    if (gContext->moduleVariables.GetEntry(key, seen)) {
-      Error(kErrDuplicateName, identifier->Location());
-    } else {
-      // Refused, a second Dim of the name goes unseen, in a compile that has failed.
-      (void)gContext->moduleVariables.AddEntry(key, true);
-    }
+    VerifyDeclaredOnceIn(gContext->CurrentModule(), identifier);
   }
   return identifier;
+}
+
+// The records live as long as the compile, and an address is 32 bits wide on every target.
+static_assert(sizeof(Declaration const*) == sizeof(int32_t), "a block's record is keyed by its address");
+
+void VerifyDeclaredOnceIn(Declaration const* block, Ref<SemBase> name) {
+  if (!block || !name) return;
+  // A refusal on the way lets a second Dim of the name go unseen, in a compile that has failed.
+  const int32_t key = static_cast<int32_t>(reinterpret_cast<uintptr_t>(block));
+  StringMap<bool>* names = nullptr;
+  if (!gContext->variableNamesByBlock.GetEntry(key, names)) {
+    names = NewNoted<StringMap<bool>>(4u);
+    if (!names) return;
+    if (!gContext->variableNamesByBlock.AddEntry(key, names)) {
+      delete names;
+      return;
+    }
+  }
+  bool seen = false;
+  if (names->GetEntry(name->toString(), seen)) {
+    Error(kErrDuplicateName, name->Location());
+  } else {
+    (void)names->AddEntry(name->toString(), true);
+  }
 }
 
 void VerifyUniqueName(Ref<SemBase> identifier) {

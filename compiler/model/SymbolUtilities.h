@@ -12,6 +12,7 @@
 #include "foundation/SmallBlock.h"
 #include "foundation/string.h"
 
+class Declaration;
 class SemBase;
 
 struct SymbolTableEntry : SmallBlockObject {
@@ -162,6 +163,10 @@ SymbolID AddSymbol(Ref<SemBase> identifier);
 Ref<SemBase> AddDeclaredName(Ref<SemBase> identifier);
 // Reports the first clash found: 22, 55, 61 inside a method; 58, 57, 56, 59, 60, 61 outside.
 void VerifyUniqueName(Ref<SemBase> identifier);
+// Error 22 when the block (the top level's module, a Module block's, a class body's record) has
+// declared a variable of the name already: the pre-scan records every Dim as a property, so the
+// block's own lists cannot tell a second one.
+void VerifyDeclaredOnceIn(Declaration const* block, Ref<SemBase> name);
 // A value for the symbol when it lies in a local table of the scope chain; else an empty handle.
 Ref<SemBase> FindLocalSymbol(Ref<SemBase> identifier);
 void ProhibitSymbolInitialization(Ref<SemBase> identifier);

@@ -178,3 +178,14 @@ SourceLocation operator+(SourceLocation const& a, SourceLocation const& b) {
   }
   return r;
 }
+
+int ProgramLineCount(char const* text) {
+  int lines = 0, feeds = 0;
+  for (char const* p = text; p && *p; ++p) {
+    if (*p == '\n') ++feeds;
+    else if (*p != '\r') lines = feeds + 1;
+  }
+  return lines;
+}
+
+int LineWithinProgram(int line, int lineCount) { return lineCount > 0 && line >= lineCount ? lineCount - 1 : line; }

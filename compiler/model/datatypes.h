@@ -109,4 +109,12 @@ struct SourceLocation {
 // The span that covers both: earliest start, latest end (-1 compares as a plain number).
 SourceLocation operator+(SourceLocation const& a, SourceLocation const& b);
 
+// The lines of a program text, up to its NUL. Line breaks that end the text (line feeds, carriage
+// returns) start no line of it: the engine ends every text with a line feed.
+int ProgramLineCount(char const* text);
+
+// A line past the program's last (its closing code, a request refused after the whole text was
+// read) lies at the last one. With no count known (0) the line stays as it is.
+int LineWithinProgram(int line, int lineCount);
+
 #endif
