@@ -66,6 +66,30 @@ Ref<SemBase> FinishFunction(Ref<SemBase> function) {
 
 Ref<SymbolTable> TableNumbered(unsigned long n) { return gContext->symbolTables->GetTable(n); }
 
+// A method the class's code makes for the runtime, which calls it with the object alone: the
+// initializer and the finalizer (no parameter) reach the fields from the object's field base and
+// need no method prolog, as no script code calls them; the wrapper of a destructor (its parameter
+// declared in table) has a script method's prolog and clean-up. body is compiled in table.
+Ref<SemBase> GeneratedMethod(string const& link, unsigned long table, Ref<SemBase> parameter,
+                             IRDataType const& selfType, Ref<SemBase> body) {
+  Ref<SemBase> function = NullCode();
+  function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
+  TacAddr const* tableNumber = IntegerLiteral(static_cast<long>(table));
+  if (parameter) {
+    function->Append(CompileFunctionProlog(SemValue::New(tableNumber, nullptr), parameter));
+    function->Append(body);
+    FinalizeSymbols(TableNumbered(table), function);
+  } else {
+    function->AddLine(Symbols, tableNumber, nilTacAddr, nilTacAddr);
+    Ref<SemBase> self = function->NewTemp(selfType, nullptr);
+    function->AddLine(GetParam, nilTacAddr, nilTacAddr, self->GetAddr());
+    function->AddLine(Baseref, self->GetAddr(), IntegerLiteral(kRuntimeObjectHeaderSize), nilTacAddr);
+    function->Append(body);
+  }
+  function->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
+  return FinishFunction(function);
+}
+
 TacAddr const* LibraryOperand(string const& library) {
   return library.Length() ? gContext->GetLiteral(library) : nilTacAddr;
 }
@@ -222,18 +246,12 @@ string CreateDestructorCall(ClassDeclaration* cls, FunctionDeclaration* destruct
   }
   string link = QualifyName(cls->qualifiedName, string("__Destroy"));
   unsigned long table = NewSymTable(LocalStorage, string(""));
-  Ref<SemBase> function = NullCode();
-  function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
   Ref<SemBase> parameter = SemIdentifier::New(string("self"));
   parameter->SetType(IRDataType(cls->GetName()));
   AddDeclaredName(parameter);
   Ref<SemBase> body = FilterTemporaryVariables(CompileStaticCall(destructor, FindLocalSymbol(parameter)));
-  function->Append(CompileFunctionProlog(SemValue::New(IntegerLiteral(static_cast<long>(table)), nullptr), parameter));
-  function->Append(body);
-  FinalizeSymbols(TableNumbered(table), function);
-  function->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
+  classCode->Append(GeneratedMethod(link, table, parameter, parameter->GetType(), body));
   PopSymTable();
-  classCode->Append(FinishFunction(function));
   return link;
 }
 
@@ -343,37 +361,21 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
     // The handler block's 16-bit offset must reach its variable however many fields come first.
     symbols->PlaceFirst(holders);
   }
-  Ref<SemBase> function = NullCode();
-  function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
-  function->AddLine(Symbols, IntegerLiteral(tableIndex), nilTacAddr, nilTacAddr);
-  Ref<SemBase> self = function->NewTemp(IRDataType(ObjectType), nullptr);
-  function->AddLine(GetParam, nilTacAddr, nilTacAddr, self->GetAddr());
-  function->AddLine(Baseref, self->GetAddr(), IntegerLiteral(kRuntimeObjectHeaderSize), nilTacAddr);
-  function->Append(zeroing);
-  function->Append(filtered);
-  function->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
-  classCode->Append(FinishFunction(function));
+  zeroing->Append(filtered);
+  classCode->Append(GeneratedMethod(link, static_cast<unsigned long>(tableIndex), Ref<SemBase>(),
+                                    IRDataType(ObjectType), zeroing));
   return link;
 }
 
 string CreateInstanceFinalizer(ClassDeclaration* cls, Ref<SemBase>, Ref<SemBase> classCode) {
   string link = QualifyName(cls->qualifiedName, string(kExitName));
-  Ref<SemBase> function = NullCode();
-  function->AddLine(Label, StringLiteral(link), nilTacAddr, nilTacAddr);
   unsigned long table = NewSymTable(LocalStorage, string(""));
-  Ref<SemBase> self = function->NewTemp(IRDataType(cls->GetName()), nullptr);
   Ref<SemBase> releases = NullCode();
   FinalizeClassProperties(cls, releases);
-  if (releases->Code()->IsEmpty()) {
+  if (releases->Code()->IsEmpty())
     link = string();
-  } else {
-    function->AddLine(Symbols, IntegerLiteral(static_cast<long>(table)), nilTacAddr, nilTacAddr);
-    function->AddLine(GetParam, nilTacAddr, nilTacAddr, self->GetAddr());
-    function->AddLine(Baseref, self->GetAddr(), IntegerLiteral(kRuntimeObjectHeaderSize), nilTacAddr);
-    function->Append(releases);
-    function->AddLine(Return, nilTacAddr, nilTacAddr, nilTacAddr);
-    classCode->Append(FinishFunction(function));
-  }
+  else
+    classCode->Append(GeneratedMethod(link, table, Ref<SemBase>(), IRDataType(cls->GetName()), releases));
   PopSymTable();
   return link;
 }
