@@ -60,7 +60,6 @@ string DeclaredName(const char* declaration) {
   while (IsNameChar(*end)) end++;
   string name;
   name.ConstructFromBuffer(p, static_cast<int>(end - p));
-  if (end > p && name.Length() == 0) NoteMemoryRefused();
   name.SetEncoding(kEncodingASCII);
   return name;
 }
@@ -76,7 +75,6 @@ string DeclaredType(const char* declaration) {
       while (IsNameChar(*end)) end++;
       string type;
       type.ConstructFromBuffer(p, static_cast<int>(end - p));
-      if (end > p && type.Length() == 0) NoteMemoryRefused();
       type.SetEncoding(kEncodingASCII);
       return type;
     }
@@ -469,12 +467,7 @@ static const RefusalHook sHookBeforeHost = SetRefusalHook(NoteMemoryRefused);
 unsigned long MemoryRefusals() { return sMemoryRefusals; }
 bool MemoryRefused() { return sMemoryRefusals > 0; }
 
-bool TextOf(const char* text, string* out) {
-  *out = string(text);
-  if (!text || !*text || out->Length() > 0) return true;
-  NoteMemoryRefused();
-  return false;
-}
+bool TextOf(const char* text, string* out) { return TextFrom(text, *out); }
 
 // --- Classes
 
@@ -545,7 +538,6 @@ HostClass* RegisterClassRecord(QUAVclassDefinition* record, Plugin* plugin, stri
     TextOf(p.name, &propertyName);
     TextOf(p.type, &type);
     string declaration = propertyName + " As " + type;
-    if (declaration.Length() == 0) NoteMemoryRefused();  // never empty: it holds " As "
     AddProperty(cls, declaration, propertyName, type, p.getter, p.setter, p.param);
   }
   // The record learns its event words only from a class that is kept.

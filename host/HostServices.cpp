@@ -50,7 +50,6 @@ stringStorage* BuildString(const char* text, int length) {
   if (!text || length <= 0) return nullptr;  // the empty string is nil
   string s;
   s.ConstructFromBuffer(text, length);
-  if (s.Length() == 0) NoteMemoryRefused();
   s.SetEncoding(kEncodingUTF8);
   return s.ExtractStringStorage();
 }
@@ -65,6 +64,7 @@ stringStorage* ConvertString(stringStorage* source, unsigned long encoding) {
     copy.SetEncoding(source->encoding);
     converted = copy;
   }
+  // iconv asks the heap itself: its refusal reaches no hook.
   if (converted.Length() == 0 && source->length > 0) NoteMemoryRefused();
   return converted.ExtractStringStorage();
 }

@@ -5,12 +5,12 @@
 
 namespace vqhost {
 
-// The heap refused the host a request (MemoryRefused); the count tells a caller whether a step of
-// its own met a refusal.
+// The heap refused the host a request (MemoryRefused). The foundation's refusal hook counts every
+// refusal of the host's copy, so a step compares the count to learn whether it met one.
 void NoteMemoryRefused();
 unsigned long MemoryRefusals();
 
-// The C text as a string; false, the refusal noted, when the text has bytes and the string none.
+// The C text as a string; false when it was refused.
 bool TextOf(const char* text, string* out);
 
 // The plug-in whose QUAVPluginMain is running, nil outside a load.
