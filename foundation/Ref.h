@@ -60,6 +60,15 @@ class Ref {
   Ref() : mRep(nullptr), mLockHeld(0) {}
   Ref(int) : mRep(nullptr), mLockHeld(0) {}   // callers pass 0 for "no value"
   Ref(const Ref& other) : mRep(nullptr), mLockHeld(0) { Bind(other.mRep); }
+  // Takes the source's count instead of adding one and dropping it. A handle that holds a lock
+  // is copied: the lock stays with it and ends when it does.
+  Ref(Ref&& other) : mRep(other.mRep), mLockHeld(0) {
+    if (other.mLockHeld) {
+      Bind(other.mRep);
+    } else {
+      other.mRep = nullptr;
+    }
+  }
   ~Ref() { Unbind(); }
 
   Ref& operator=(const Ref& other) {
@@ -68,6 +77,17 @@ class Ref {
     RefRep<T>* old = mRep;
     uint16_t oldLock = mLockHeld;
     Bind(other.mRep);
+    Release(old, oldLock);
+    return *this;
+  }
+
+  Ref& operator=(Ref&& other) {
+    if (other.mLockHeld || &other == this) return *this = static_cast<const Ref&>(other);
+    RefRep<T>* old = mRep;
+    uint16_t oldLock = mLockHeld;
+    mRep = other.mRep;
+    mLockHeld = 0;
+    other.mRep = nullptr;
     Release(old, oldLock);
     return *this;
   }

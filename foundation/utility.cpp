@@ -30,30 +30,50 @@ static bool sMemoryCriticalSectionInitialized = false;
 namespace {
 
 // Static, so that no heap request makes it; carved front to back and started over once every
-// block is back. Enough for a statement's grammar actions, which end at the next check.
-constexpr int kRefusalReserveSize = 256 << 10;
-alignas(8) char sRefusalReserve[kRefusalReserveSize];
+// block is back. Enough for a statement's grammar actions, which end at the next check. It is laid
+// out as chunks whose home is the reserve, so a block finds its way back by the home test that
+// every release makes anyway, with no test of its own on the pool's path.
+constexpr int kRefusalReserveChunks = 32;
+constexpr int kRefusalReserveSize = kRefusalReserveChunks * kAllocChunkSize;
+constexpr int kRefusalReserveHeader = 8;   // the home word, and the blocks kept 8-aligned
+alignas(kAllocChunkSize) char sRefusalReserve[kRefusalReserveSize];
 int sRefusalReserveUsed = 0;
 long sRefusalReserveLive = 0;
 
+void ReleaseToReserve(char*, int) {
+  if (--sRefusalReserveLive == 0) sRefusalReserveUsed = 0;
+}
+
+const SmallBlockHome sRefusalReserveHome = {&sRefusalReserveHome, &ReleaseToReserve, &gLiveStringStorages};
+
+#ifdef VQ_SANITIZE
+// Here every other block is a heap block, and no chunk has a home to ask.
 inline bool InRefusalReserve(const char* p) {
   return p >= sRefusalReserve && p < sRefusalReserve + kRefusalReserveSize;
 }
-
-void ReleaseToReserve() {
-  if (--sRefusalReserveLive == 0) sRefusalReserveUsed = 0;
-}
+#endif
 
 }  // namespace
 
 void* SmallBlockFromReserve(size_t size) {
-  if (!gRefusalHook || size == 0) return nullptr;
-  const size_t bytes = (size + 7) & ~static_cast<size_t>(7);
-  if (bytes > static_cast<size_t>(kRefusalReserveSize - sRefusalReserveUsed)) return nullptr;
-  char* block = sRefusalReserve + sRefusalReserveUsed;
-  sRefusalReserveUsed += static_cast<int>(bytes);
+  // Larger blocks are heap blocks, which go back to the heap.
+  if (!gRefusalHook || size == 0 || size > static_cast<size_t>(kAllocClassCount - 1) * kAllocClassBytes) {
+    return nullptr;
+  }
+  const int bytes = static_cast<int>((size + 7) & ~static_cast<size_t>(7));
+  int at = sRefusalReserveUsed;
+  // A block lies within one chunk, after its home word.
+  if (at % kAllocChunkSize == 0 || at / kAllocChunkSize != (at + bytes - 1) / kAllocChunkSize) {
+    at = (at + kAllocChunkSize - 1) / kAllocChunkSize * kAllocChunkSize + kRefusalReserveHeader;
+  }
+  if (at + bytes > kRefusalReserveSize) return nullptr;
+  if (at % kAllocChunkSize == kRefusalReserveHeader) {
+    const SmallBlockHome* home = &sRefusalReserveHome;
+    memcpy(sRefusalReserve + at - kRefusalReserveHeader, &home, sizeof home);
+  }
+  sRefusalReserveUsed = at + bytes;
   ++sRefusalReserveLive;
-  return block;
+  return sRefusalReserve + at;
 }
 
 // The pools' one road to the heap: the refusal hook hears of every request refused here.
@@ -156,15 +176,15 @@ char* OSalloclen(int size, MemFullHandling handling) {
 void OSfreelen(char* p, int size) {
   if (!p) return;
   if (size < 1) return;   // no block is ever handed out for such a size
-  if (InRefusalReserve(p)) {
-    ReleaseToReserve();
-    return;
-  }
   if (SizeClass(size) >= static_cast<unsigned>(kAllocClassCount)) {
     OSfree(p);
     return;
   }
 #ifdef VQ_SANITIZE
+  if (InRefusalReserve(p)) {
+    ReleaseToReserve(p, size);
+    return;
+  }
   gTotalAllocLen -= size;
   OSfree(p);
 #else

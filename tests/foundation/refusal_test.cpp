@@ -169,6 +169,31 @@ TEST(Refusal, ARefusedSmallBlockComesFromTheReserveOnlyWhileAHookListens) {
   delete again;
 }
 
+// Blocks past the reserve's first chunks, and of a size no chunk would hold whole, each go back to
+// the reserve, never onto the pool's lists: once all are back it starts over.
+TEST(Refusal, TheReserveTakesBackEveryBlockItGave) {
+  constexpr int kCount = 1000;   // 24-byte records: several of the reserve's chunks
+  Record* records[kCount] = {};
+  int given = 0;
+  Refusing(kCount, [&] {
+    while (given < kCount && (records[given] = new (std::nothrow) Record) != nullptr) given++;
+    return true;
+  });
+  ASSERT_EQ(given, kCount);
+  EXPECT_TRUE(Refusing(1, [] { return SmallBlockFromReserve(4000) == nullptr; }));
+  for (Record* record : records) delete record;
+  Record* again = nullptr;
+  Refusing(1, [&] { return (again = new (std::nothrow) Record) != nullptr; });
+  EXPECT_EQ(again, records[0]);
+  delete again;
+  // Any block the reserve gave to the pool's lists would come back from them now.
+  for (int i = 0; i < 2 * kCount; i++) {
+    Record* fresh = new Record;
+    for (Record* record : records) ASSERT_NE(fresh, record);
+    delete fresh;
+  }
+}
+
 TEST(Refusal, HooksNestAndEachRestoresTheOneBefore) {
   RefusalHook outer = SetRefusalHook(&Hear);
   RefusalHook inner = SetRefusalHook(nullptr);
