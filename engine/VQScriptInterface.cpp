@@ -64,12 +64,8 @@ void VQScriptInterface::SetSource(char const* text, unsigned long length) {
   source = NewNotedArray<char>(length + 2);
   if (!source) return;
   // Bytes after a NUL in the text read as NULs: the compiler sees the text up to it.
-  unsigned long n = 0;
-  if (text)
-    while (n < length && text[n]) {
-      source[n] = text[n];
-      n++;
-    }
+  const unsigned long n = text ? strnlen(text, length) : 0;
+  if (n) memcpy(source, text, n);
   memset(source + n, 0, length - n);
   source[length] = '\n';
   source[length + 1] = 0;

@@ -254,6 +254,21 @@ void* umemmove(void* dst, const void* src, int n) {
   return dst;
 }
 
+long CountLineFeeds(const char* text, long length) {
+  constexpr uint32_t kOnes = 0x01010101u, kHighs = 0x80808080u, kFeeds = 0x0A0A0A0Au;
+  long count = 0, i = 0;
+  for (; i + 4 <= length; i += 4) {
+    uint32_t word;
+    memcpy(&word, text + i, sizeof word);
+    const uint32_t x = word ^ kFeeds;   // a zero byte where a line feed was
+    // The high bit of each byte that was zero, exactly (no borrow runs between the bytes).
+    const uint32_t zeros = ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+    count += static_cast<long>(((zeros >> 7) * kOnes) >> 24);
+  }
+  for (; i < length; i++) count += text[i] == '\n';
+  return count;
+}
+
 long umemcmp(const void* hay, const void* pattern, long patternLength, long hayLength) {
   const unsigned char* h = static_cast<const unsigned char*>(hay);
   const unsigned char* p = static_cast<const unsigned char*>(pattern);

@@ -72,6 +72,9 @@ void umemcpy(void* dst, const void* src, int n);   // overlapping ranges are all
 void* umemmove(void* dst, const void* src, int n);
 // Position of the first occurrence of the pattern in the hay, or -1.
 long umemcmp(const void* hay, const void* pattern, long patternLength, long hayLength);
+// The line feeds among the first length bytes; a word at a time, since every compile counts the
+// whole text more than once.
+long CountLineFeeds(const char* text, long length);
 
 int ustrlen(const char* s);
 void ustrcpy(char* dst, const char* src);

@@ -58,7 +58,7 @@ void AppendUncaughtExceptionHandler(Ref<SemBase> code) {
 
 bool CheckDelegate() {
   // The heap refused a request: error 93, and the rest of the program cannot be compiled soundly.
-  if (gContext->ReportRefusal()) return true;
+  if (gContext->outOfMemory) return gContext->ReportRefusal();
   if (gContext->delegate) return gContext->delegate->CompilerFrontendProgress(current_line(), total_lines());
   return gContext->failed;
 }

@@ -4,8 +4,10 @@
 
 #include "compiler/model/ParserError.h"
 #include "compiler/model/SrcContext.h"
+#include "foundation/utility.h"
 
 #include <math.h>
+#include <string.h>
 #include <new>
 
 LexerState sState;
@@ -530,10 +532,7 @@ void InitLexer(const char* text) {
   sState.statementNameCount = 0;
   sValuesWanted = true;
   kNullSemBase = SemBase::New();
-  int lineFeeds = 0;
-  for (const char* p = line; *p; ++p)
-    if (*p == '\n') ++lineFeeds;
-  sTotalLinesInBuffer = lineFeeds;
+  sTotalLinesInBuffer = static_cast<int>(CountLineFeeds(line, static_cast<long>(strlen(line))));
 }
 
 int GetToken() {

@@ -180,12 +180,11 @@ SourceLocation operator+(SourceLocation const& a, SourceLocation const& b) {
 }
 
 int ProgramLineCount(char const* text) {
-  int lines = 0, feeds = 0;
-  for (char const* p = text; p && *p; ++p) {
-    if (*p == '\n') ++feeds;
-    else if (*p != '\r') lines = feeds + 1;
-  }
-  return lines;
+  if (!text) return 0;
+  // The lines up to the last that holds more than line ends.
+  long end = static_cast<long>(strlen(text));
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+  return end > 0 ? static_cast<int>(CountLineFeeds(text, end)) + 1 : 0;
 }
 
 int LineWithinProgram(int line, int lineCount) { return lineCount > 0 && line >= lineCount ? lineCount - 1 : line; }

@@ -57,6 +57,26 @@ TEST(Bytes, FindPattern) {
   }
 }
 
+// Every length and offset around the word steps, and the bytes that a word-wise test could take
+// for a line feed: its neighbours, those with the high bit, a borrow from a zero byte next to it.
+TEST(Bytes, CountLineFeedsCountsEachOneExactly) {
+  const unsigned char kinds[] = {'\n', '\n' ^ 0x80, 0x0B, 0x09, 0x00, 0xFF, 0x8A, 0x01, 'a', '\r'};
+  std::mt19937 random(7);
+  for (int length = 0; length < 40; length++) {
+    for (int trial = 0; trial < 200; trial++) {
+      unsigned char bytes[48];
+      long expected = 0;
+      for (int i = 0; i < length; i++) {
+        bytes[i] = kinds[random() % sizeof kinds];
+        expected += bytes[i] == '\n';
+      }
+      const char* text = reinterpret_cast<const char*>(bytes);
+      ASSERT_EQ(CountLineFeeds(text, length), expected) << "length " << length;
+      if (length > 1) ASSERT_EQ(CountLineFeeds(text + 1, length - 1), expected - (bytes[0] == '\n'));
+    }
+  }
+}
+
 TEST(Bytes, CStringHelpers) {
   EXPECT_EQ(ustrlen(""), 0);
   EXPECT_EQ(ustrlen("abc"), 3);
