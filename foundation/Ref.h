@@ -137,7 +137,7 @@ class Ref {
   RefRep<T>* Rep() const { return mRep; }
 
  private:
-  static void UnlockRep(RefRep<T>* rep) {
+  __attribute__((noinline)) static void UnlockRep(RefRep<T>* rep) {
     --rep->lockCount;
     if (rep->deleteWhenUnlocked && rep->lockCount == 0) {
       delete rep->object;
@@ -145,7 +145,9 @@ class Ref {
     }
   }
 
-  static void Release(RefRep<T>* rep, uint16_t lockHeld) {
+  // Inline wherever a handle lets go, which the compiler does at nearly every step; the rare
+  // unlock and the destruction stay calls.
+  __attribute__((always_inline)) static void Release(RefRep<T>* rep, uint16_t lockHeld) {
     if (!rep) return;
     if (lockHeld) UnlockRep(rep);
     if (--rep->refCount == 0) rep->Destroy();

@@ -247,39 +247,19 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
 
 // ---- no value
 
-namespace {
-
-// Nothing but the kind and where it lies: no type, no code, no operand.
-class SemNoValue final : public SemBase {
- public:
-  static Ref<SemBase> New(bool enclosed, SourceLocation const& location) {
-    Ref<SemBase> handle;
-    if (SemNoValue* value = BindTo<SemNoValue>(handle, new (std::nothrow) SemNoValue)) {
-      value->enclosed = enclosed;
-      value->location = location;
-    }
-    return handle;
+Ref<SemBase> SemNoValue::New(bool enclosed, SourceLocation const& location) {
+  Ref<SemBase> handle;
+  if (SemNoValue* value = BindTo<SemNoValue>(handle, new (std::nothrow) SemNoValue)) {
+    value->enclosed = enclosed;
+    value->location = location;
   }
-
-  string toString() const override { return string(enclosed ? "(())" : "()"); }
-  Ref<SemBase> Clone() override { return New(enclosed, location); }
-
-  // "(())" and deeper: not the empty parenthesis itself.
-  bool enclosed = false;
-
- private:
-  SemNoValue() : SemBase(SemTag('N', 'o', 'V', 'l')) {}
-};
-
-// Asked of every operand. The class is final and local to this file, so its type's one record
-// tells it: cheaper than a cast that searches the hierarchy.
-SemNoValue* NoValueOf(Ref<SemBase> const& value) {
-  return value && &typeid(*value) == &typeid(SemNoValue) ? static_cast<SemNoValue*>(&*value) : nullptr;
+  return handle;
 }
 
-}  // namespace
+string SemNoValue::toString() const { return string(enclosed ? "(())" : "()"); }
 
-bool IsNoValue(Ref<SemBase> const& value) { return NoValueOf(value) != nullptr; }
+Ref<SemBase> SemNoValue::Clone() { return New(enclosed, location); }
+
 
 Ref<SemBase> ListItem(Ref<SemBase> item) {
   return item ? item : SemNoValue::New(false, SourceLocation(current_line()));

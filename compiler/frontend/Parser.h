@@ -3,6 +3,8 @@
 #ifndef VQ_COMPILER_FRONTEND_PARSER_H
 #define VQ_COMPILER_FRONTEND_PARSER_H
 
+#include <typeinfo>
+
 #include "compiler/model/SemBase.h"
 #include "compiler/model/SymbolUtilities.h"
 #include "foundation/Ref.h"
@@ -42,7 +44,27 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code);
 // is the empty parenthesis "()" has no value; so has a parenthesis around a list of that item
 // alone, "(())", though it is not "()". A list of such an item alone is the item itself, so that
 // arguments tell "(())" from "()". Every other user of an expression reads the kind as null, "()".
-bool IsNoValue(Ref<SemBase> const& value);
+// Nothing but the kind and where it lies: no type, no code, no operand.
+class SemNoValue final : public SemBase {
+ public:
+  static Ref<SemBase> New(bool enclosed, SourceLocation const& location);
+
+  string toString() const override;
+  Ref<SemBase> Clone() override;
+
+  // "(())" and deeper: not the empty parenthesis itself.
+  bool enclosed = false;
+
+ private:
+  SemNoValue() : SemBase(SemTag('N', 'o', 'V', 'l')) {}
+};
+
+// Asked of every expression, so inline. The class is final, so its type's one record tells it:
+// cheaper than a cast that searches the hierarchy.
+inline SemNoValue* NoValueOf(Ref<SemBase> const& value) {
+  return value && &typeid(*value) == &typeid(SemNoValue) ? static_cast<SemNoValue*>(&*value) : nullptr;
+}
+inline bool IsNoValue(Ref<SemBase> const& value) { return NoValueOf(value) != nullptr; }
 // An item of a list as the grammar hands it over: "()" (null) becomes the no-value item.
 Ref<SemBase> ListItem(Ref<SemBase> item);
 // A list joined from items: error 2 at the line of each item with no value, which drops out.
