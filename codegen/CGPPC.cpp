@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "compiler/model/Intrinsics.h"
+#include "runtime/HandlerSites.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ constexpr int kMaxDisplacement = 32767;
 constexpr int kR2SaveOffset = 20;
 constexpr int kCRSaveOffset = 4;
 constexpr int kLRSaveOffset = 8;
-constexpr uint32_t kHandlerBlockMarkerPPC = 0x411;
-constexpr uint32_t kTryBeginMarkerPPC = 0x412;
-constexpr uint32_t kTryEndMarkerPPC = 0x413;
 
 enum PeekKind { kWord, kByte, kSingle, kDouble };
 enum FloatOpKind { kFAdd, kFSub, kFMul, kFDiv };
@@ -900,7 +898,7 @@ void CGPPC::tac_Stop(TacLine const&) { CompleteFrame(); }
 void CGPPC::tac_HandleException(TacLine const& line) {
   if (IsNil(line.c)) ppc_b(16);
   else ppc_b(FindLabel(IntValue(line.c)));
-  ppc_Write32(kHandlerBlockMarkerPPC);
+  ppc_Write32(kHandlerBlockMarker);
   if (IsNil(line.a)) {
     ppc_Write32(0);
   } else {
@@ -914,12 +912,12 @@ void CGPPC::tac_HandleException(TacLine const& line) {
 
 void CGPPC::tac_BeginTry(TacLine const&) {
   ppc_b(8);
-  ppc_Write32(kTryBeginMarkerPPC);
+  ppc_Write32(kTryBeginMarker);
 }
 
 void CGPPC::tac_EndTry(TacLine const&) {
   ppc_b(8);
-  ppc_Write32(kTryEndMarkerPPC);
+  ppc_Write32(kTryEndMarker);
 }
 
 // ---- frame
