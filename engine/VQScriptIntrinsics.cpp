@@ -198,7 +198,7 @@ void Print(stringStorage* text) {
 }
 
 int32_t CompareStringsInternal(stringStorage* a, stringStorage* b) {
-  return CompareScriptText(string(a), string(b));
+  return CompareScriptText(a, b);
 }
 
 // The program's first call. Its caller is the main program, whose frame bounds the handler walk.

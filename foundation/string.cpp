@@ -528,19 +528,24 @@ bool EqualText(const string& a, const string& b) {
   return a.Compare(b) == 0;
 }
 
-int CompareScriptText(const string& a, const string& b) {
-  if (a.Storage() == b.Storage()) return 0;
-  unsigned long const ea = a.Encoding(), eb = b.Encoding();
+int CompareScriptText(stringStorage* a, stringStorage* b) {
+  if (a == b) return 0;
+  unsigned long const ea = stringStorage::EncodingOf(a), eb = stringStorage::EncodingOf(b);
   // One encoding on both sides (a script's literals and what it builds from them): no conversion.
   if (ea == eb) {
-    return ea == kEncodingUTF8 ? CompareFoldingAscii(BytesOf(a), a.Length(), BytesOf(b), b.Length())
-                               : CompareThroughMap(BytesOf(a), a.Length(), BytesOf(b), b.Length());
+    Bytes const p = reinterpret_cast<Bytes>(stringStorage::CStringOf(a));
+    Bytes const q = reinterpret_cast<Bytes>(stringStorage::CStringOf(b));
+    long const n = stringStorage::LengthOf(a), m = stringStorage::LengthOf(b);
+    return ea == kEncodingUTF8 ? CompareFoldingAscii(p, n, q, m) : CompareThroughMap(p, n, q, m);
   }
-  if (ea != kEncodingUTF8 && eb != kEncodingUTF8) return a.Compare(b);
-  string x = ea == kEncodingUTF8 ? a : AsUTF8(a);
-  string y = eb == kEncodingUTF8 ? b : AsUTF8(b);
+  const string sa(a), sb(b);
+  if (ea != kEncodingUTF8 && eb != kEncodingUTF8) return sa.Compare(sb);
+  string x = ea == kEncodingUTF8 ? sa : AsUTF8(sa);
+  string y = eb == kEncodingUTF8 ? sb : AsUTF8(sb);
   return CompareFoldingAscii(BytesOf(x), x.Length(), BytesOf(y), y.Length());
 }
+
+int CompareScriptText(const string& a, const string& b) { return CompareScriptText(a.Storage(), b.Storage()); }
 
 int string::CompareWithCase(const char* p) const { return ustrcmp(CString(), p); }
 

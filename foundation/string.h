@@ -61,6 +61,7 @@ struct VQ_FOUNDATION_LOCAL stringStorage {
     if (s) s->RemoveReference();
   }
   static long LengthOf(const stringStorage* s) { return s ? s->length : 0; }
+  static unsigned long EncodingOf(const stringStorage* s) { return s ? s->encoding : kEncodingASCII; }
   static char* CStringOf(const stringStorage* s);
   static unsigned char* PStringOf(const stringStorage* s);
   // Storages this copy of the code made and that are not yet freed, whichever copy's code freed
@@ -122,7 +123,7 @@ class VQ_FOUNDATION_LOCAL string {
   operator wchar_t*() const;                 // byte 1 whatever the encoding
   wchar_t* WString() const;                  // byte 1 only for UTF-16 text
 
-  unsigned long Encoding() const { return mStorage ? mStorage->encoding : kEncodingASCII; }
+  unsigned long Encoding() const { return stringStorage::EncodingOf(mStorage); }
   // Relabels the storage in place: every holder sees it. No effect on the empty string.
   void SetEncoding(unsigned long encoding);
 
@@ -170,6 +171,9 @@ string operator+(const string& s, char c);
 // the bytes of different letters alike ("Ê" = "À"). When either side is UTF-8 both are compared as
 // UTF-8 with only ASCII letters folded; other text compares as Compare does.
 int CompareScriptText(const string& a, const string& b);
+// The same of two storages (null is the empty string), for the run time, which holds storages: no
+// handle is made unless one side must be converted.
+int CompareScriptText(stringStorage* a, stringStorage* b);
 
 // Compare(b) == 0, answered from the lengths alone when no conversion comes first: the folded
 // byte-by-byte comparison never finds texts of two lengths equal.
