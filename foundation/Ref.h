@@ -60,8 +60,8 @@ class Ref {
   Ref() : mRep(nullptr), mLockHeld(0) {}
   Ref(int) : mRep(nullptr), mLockHeld(0) {}   // callers pass 0 for "no value"
   Ref(const Ref& other) : mRep(nullptr), mLockHeld(0) { Bind(other.mRep); }
-  // Takes the source's count instead of adding one and dropping it. A handle that holds a lock
-  // is copied: the lock stays with it and ends when it does.
+  // Takes the source's count over, leaving it empty: a temporary handed on costs no count up and
+  // down. A source that holds a lock is copied instead, and keeps its lock until it ends.
   Ref(Ref&& other) : mRep(other.mRep), mLockHeld(0) {
     if (other.mLockHeld) {
       Bind(other.mRep);
@@ -83,6 +83,8 @@ class Ref {
 
   Ref& operator=(Ref&& other) {
     if (other.mLockHeld || &other == this) return *this = static_cast<const Ref&>(other);
+    // Emptied before the release, as the copy binds first: the source may live inside what the
+    // release destroys.
     RefRep<T>* old = mRep;
     uint16_t oldLock = mLockHeld;
     mRep = other.mRep;

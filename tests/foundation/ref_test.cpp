@@ -1,6 +1,7 @@
 #include "foundation/Ref.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,27 @@ TEST(Ref, AssignFromInsideTheReleasedObject) {
   head.BindNewObject(new Node("first"));
   head->next.BindNewObject(new Node("second"));
   head = head->next;
+  EXPECT_EQ(gLog, (std::vector<std::string>{"first"}));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->name, "second");
+  EXPECT_EQ(head.Rep()->refCount, 1u);
+  head = 0;
+  EXPECT_EQ(gLog, (std::vector<std::string>{"first", "second"}));
+}
+
+// A move hands the count over and leaves the source empty; the target's old record goes only once
+// the new one is in place, even when the source lives inside it.
+TEST(Ref, MoveHandsTheCountOver) {
+  gLog.clear();
+  Ref<Node> head;
+  head.BindNewObject(new Node("first"));
+  head->next.BindNewObject(new Node("second"));
+  Ref<Node> moved(std::move(head->next));
+  EXPECT_FALSE(head->next);
+  EXPECT_EQ(moved.Rep()->refCount, 1u);
+  head->next = std::move(moved);
+  EXPECT_FALSE(moved);
+  head = std::move(head->next);
   EXPECT_EQ(gLog, (std::vector<std::string>{"first"}));
   ASSERT_TRUE(head);
   EXPECT_EQ(head->name, "second");
