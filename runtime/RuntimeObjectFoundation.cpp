@@ -249,7 +249,7 @@ __attribute__((no_sanitize("address"))) RuntimeObject* RuntimeNewObject(RuntimeC
   return o;
 }
 
-static void Destroy1Instance(RuntimeObject* o) {
+__attribute__((always_inline)) static inline void Destroy1Instance(RuntimeObject* o) {
   for (RuntimeClass* c = o->objectClass; c; c = c->superclass)
     if (c->finalizer) c->finalizer(o);
   if (sObjectDestructionMonitor) sObjectDestructionMonitor(o);
@@ -275,7 +275,8 @@ __attribute__((noinline)) static bool GrowCondemned() {
 }
 
 // Finalizes and frees a condemned object, and every object its finalizers condemn in turn.
-static void FinalizeCondemned(RuntimeObject* o) {
+// Inline in the destruction, whose every object but the first only joins the queue.
+__attribute__((always_inline)) static inline void FinalizeCondemned(RuntimeObject* o) {
   if (sDestroyerBusy) {
     // Started from inside another destruction (a finalizer released the last reference to a
     // field's object): finalizing it now would run inside a half-finalized object. Refused a
@@ -284,8 +285,11 @@ static void FinalizeCondemned(RuntimeObject* o) {
     return;
   }
   sDestroyerBusy = true;
-  Destroy1Instance(o);
-  while (sCondemnedCount > 0) Destroy1Instance(sCondemned[--sCondemnedCount]);
+  for (;;) {
+    Destroy1Instance(o);
+    if (sCondemnedCount == 0) break;
+    o = sCondemned[--sCondemnedCount];
+  }
   sDestroyerBusy = false;
 }
 
