@@ -1190,11 +1190,21 @@ void CGIA32::tac_Lock(TacLine const& line) {
 void CGIA32::tac_Unlock(TacLine const& line) {
   string name;
   if (!LockRoutine(line.a, kUnlock, name)) return;
+  // Most releases meet nil (a statement's temporary that held nothing, a local never set, the
+  // holders of its guard), which no routine needs to see: only a value goes to the call.
+  int skip = -1;
+  if (!line.a->IsConstant()) {
+    int r = LoadTacAddr(line.a, kGeneralMask);
+    ia32_test(kModeRegister, r, r);
+    ia32_je(0);
+    skip = CodeBufferLength() - 4;
+  }
   PushTacAddr(line.a);
   SetToNil(line.a);
   MarkImport(Import::kImportCall, name, 1);
   ia32_call_disp32(0);
   ia32_add_imm32(kModeRegister, kESP, 4);
+  if (skip >= 0 && mFunction) mFunction->Set32(uint32_t(skip), uint32_t(CodeBufferLength() - (skip + 4)));
   InvalidateRegisters();
 }
 

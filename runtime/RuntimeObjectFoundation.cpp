@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "foundation/SimpleVector.h"
+#include "foundation/Refusal.h"
 #include "foundation/utility.h"
 #include "runtime/RuntimeExceptionFoundation.h"
 
@@ -13,7 +13,10 @@ static RuntimeObject* sActiveObjectList;
 static int32_t sCurrentObjectCount;
 static RuntimeClass* sActiveClassList;
 static RuntimeObjectFunction sObjectDestructionMonitor;
-static SimpleVector<RuntimeObject*>* sCondemned;
+// The condemned objects that wait for the destruction under way, newest last.
+static RuntimeObject** sCondemned;
+static uint32_t sCondemnedCount;
+static uint32_t sCondemnedCapacity;
 static bool sDestroyerBusy;
 static uint32_t sKeptObjectsFinalized;
 static RuntimeObjectEra* sInnermostEra;
@@ -155,8 +158,10 @@ enum ObjectPhase : int32_t {
   kObjectCondemned,       // queued or being finalized: locks and unlocks change nothing
 };
 
-static int64_t PhaseOffset(RuntimeClass const* c) { return (int64_t(c->instanceSize) + 3) & ~int64_t(3); }
-static int64_t BlockSize(RuntimeClass const* c) { return PhaseOffset(c) + int64_t(sizeof(int32_t)); }
+// In 32 bits: an instance size is at most INT32_MAX, so neither sum wraps, and a block whose size
+// passes kMaxBlockSize is never made.
+static uint32_t PhaseOffset(RuntimeClass const* c) { return (uint32_t(c->instanceSize) + 3u) & ~3u; }
+static uint32_t BlockSize(RuntimeClass const* c) { return PhaseOffset(c) + uint32_t(sizeof(int32_t)); }
 static int32_t& PhaseOf(RuntimeObject* o) {
   return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(o) + PhaseOffset(o->objectClass));
 }
@@ -168,20 +173,43 @@ static void InitNewObject(RuntimeClass* c, RuntimeObject* o) {
   if (c->initializer) c->initializer(o);
 }
 
+static bool HasInitializer(RuntimeClass const* c) {
+  for (; c; c = c->superclass)
+    if (c->initializer) return true;
+  return false;
+}
+
+// Objects hold a few fields as a rule: word stores cost less than the call for those.
+constexpr uint32_t kInlineZeroBytes = 64;
+
+static void ZeroWords(char* p, uint32_t bytes) {
+  if (bytes > kInlineZeroBytes) {
+    memset(p, 0, bytes);
+    return;
+  }
+  uint32_t* word = reinterpret_cast<uint32_t*>(p);
+  // Kept a loop of stores: a distributed loop would be the call again.
+  for (uint32_t i = 0; i < bytes / 4; ++i) {
+    word[i] = 0;
+    __asm__ volatile("" ::"r"(word) : "memory");
+  }
+}
+
 static void DestroyUnmadeObject(RuntimeObject* o);
 
 // The object with its header set and every field zero, before any initializer; nil when the heap
 // refuses.
-static RuntimeObject* AllocateObject(RuntimeClass* c) {
+__attribute__((always_inline)) static inline RuntimeObject* AllocateObject(RuntimeClass* c) {
   // A record whose instance size cannot hold the header would have it written past its block.
   // Objects come and go with every New, so they come from the small-block pools, which hand a
   // freed block back without the heap's bookkeeping; the destruction gives the same size back.
-  char* block = c && c->instanceSize >= kRuntimeObjectHeaderSize && BlockSize(c) <= kMaxBlockSize
-                    ? OSalloclen(static_cast<int>(BlockSize(c)), kMemFullDefault)
-                    : nullptr;
+  uint32_t const size = c && c->instanceSize >= kRuntimeObjectHeaderSize ? BlockSize(c) : 0;
+  char* block = size != 0 && size <= kMaxBlockSize ? OSalloclen(static_cast<int>(size), kMemFullDefault)
+                                                   : nullptr;
   if (!block) return nullptr;
   sCurrentObjectCount++;
-  memset(block, 0, static_cast<size_t>(BlockSize(c)));   // the phase word too: alive
+  // The fields and the phase word (alive) start at zero; every header word is written below.
+  ZeroWords(block + kRuntimeObjectHeaderSize, size - kRuntimeObjectHeaderSize);
   RuntimeObject* o = reinterpret_cast<RuntimeObject*>(block);
   AddObjectToList(o);
   o->objectClass = c;
@@ -205,6 +233,8 @@ __attribute__((no_sanitize("address"))) RuntimeObject* RuntimeNewObject(RuntimeC
     RaiseNilObjectException();
     return nullptr;
   }
+  // Without an initializer nothing can raise before the object is handed over.
+  if (!HasInitializer(c)) return o;
   // A raise out of an initializer (a field array that cannot be made) goes to a handler of the
   // code that asked for the object: by the time the initializers return, the walk has made this
   // call return to that handler's resume point, and the caller never receives the object.
@@ -219,7 +249,7 @@ __attribute__((no_sanitize("address"))) RuntimeObject* RuntimeNewObject(RuntimeC
   return o;
 }
 
-static void Destroy1Instance(RuntimeObject* o) {
+__attribute__((always_inline)) static inline void Destroy1Instance(RuntimeObject* o) {
   for (RuntimeClass* c = o->objectClass; c; c = c->superclass)
     if (c->finalizer) c->finalizer(o);
   if (sObjectDestructionMonitor) sObjectDestructionMonitor(o);
@@ -229,19 +259,37 @@ static void Destroy1Instance(RuntimeObject* o) {
   sCurrentObjectCount--;
 }
 
+// Out of line, so that the growth stays out of the destruction's own frame. False when the heap
+// refused the larger queue (the queue stays as it was).
+__attribute__((noinline)) static bool GrowCondemned() {
+  constexpr uint32_t kFirstCapacity = 64;
+  uint32_t const capacity = sCondemnedCapacity ? sCondemnedCapacity * 2 : kFirstCapacity;
+  if (capacity <= sCondemnedCapacity || capacity > UINT32_MAX / sizeof(RuntimeObject*)) return false;
+  RuntimeObject** grown = NewNotedArray<RuntimeObject*>(capacity);
+  if (!grown) return false;
+  if (sCondemnedCount) memcpy(grown, sCondemned, sCondemnedCount * sizeof(RuntimeObject*));
+  delete[] sCondemned;
+  sCondemned = grown;
+  sCondemnedCapacity = capacity;
+  return true;
+}
+
 // Finalizes and frees a condemned object, and every object its finalizers condemn in turn.
-static void FinalizeCondemned(RuntimeObject* o) {
-  if (!sCondemned) sCondemned = new (std::nothrow) SimpleVector<RuntimeObject*>();
+// Inline in the destruction, whose every object but the first only joins the queue.
+__attribute__((always_inline)) static inline void FinalizeCondemned(RuntimeObject* o) {
   if (sDestroyerBusy) {
     // Started from inside another destruction (a finalizer released the last reference to a
     // field's object): finalizing it now would run inside a half-finalized object. Refused a
     // place in the queue, it stays as a cycle would: alive, condemned, counted by the leak check.
-    if (sCondemned) (void)sCondemned->push_back(o);
+    if (sCondemnedCount < sCondemnedCapacity || GrowCondemned()) sCondemned[sCondemnedCount++] = o;
     return;
   }
   sDestroyerBusy = true;
-  Destroy1Instance(o);
-  while (sCondemned && sCondemned->size() > 0) Destroy1Instance(sCondemned->pop_back());
+  for (;;) {
+    Destroy1Instance(o);
+    if (sCondemnedCount == 0) break;
+    o = sCondemned[--sCondemnedCount];
+  }
   sDestroyerBusy = false;
 }
 

@@ -211,30 +211,30 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   }
 
   // A raise in the statement, or in the release of one of its temporaries, resumes at the block
-  // behind the releases, which runs them again: a released temporary is nil, so each is released
-  // once, and a later exception comes back to the same block, which holds the last. Only then
-  // does that exception go on to the statement's handler, as a release of the elements of an
-  // array or a method's clean-up goes on before its exception does.
+  // behind the releases, whose handler runs them again: a released temporary is nil, so each is
+  // released once. That second run has a block of its own behind it, so a later exception comes
+  // back to it, which holds the last, and normal flow passes the releases with one jump and no
+  // test. Only then does that exception go on to the statement's handler, as a release of the
+  // elements of an array or a method's clean-up goes on before its exception does.
   ReleaseHolders const& holders = CurrentReleaseHolders();
   TacAddr const* held = holders.holder;
   TacAddr const* spare = holders.spare;
   TacAddr const* again = NewLabel();
-  TacAddr const* release = NewLabel();
-  TacAddr const* released = NewLabel();
+  TacAddr const* passOn = NewLabel();
   TacAddr const* done = NewLabel();
-  wrapper->AddLine(Jump, nilTacAddr, nilTacAddr, release);
+  for (uint32_t i = 0; i < count; ++i) FinalizeVariable((*temporaries)[i], wrapper);
+  wrapper->AddLine(HandleException, held, nilTacAddr, done);
+  wrapper->AddLine(Label, again, nilTacAddr, nilTacAddr);
   // What the spare kept from an earlier pass goes among the releases, in front of the block: its
   // destructor may raise too.
-  wrapper->AddLine(Label, again, nilTacAddr, nilTacAddr);
   wrapper->AddLine(Unlock, spare, nilTacAddr, nilTacAddr);
-  wrapper->AddLine(Label, release, nilTacAddr, nilTacAddr);
   for (uint32_t i = 0; i < count; ++i) FinalizeVariable((*temporaries)[i], wrapper);
-  wrapper->AddLine(HandleException, held, nilTacAddr, released);
+  wrapper->AddLine(HandleException, held, nilTacAddr, passOn);
   wrapper->AddLine(Jump, nilTacAddr, nilTacAddr, again);
-  wrapper->AddLine(Label, released, nilTacAddr, nilTacAddr);
-  wrapper->AddLine(IfEQI, held, gTacZero, done);
-  // The holder is nil again before the exception goes on, since normal flow tests it; the spare
-  // holds the reference, which a handler of this frame does not hand back.
+  wrapper->AddLine(Label, passOn, nilTacAddr, nilTacAddr);
+  // Only a raise reaches this point, so the holder holds it. It is nil again before the exception
+  // goes on, since a later pass through the handler stores into it; the spare holds the
+  // reference, which a handler of this frame does not hand back.
   wrapper->AddLine(Store, held, nilTacAddr, spare);
   wrapper->AddLine(Store, gTacZero, nilTacAddr, held);
   wrapper->AddLine(PutParam, spare, nilTacAddr, nilTacAddr);

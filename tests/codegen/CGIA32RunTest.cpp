@@ -498,6 +498,7 @@ void Bind(Program& p) {
       {"RuntimeLockString", (void*)&LockOne},
       {"RuntimeUnlockString", (void*)&LockOne},
       {"RuntimeLockObject", (void*)&LockOne},
+      {"RuntimeUnlockObject", (void*)&LockOne},
       {"RuntimeUnlockArray", (void*)&LockOne},
       {"RuntimeLockUnlockStrings", (void*)&LockTwo},
       {"RuntimeLockUnlockObjects", (void*)&LockTwo},
@@ -829,6 +830,32 @@ const RunCase kRunCases[] = {
        EXPECT_EQ(2, gSeen.calls);
        EXPECT_EQ((void*)0x5000, gSeen.p);
        EXPECT_EQ(0, gSeen.j) << "the variable still held the released value during the call";
+     }},
+    {"Unlock of nil calls no routine, and the variable stays nil",
+     [](Program& p) {
+       Bind(p);
+       TacBuilder& t = p.t;
+       t.BeginMethod("f");
+       TacAddr const* o = t.Local(ObjectType);
+       TacAddr const* s = t.Local(StringType);
+       TacAddr const* r = t.Local(IntegerType);
+       TacAddr const* arg = t.Local(IntegerType);
+       t.Line(GetParam, nullptr, nullptr, arg);
+       t.Line(Store, t.Typed(0, ObjectType), nullptr, o);
+       t.Line(Store, arg, nullptr, s);
+       t.Line(Unlock, o);
+       t.Line(Unlock, s);
+       t.Line(Unlock, s);   // nil since the line before
+       t.Line(AddI, s, o, r);
+       t.Line(PutRetval, r);
+       t.Line(Return);
+       auto f = p.Link<int (*)(int)>();
+       ASSERT_TRUE(f);
+       EXPECT_EQ(0, f(0x5000));
+       EXPECT_EQ(1, gSeen.calls) << "only the String's value reaches its routine";
+       EXPECT_EQ((void*)0x5000, gSeen.p);
+       EXPECT_EQ(0, f(0));
+       EXPECT_EQ(1, gSeen.calls) << "nil reached a routine";
      }},
     {"SwapLocks passes (new, old); its target (c is b) holds the new value before the call",
      [](Program& p) { RunSwapLocks(p, true); }},

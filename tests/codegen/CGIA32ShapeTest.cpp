@@ -120,7 +120,8 @@ const Shape kShapes[] = {
      "E9 01 00 00 00 90 "
      "33 C0 85 C0 0F 84 F5 FF FF FF "
      "81 C4 04 00 00 00 5D C3"},
-    {"a call reloads ESP from [EBP - S]; Lock and Unlock pop their argument, Unlock clears first",
+    {"a call reloads ESP from [EBP - S]; Lock and Unlock pop their argument; Unlock passes nil by, "
+     "clears first",
      [](TacBuilder& t) {
        t.BeginMethod("f");
        TacAddr const* s = t.Local(StringType);   // EBP - 4
@@ -136,7 +137,7 @@ const Shape kShapes[] = {
      "55 8B EC 81 EC 0C 00 00 00 89 A5 F4 FF FF FF "
      "FF 75 FC E8 00 00 00 00 8B 65 F4 "
      "FF 75 FC E8 00 00 00 00 81 C4 04 00 00 00 "
-     "FF 75 FC 33 C0 89 45 FC E8 00 00 00 00 81 C4 04 00 00 00 "
+     "8B 45 FC 85 C0 0F 84 11 00 00 00 50 33 C9 89 4D FC E8 00 00 00 00 81 C4 04 00 00 00 "
      "81 C4 0C 00 00 00 5D C3"},
     {"SwapLocks pushes old then new, clears the old variable, then calls and pops both",
      [](TacBuilder& t) {

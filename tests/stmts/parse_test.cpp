@@ -317,10 +317,11 @@ TEST_F(StatementParseTest, TryLaysOutBodyClauseAndFinallyBeforeItsEnd) {
 }
 
 // A statement whose temporaries may run a destructor when released guards their release: a
-// raise in the statement or in a release resumes at the block behind the releases, which runs them
-// again (a released one is nil), the spare's earlier exception first, before the exception goes on
-// from the spare, the holder nil again. A statement with String temporaries alone releases them
-// plainly.
+// raise in the statement or in a release resumes at the block behind the releases, whose handler
+// runs them again (a released one is nil), the spare's earlier exception first, behind a block of
+// their own, before the exception goes on from the spare, the holder nil again. Normal flow
+// passes the releases with the first block's jump alone. A statement with String temporaries
+// alone releases them plainly.
 TEST_F(StatementParseTest, ReleaseOfTemporariesThatMayRaiseIsGuarded) {
   EXPECT_EQ(0, Compile("Class T\nEnd Class\n"
                        "Function F(a As T, b As T) As Integer\nReturn 1\nEnd Function\n"
@@ -335,25 +336,25 @@ TEST_F(StatementParseTest, ReleaseOfTemporariesThatMayRaiseIsGuarded) {
   EXPECT_EQ(method.substr(strings, objects - strings).find("Catch"), std::string::npos) << method;
   std::string tail = method.substr(objects);
   tail = ShapeText(tail.substr(tail.find('\n') + 1, tail.find("Retrn")));
-  tail = tail.substr(0, tail.find("Label L4\n") + 9);
+  tail = tail.substr(0, tail.find("Label L1\n", tail.find("RuntimeReraiseException")) + 9);
   EXPECT_EQ(tail,
             "Store t1, -, l_k\n"
-            "Jump -, -, L1\n"
-            "Label L2\n"
-            "Unlck t2\n"  // the spare: what an earlier pass passed on
-            "Label L1\n"
+            "Unlck t2\n"
             "Unlck t3\n"
-            "Unlck t4\n"
-            "Catch t5, -, L3\n"
+            "Catch t4, -, L1\n"
+            "Label L2\n"
+            "Unlck t5\n"  // the spare: what an earlier pass passed on
+            "Unlck t2\n"
+            "Unlck t3\n"
+            "Catch t4, -, L3\n"
             "Jump -, -, L2\n"
             "Label L3\n"
-            "IfEQi t5, 0, L4\n"
-            "Store t5, -, t2\n"
-            "Store 0, -, t5\n"
-            "PutP t2\n"
+            "Store t4, -, t5\n"
+            "Store 0, -, t4\n"
+            "PutP t5\n"
             "Intrn RuntimeReraiseException\n"
-            "Unlck t2\n"
-            "Label L4\n")
+            "Unlck t5\n"
+            "Label L1\n")
       << method;
 }
 
