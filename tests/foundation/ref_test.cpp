@@ -176,40 +176,33 @@ TEST(Ref, SelfAssignmentKeepsTheObject) {
   EXPECT_EQ(Counted::live, 0);
 }
 
-// The source lives inside the object whose last handle the assignment releases.
+// The source lives inside the object whose last handle the assignment releases: copied or moved,
+// the new record is in place before the old one goes. A move hands the count over and leaves the
+// source empty.
 TEST(Ref, AssignFromInsideTheReleasedObject) {
-  gLog.clear();
-  Ref<Node> head;
-  head.BindNewObject(new Node("first"));
-  head->next.BindNewObject(new Node("second"));
-  head = head->next;
-  EXPECT_EQ(gLog, (std::vector<std::string>{"first"}));
-  ASSERT_TRUE(head);
-  EXPECT_EQ(head->name, "second");
-  EXPECT_EQ(head.Rep()->refCount, 1u);
-  head = 0;
-  EXPECT_EQ(gLog, (std::vector<std::string>{"first", "second"}));
-}
-
-// A move hands the count over and leaves the source empty; the target's old record goes only once
-// the new one is in place, even when the source lives inside it.
-TEST(Ref, MoveHandsTheCountOver) {
-  gLog.clear();
-  Ref<Node> head;
-  head.BindNewObject(new Node("first"));
-  head->next.BindNewObject(new Node("second"));
-  Ref<Node> moved(std::move(head->next));
-  EXPECT_FALSE(head->next);
-  EXPECT_EQ(moved.Rep()->refCount, 1u);
-  head->next = std::move(moved);
-  EXPECT_FALSE(moved);
-  head = std::move(head->next);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"first"}));
-  ASSERT_TRUE(head);
-  EXPECT_EQ(head->name, "second");
-  EXPECT_EQ(head.Rep()->refCount, 1u);
-  head = 0;
-  EXPECT_EQ(gLog, (std::vector<std::string>{"first", "second"}));
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "moved" : "copied");
+    gLog.clear();
+    Ref<Node> head;
+    head.BindNewObject(new Node("first"));
+    head->next.BindNewObject(new Node("second"));
+    if (move) {
+      Ref<Node> moved(std::move(head->next));
+      EXPECT_FALSE(head->next);
+      EXPECT_EQ(moved.Rep()->refCount, 1u);
+      head->next = std::move(moved);
+      EXPECT_FALSE(moved);
+      head = std::move(head->next);
+    } else {
+      head = head->next;
+    }
+    EXPECT_EQ(gLog, (std::vector<std::string>{"first"}));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->name, "second");
+    EXPECT_EQ(head.Rep()->refCount, 1u);
+    head = 0;
+    EXPECT_EQ(gLog, (std::vector<std::string>{"first", "second"}));
+  }
 }
 
 // More than 65535 holders of one record.
