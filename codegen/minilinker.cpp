@@ -21,18 +21,6 @@ bool IsStubName(const string& name) {
   return name.Length() >= n && strncmp(name.CString(), kStubPrefix, n) == 0;
 }
 
-// An own function's address field, written once no stub can move the block any more.
-struct OwnAddress {
-  int field;
-  unsigned int function;
-};
-
-// A stub's jump field, relative to where the code will run, so written once that place is known.
-struct StubJump {
-  int field;
-  void* target;
-};
-
 }  // namespace
 
 uint32_t RegisteredSite(const HandlerSite& site) {
@@ -105,21 +93,16 @@ Ref<FunctionBlock> MergeModuleFunctions(Ref<CodeModule> module, StringMap<unsign
 
 namespace {
 
-// Where the globals and literals go, in order of first reference, and how many stubs the calls
-// need: with it the code's final size (and its mapping) is known before anything is patched.
+// Where the globals and literals go, in order of first reference.
 struct DataLayout {
   StringMap<unsigned long> globalOffsets;
   StringMapCase<unsigned long> literalSlots;
   SimpleVector<string> literals;
   unsigned long dataSize = 0;
-  unsigned long stubCount = 0;
 };
 
-// Places the globals and literals and counts one stub for each distinct external call name. False
-// when a table refused an entry.
-bool PlaceData(Ref<CodeModule> module, Ref<FunctionBlock> merged,
-               const StringMap<unsigned int>& functionOffsets, DataLayout* layout) {
-  StringMap<bool> stubNames;
+// Places the globals and literals. False when a table refused an entry.
+bool PlaceData(Ref<CodeModule> module, Ref<FunctionBlock> merged, DataLayout* layout) {
   for (unsigned long i = 0; i < merged->Imports().size(); ++i) {
     const Import& im = merged->Imports()[i];
     switch (im.type) {
@@ -136,12 +119,6 @@ bool PlaceData(Ref<CodeModule> module, Ref<FunctionBlock> merged,
           if (!layout->literalSlots.AddEntry(im.name, layout->literals.size()) ||
               !layout->literals.push_back(im.name))
             return false;
-        }
-        break;
-      case Import::kImportCall:
-        if (!functionOffsets.HasEntry(im.name) && !stubNames.HasEntry(im.name)) {
-          if (!stubNames.AddEntry(im.name, true)) return false;  // the code's size would be short
-          ++layout->stubCount;
         }
         break;
       default:
@@ -170,20 +147,20 @@ bool BuildStubs(Ref<FunctionBlock> merged, StringMap<unsigned int>* functionOffs
     unsigned int target = 0;
     if (!functionOffsets->GetEntry(stub, target)) {
       target = merged->Length();
-      // An unpatched stub would jump to the next one; a lost length shows in the caller.
+      // An unpatched stub would jump to the next one, a short one into what follows it.
       if (!functionOffsets->AddEntry(stub, target) ||
           !merged->MarkImport(Import::kImportFunctionAddress, im.name, 1))
         return false;
       merged->Append8(kJumpRel32);
       merged->Append32(0);
+      if (merged->Length() != target + kStubSize) return false;
     }
     if (!stubs->AddEntry(im.name, target)) return false;
   }
   return true;
 }
 
-// Fills every import field of the code and its stubs. Own functions' addresses and the stubs' jump
-// fields depend on where the code will run: they are written once its place is known (at base).
+// Fills every import field of the code and its stubs, for code that will run at base.
 bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
                   const StringMap<unsigned int>& functionOffsets,
                   const StringMap<unsigned int>& stubs, const DataLayout& layout,
@@ -191,8 +168,6 @@ bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
                   char* base) {
   void* unbound = nullptr;
   const bool haveUnbound = table && table->GetEntry(string(kUnboundRoutineKey), unbound);
-  SimpleVector<OwnAddress> ownAddresses;
-  SimpleVector<StubJump> stubJumps;
   for (unsigned long i = 0; i < merged->Imports().size(); ++i) {
     const Import& im = merged->Imports()[i];
     const int field = im.offset;
@@ -213,7 +188,7 @@ bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
       case Import::kImportFunctionAddress: {
         unsigned int own = 0;
         if (functionOffsets.GetEntry(im.name, own) && !IsStubName(im.name)) {
-          if (!ownAddresses.push_back(OwnAddress{field, own})) return false;  // the field would stay 0
+          merged->Set32(field, uint32_t(uintptr_t(base + own)));
           break;
         }
         void* address = nullptr;
@@ -223,9 +198,11 @@ bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
           if (!haveUnbound) return false;
           address = unbound;
         }
-        if (unsigned(field) >= functionsEnd) {
-          if (!stubJumps.push_back(StubJump{field, address})) return false;
-        } else
+        // A stub's jump is relative; a 32-bit displacement wraps around, so it reaches every
+        // address.
+        if (unsigned(field) >= functionsEnd)
+          merged->Set32(field, uint32_t(uintptr_t(address)) - uint32_t(uintptr_t(base + field + 4)));
+        else
           merged->Set32(field, uint32_t(uintptr_t(address)));
         break;
       }
@@ -238,13 +215,6 @@ bool PatchImports(Ref<FunctionBlock> merged, unsigned int functionsEnd,
       default:
         break;
     }
-  }
-  for (unsigned long i = 0; i < ownAddresses.size(); ++i)
-    merged->Set32(ownAddresses[i].field, uint32_t(uintptr_t(base + ownAddresses[i].function)));
-  // A 32-bit displacement wraps around, so it reaches every address.
-  for (unsigned long i = 0; i < stubJumps.size(); ++i) {
-    const StubJump& j = stubJumps[i];
-    merged->Set32(j.field, uint32_t(uintptr_t(j.target)) - uint32_t(uintptr_t(base + j.field + 4)));
   }
   return true;
 }
@@ -287,8 +257,12 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   if (!merged) return nullptr;
   const unsigned int functionsEnd = merged->Length();
 
+  // The stubs go behind the functions before anything is placed, so the code's size is known.
+  StringMap<unsigned int> stubs;
+  if (!BuildStubs(merged, &functionOffsets, &stubs)) return nullptr;
+  const unsigned long codeSize = merged->Length();
   DataLayout layout;
-  if (!PlaceData(module, merged, functionOffsets, &layout)) return nullptr;
+  if (!PlaceData(module, merged, &layout)) return nullptr;
   char* data = nullptr;
   if (layout.dataSize > 0) {
     data = new (std::nothrow) char[layout.dataSize]();
@@ -300,7 +274,6 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
     delete[] data;
     return nullptr;
   }
-  const unsigned long codeSize = functionsEnd + layout.stubCount * kStubSize;
   // A refused copy of the literals, or no memory for the code.
   if (ready->mLiterals.size() != layout.literals.size() || !ready->mMemory.Reserve(codeSize)) {
     delete ready;
@@ -308,9 +281,7 @@ RunReadyCode* MiniLink(Ref<CodeModule> module, RuntimeFunctionTable* table) {
   }
 
   char* base = ready->mMemory.Address();
-  StringMap<unsigned int> stubs;
-  if (!BuildStubs(merged, &functionOffsets, &stubs) || merged->Length() != codeSize ||
-      !PatchImports(merged, functionsEnd, functionOffsets, stubs, layout, data, ready->mLiterals,
+  if (!PatchImports(merged, functionsEnd, functionOffsets, stubs, layout, data, ready->mLiterals,
                     table, base)) {
     delete ready;
     return nullptr;
