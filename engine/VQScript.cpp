@@ -71,23 +71,20 @@ VqScriptData* VqScriptDataOf(QUAVobjectStruct* object) {
   return static_cast<VqScriptData*>(QUAVGetClassData(object, &VqScriptClass));
 }
 
-void ThrowScriptRunningException() {
-  QUAVobjectStruct* e = QUAVnewInstance("VqScriptAlreadyRunningException");
+// When the exception cannot be made, the host was refused that request itself.
+static void ThrowHostException(const char* className) {
+  QUAVobjectStruct* e = QUAVnewInstance(className);
   if (!e) return;
   // The host keeps its own reference to a raised exception; ours from the making goes.
   QUAVRaiseException(e);
   QUAVUnlockObject(e);
 }
 
+void ThrowScriptRunningException() { ThrowHostException("VqScriptAlreadyRunningException"); }
+
 // Memory the engine is refused in its constructor or a setter fails that call for the host, which
-// would otherwise run nothing later without a word. When the exception cannot be made either, the
-// host was refused that request itself.
-static void ThrowRefused() {
-  QUAVobjectStruct* e = QUAVnewInstance("RuntimeException");
-  if (!e) return;
-  QUAVRaiseException(e);
-  QUAVUnlockObject(e);
-}
+// would otherwise run nothing later without a word.
+static void ThrowRefused() { ThrowHostException("RuntimeException"); }
 
 // A handler of the object's own events runs inside its Run (or its compile). A new source or
 // context there would free the code under the running script, and a second Run would restore the
