@@ -64,7 +64,6 @@ bool BeginVqScriptRun(VqScriptRunState* saved, VqScriptCorrespondent* correspond
   // the live list as well.
   RuntimeOpenObjectEra(&saved->era);
   sRun.era = &saved->era;
-  sRun.keptFinalizedBefore = CountKeptObjectsFinalized();
   // The slots are the run record's own: a nested run or a yield swaps the record, not the slots.
   SetReservedExceptions(sRun.reserve, kExceptionRecordCount);
   if (MakeRunExceptions()) return true;

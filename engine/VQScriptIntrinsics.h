@@ -80,7 +80,7 @@ struct VqScriptRunRecord {
   // without a bracket).
   RuntimeObjectEra* era;
   int32_t releasePasses;            // the end's passes over the globals so far
-  uint32_t keptFinalizedBefore;     // CountKeptObjectsFinalized() when the last pass began
+  uint32_t keptFinalizedBefore;     // CountKeptObjectsFinalized() at the last question
 };
 
 // Everything process-wide that a run changes. A run started while another is in progress (a host
