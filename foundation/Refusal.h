@@ -4,8 +4,8 @@
 // Where a heap request the foundation's entry points saw refused is told: the pools' heap request,
 // the containers' growth and the records' nothrow new. A caller still learns of a refusal from the
 // result it gets; the hook is for whoever must know that some request was lost at all (a compile,
-// which then fails with error 93). The hook runs inside the allocation: it may only take notes, never
-// allocate or call out. Each copy of the foundation in a process has its own hook.
+// which then fails with error 93). The hook runs inside the allocation: it may take notes and give memory
+// back, never allocate or call out. Each copy of the foundation in a process has its own hook.
 // Self-contained (no header of the foundation): SimpleVector.h includes it.
 
 #include <stddef.h>

@@ -28,10 +28,9 @@ void SmallBlockRelease(void* p, size_t size);  // size as allocated; null is ign
 class SmallBlockObject {
  public:
   static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    // A refusal was told by the pool's heap request.
     void* p = SmallBlockAllocate(size);
-    if (p) return p;
-    NoteRefusal();
-    return SmallBlockFromReserve(size);
+    return p ? p : SmallBlockFromReserve(size);
   }
   static void* operator new(size_t size) { return SmallBlockAllocateOrAbort(size); }
   static void operator delete(void* p, size_t size) noexcept { SmallBlockRelease(p, size); }

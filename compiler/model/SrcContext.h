@@ -36,8 +36,9 @@ class SrcContext : public TacLiteralPool {
   TacAddr const* GetStaticSymbolAddr(IRDataType const& type, string const& linkName);
 
   // A request the heap refused, told by the refusal hook this context installs for its life (and
-  // by callers that learn of one otherwise). The first is final: it marks the compile failed and
-  // notes the line, nothing else, since it runs inside an allocation; ReportRefusal tells the
+  // by callers that learn of one otherwise). The first is final: it marks the compile failed,
+  // notes the line and gives the report's heap reserve back, nothing else, since it runs inside
+  // an allocation; ReportRefusal tells the
   // delegate later. Later errors are consequences and go unreported.
   void MemoryRefused();
   // Error 93 at the noted line, once, when a request was refused and no report was made yet;

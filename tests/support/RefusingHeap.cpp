@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "foundation/Refusal.h"
+
 bool gRefuseArmed = false;
 long gRequestsSeen = 0;
 long gRefuseAt = 0;
@@ -20,7 +22,12 @@ extern "C" {
 void* __real_malloc(size_t n);
 void* __wrap_malloc(size_t n) { return Refuse() ? nullptr : __real_malloc(n); }
 void* __real__Z18SmallBlockAllocatej(size_t n);
-void* __wrap__Z18SmallBlockAllocatej(size_t n) { return Refuse() ? nullptr : __real__Z18SmallBlockAllocatej(n); }
+// The pool refuses only when its heap request is refused, which tells the refusal hook: so does this.
+void* __wrap__Z18SmallBlockAllocatej(size_t n) {
+  if (!Refuse()) return __real__Z18SmallBlockAllocatej(n);
+  NoteRefusal();
+  return nullptr;
+}
 void* __real__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag);
 void* __wrap__ZnwjRKSt9nothrow_t(size_t n, std::nothrow_t const& tag) {
   return Refuse() ? nullptr : __real__ZnwjRKSt9nothrow_t(n, tag);
