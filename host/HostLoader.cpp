@@ -62,9 +62,8 @@ Plugin* LoadPlugin(const char* path, string* error) {
     return nullptr;
   }
   // Not started without its record: the host would not know the classes it registers.
-  Plugin* plugin = new (std::nothrow) Plugin();
+  Plugin* plugin = NewNoted<Plugin>();
   if (!plugin || !TextOf(path, &plugin->path) || !sPlugins.push_back(plugin)) {
-    if (!plugin) NoteMemoryRefused();
     delete plugin;
     dlclose(handle);
     Fail(error, path, "no memory", nullptr);

@@ -206,11 +206,8 @@ void DefineHostClasses() {
 // noted for the program to report.
 StringMapCase<HostClass*>* Classes() {
   if (!sClasses) {
-    sClasses = new (std::nothrow) StringMapCase<HostClass*>();
-    if (!sClasses) {
-      NoteMemoryRefused();
-      return nullptr;
-    }
+    sClasses = NewNoted<StringMapCase<HostClass*>>();
+    if (!sClasses) return nullptr;
     DefineHostClasses();
   }
   return sClasses;
@@ -254,9 +251,8 @@ HostClass* NewClass(const char* name, const char* superclass, long dataSize, str
     Refuse(error, "class %s has a negative instance data size", name);
     return nullptr;
   }
-  HostClass* cls = new (std::nothrow) HostClass();
+  HostClass* cls = NewNoted<HostClass>();
   if (!cls) {
-    NoteMemoryRefused();
     Refuse(error, "no memory for class %s", name);
     return nullptr;
   }
@@ -307,11 +303,8 @@ void DeleteUnpublished(HostClass* cls) {
 // of a class's own overloads.
 // A refusal is noted (the caller then drops the whole class).
 void AddMethod(HostClass* cls, void* function, const char* declaration) {
-  HostMethod* m = new (std::nothrow) HostMethod();
-  if (!m) {
-    NoteMemoryRefused();
-    return;
-  }
+  HostMethod* m = NewNoted<HostMethod>();
+  if (!m) return;
   m->function = function;
   TextOf(declaration, &m->declaration);
   m->name = DeclaredName(declaration);
@@ -327,11 +320,8 @@ void AddMethod(HostClass* cls, void* function, const char* declaration) {
 
 void AddProperty(HostClass* cls, const string& declaration, const string& name, const string& type,
                  void* getter, void* setter, long param) {
-  HostProperty* p = new (std::nothrow) HostProperty();
-  if (!p) {
-    NoteMemoryRefused();
-    return;
-  }
+  HostProperty* p = NewNoted<HostProperty>();
+  if (!p) return;
   p->declaration = declaration;
   p->name = name;
   p->type = type;
@@ -348,11 +338,8 @@ void AddProperty(HostClass* cls, const string& declaration, const string& name, 
 }
 
 long AddEvent(HostClass* cls, const char* declaration) {
-  HostEvent* e = new (std::nothrow) HostEvent();
-  if (!e) {
-    NoteMemoryRefused();
-    return 0;
-  }
+  HostEvent* e = NewNoted<HostEvent>();
+  if (!e) return 0;
   TextOf(declaration, &e->declaration);
   e->name = DeclaredName(declaration);
   e->id = sNextEventId++;
@@ -570,11 +557,8 @@ QUAVobjectStruct* NewInstance(const char* className) {
   HostClass* cls = FindClass(className);
   if (!cls) return nullptr;
   unsigned long words = (static_cast<unsigned long>(cls->instanceSize) + 3) / 4 + cls->events.size();
-  unsigned long* memory = new (std::nothrow) unsigned long[words]();
-  if (!memory) {
-    NoteMemoryRefused();
-    return nullptr;
-  }
+  unsigned long* memory = Noted(new (std::nothrow) unsigned long[words]());
+  if (!memory) return nullptr;
   auto* object = reinterpret_cast<QUAVobjectStruct*>(memory);
   ObjectHeader* h = Header(object);
   h->refCount = 1;

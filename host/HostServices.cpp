@@ -112,11 +112,8 @@ void YieldToVQ() { sYields++; }
 // the program to report.
 StringMapCase<void*>* Services() {
   if (!sServices) {
-    sServices = new (std::nothrow) StringMapCase<void*>();
-    if (!sServices) {
-      NoteMemoryRefused();
-      return nullptr;
-    }
+    sServices = NewNoted<StringMapCase<void*>>();
+    if (!sServices) return nullptr;
     RestoreServices();
   }
   return sServices;
