@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   if (!enginePath || !*enginePath) enginePath = VQ_DEFAULT_ENGINE;
   string error;
   if (!vqhost::LoadPlugin(enginePath, &error)) {
-    if (error.Length() == 0) return OutOfMemory();
+    if (vqhost::MemoryRefused()) return OutOfMemory();
     fprintf(stderr, "vqrun: %s\n", error.CString());
     return kExitSoftware;
   }
