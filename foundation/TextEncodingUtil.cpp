@@ -149,14 +149,16 @@ unsigned long ConvertToSameEncoding(string* a, string* b) {
   if ((ea == kEncodingUTF16 || eb == kEncodingUTF16) && ea != kEncodingUTF8 && eb != kEncodingUTF8) {
     common = kEncodingUTF16;
   }
+  // A conversion that cannot be made (bytes the set lacks, memory refused) gives the text back as
+  // it was, label and all: then there is no common encoding.
   if (common != ea) {
     string converted = ConvertEncoding(*a, common);
-    if (converted.Length() <= 0) return kEncodingUnknown;
+    if (converted.Length() <= 0 || converted.Encoding() != common) return kEncodingUnknown;
     *a = converted;
   }
   if (common != eb) {
     string converted = ConvertEncoding(*b, common);
-    if (converted.Length() <= 0) return kEncodingUnknown;
+    if (converted.Length() <= 0 || converted.Encoding() != common) return kEncodingUnknown;
     *b = converted;
   }
   return common;

@@ -10,6 +10,7 @@
 #include "foundation/Refusal.h"
 #include "foundation/SimpleVector.h"
 #include "foundation/SmallBlock.h"
+#include "foundation/TextEncodingUtil.h"
 #include "foundation/string.h"
 #include "foundation/stringmap.h"
 #include "tests/support/RefusingHeap.h"
@@ -191,6 +192,28 @@ TEST(Refusal, TheReserveTakesBackEveryBlockItGave) {
     Record* fresh = new Record;
     for (Record* record : records) ASSERT_NE(fresh, record);
     delete fresh;
+  }
+}
+
+// A conversion the heap refuses leaves its text as it was, label and all: the two texts then have no
+// encoding in common, never one that the unconverted bytes do not carry.
+TEST(Refusal, ARefusedConversionGivesNoCommonEncoding) {
+  // Long enough that the conversion's buffer is a heap request of its own.
+  std::string text(100, 'a');
+  text += "\xE9";
+  string latin(text.c_str()), utf8("x");
+  latin.SetEncoding(kEncodingISOLatin1);
+  utf8.SetEncoding(kEncodingUTF8);
+  for (long at = 1; at <= 8; at++) {
+    string a = latin, b = utf8;
+    gRequestsSeen = 0;
+    gRefuseAt = at;
+    gRefuseArmed = true;
+    unsigned long common = ConvertToSameEncoding(&a, &b);
+    gRefuseArmed = false;
+    if (common == kEncodingUnknown) continue;
+    EXPECT_EQ(a.Encoding(), common) << "request " << at;
+    EXPECT_EQ(b.Encoding(), common) << "request " << at;
   }
 }
 
