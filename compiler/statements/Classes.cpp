@@ -350,16 +350,10 @@ string CreateInstanceInitializer(ClassDeclaration* cls, Ref<SemBase>, long table
   // which finds the temporaries that never got a value.
   Ref<SemBase> zeroing = NullCode();
   Ref<SymbolTable> symbols = TableNumbered(static_cast<unsigned long>(tableIndex));
-  SimpleVector<TacAddr const*> holders;
-  for (TacLine const* line = filtered->Code() ? filtered->Code()->first : nullptr; line; line = line->next) {
-    if (line->opcode == HandleException && !holders.push_back(line->a)) return string();
-  }
-  if (symbols && holders.size() > 0) {
+  if (symbols && filtered->Code() && PlaceHandlerVariablesFirst(*filtered->Code(), symbols) > 0) {
     for (SymbolTableIterator it(symbols); it.Next();) {
       if (it.Value().GetType().RefCounted()) InitializeVariable(it.Value(), zeroing);
     }
-    // The handler block's 16-bit offset must reach its variable however many fields come first.
-    symbols->PlaceFirst(holders);
   }
   zeroing->Append(filtered);
   classCode->Append(GeneratedMethod(link, static_cast<unsigned long>(tableIndex), Ref<SemBase>(),

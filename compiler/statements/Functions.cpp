@@ -358,14 +358,15 @@ Ref<SemBase> CompileFunctionProlog(Ref<SemBase> table, Ref<SemBase> parameters) 
 // A handler block holds its variable's EBP offset in 16 bits, and the catch-all's variable and the
 // method-level Catch variables are made after every temporary of the body: a long method would push
 // them out of reach. Laid out first, they stay next to EBP whatever the body's size.
-static void PlaceHandlerVariablesFirst(TacBlock const& code, Ref<SymbolTable> symbols) {
+unsigned long PlaceHandlerVariablesFirst(TacBlock const& code, Ref<SymbolTable> symbols) {
   SimpleVector<TacAddr const*> variables;
   TacBlockIterator lines(&code);
   while (lines.Next()) {
     TacLine const* line = lines.Value();
-    if (line->opcode == HandleException && line->a != nilTacAddr && !variables.push_back(line->a)) return;
+    if (line->opcode == HandleException && line->a != nilTacAddr && !variables.push_back(line->a)) return 0;
   }
   symbols->PlaceFirst(variables);
+  return variables.size();
 }
 
 Ref<SemBase> CompileEndFunction(Ref<SemBase>, Ref<SemBase> table, Ref<SemBase> parameters, Ref<SemBase>,

@@ -38,5 +38,8 @@ Ref<SemBase> CompileEndFunction(Ref<SemBase> name, Ref<SemBase> table, Ref<SemBa
 // Lock of counted parameters and the option intrinsics.
 Ref<SemBase> CompileFunctionProlog(Ref<SemBase> table, Ref<SemBase> parameters);
 Ref<SemBase> CompileReturn(Ref<SemBase> value);
+// Lays the variables of code's handler blocks out first in symbols: a handler block holds its
+// variable's EBP offset in 16 bits. How many there are; 0 also when the list was refused.
+unsigned long PlaceHandlerVariablesFirst(TacBlock const& code, Ref<SymbolTable> symbols);
 
 #endif
