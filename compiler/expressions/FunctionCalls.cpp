@@ -97,7 +97,7 @@ static bool Admits(CallRule const& rule, FunctionDeclaration* chosen) {
 Ref<SemBase> CallChosenVariant(MethodCandidates group, CallRule rule, Ref<SemBase> receiver, Ref<SemBase> extra,
                                Ref<SemBase> args, Ref<SemBase> assigned, FunctionResultMode mode,
                                CompileErrorCode* error) {
-  if (!group || group->size() == 0) return Ref<SemBase>();
+  if (!HasCandidates(group)) return Ref<SemBase>();
   Ref<SemBase> choice = ChoiceArguments(receiver, extra, args, assigned);
   FunctionDeclaration* chosen = SelectAppropriateVariant(group, choice, mode, error);
   if (!chosen) return Ref<SemBase>();

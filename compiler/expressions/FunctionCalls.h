@@ -76,6 +76,9 @@ struct CallRule {
   static CallRule Module() { return CallRule{ModuleMembers, nullptr, false}; }
 };
 
+// A group of methods asked only when it holds one at least.
+inline bool HasCandidates(MethodCandidates const& group) { return group && group->size() > 0; }
+
 // The call of the variant of group that fits receiver, extra, the arguments and the assigned
 // value (ChoiceArguments' operands), made on the accepted list; an empty handle when the group is
 // empty, nothing fits or the rule refuses the variant, with the reason in *error (not null).

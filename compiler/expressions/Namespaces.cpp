@@ -11,9 +11,6 @@
 #include "compiler/model/SrcContext.h"
 #include "compiler/model/SymbolUtilities.h"
 
-// A group of methods asked only when it holds one at least.
-static bool HasCandidates(MethodCandidates const& group) { return group && group->size() > 0; }
-
 static Ref<SemBase> StoreInto(Ref<SemBase> target, Ref<SemBase> args, Ref<SemBase> assigned) {
   Ref<SemBase> code = SemCode::New(IRDataType(NullType), nullptr);
   if (args) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool HasCandidates(MethodCandidates const& group) { return group && group->size() > 0; }
-
 MethodFilter MemberFilter(Ref<SemBase> assigned) { return assigned ? AssignsMethods : PlainMethods; }
 MethodFilter ExtensionFilter(Ref<SemBase> assigned) { return assigned ? ExtendsAssignsMethods : ExtendsMethods; }
 
