@@ -122,7 +122,6 @@ void OnPrint(QUAVobjectStruct*, QUAVstringStruct* msg) { gPrinted.push_back(Text
 
 TEST_F(LeftObjects, ACycleLeftByARunIsNotOnTheListAfterIt) {
   QUAVobjectStruct* script = NewScript(reinterpret_cast<void*>(&OnPrint));
-  WalkLiveObjects();
   int32_t const before = Allocated();
   std::map<std::string, int> const listed = WalkLiveObjects();
   RunScript(script, kCycle);
