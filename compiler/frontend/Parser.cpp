@@ -20,18 +20,6 @@ namespace {
 Ref<SymbolTable> sMainHandlerTable;
 unsigned long sMainHandlerTableIndex = 0;
 
-// The two variables of one function that every guarded release of its statements shares: a
-// statement's release runs to its end before the next statement starts, so one frame never has
-// two under way. The holder is a handler variable (a frame slot); the spare keeps the reference
-// of the exception passed on, which a handler of the same frame never hands back.
-struct ReleaseHolders {
-  Ref<SymbolTable> function;  // the function's table (main's: its handler table)
-  TacAddr const* holder = nilTacAddr;
-  TacAddr const* spare = nilTacAddr;
-};
-ReleaseHolders sMainReleaseHolders;
-ReleaseHolders sMethodReleaseHolders;
-
 bool MainHandlerTableIsCurrent() {
   return sMainHandlerTable && gContext->symbolTables->GetTable(sMainHandlerTableIndex) == sMainHandlerTable;
 }
@@ -83,8 +71,6 @@ unsigned long MainHandlerTableIndex() {
 void ReleaseMainHandlerTable() {
   sMainHandlerTable = Ref<SymbolTable>();
   sMainHandlerTableIndex = 0;
-  sMainReleaseHolders = ReleaseHolders();
-  sMethodReleaseHolders = ReleaseHolders();
 }
 
 Ref<SemBase> NewMainHandlerTemp(Ref<SemBase> code, IRDataType const& type) {
@@ -171,26 +157,29 @@ bool ReleaseMayRaise(SymbolID symbol) {
   return element == ObjectType || element == ArrayDataType;
 }
 
-ReleaseHolders const& CurrentReleaseHolders() {
+// The table that holds the two variables of the current function that every guarded release of
+// its statements shares: a statement's release runs to its end before the next statement starts,
+// so one frame never has two under way. The holder is a handler variable (a frame slot); the spare
+// keeps the reference of the exception passed on, which a handler of the same frame never hands
+// back.
+Ref<SymbolTable> ReleaseHoldersTable() {
   // Outside a method (the main program, a Module block) and in a main Catch clause, the frame is
   // main's, whose frame slots are its handler table's.
   Ref<SymbolTable> current = gContext->currentSymbolTable;
   bool inMain = current->GetStorageClass() != LocalStorage ||
                 (MainHandlerTableIsCurrent() && current == sMainHandlerTable);
-  ReleaseHolders& holders = inMain ? sMainReleaseHolders : sMethodReleaseHolders;
   Ref<SymbolTable> function = inMain ? MainHandlerTable() : current;
-  if (holders.function == function && holders.holder != nilTacAddr) return holders;
+  if (function->releaseHolder != nilTacAddr) return function;
   // Made in a scratch value: they belong to no statement's temporaries.
   Ref<SemBase> scratch = SemCode::New(IRDataType(), nullptr);
-  holders.function = function;
   if (inMain) {
-    holders.holder = NewMainHandlerTemp(scratch, IRDataType(ObjectType))->GetAddr();
-    holders.spare = NewMainHandlerTemp(scratch, IRDataType(ObjectType))->GetAddr();
+    function->releaseHolder = NewMainHandlerTemp(scratch, IRDataType(ObjectType))->GetAddr();
+    function->releaseSpare = NewMainHandlerTemp(scratch, IRDataType(ObjectType))->GetAddr();
   } else {
-    holders.holder = scratch->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
-    holders.spare = scratch->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
+    function->releaseHolder = scratch->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
+    function->releaseSpare = scratch->NewTemp(IRDataType(ObjectType), nullptr)->GetAddr();
   }
-  return holders;
+  return function;
 }
 
 }  // namespace
@@ -216,9 +205,9 @@ Ref<SemBase> FilterTemporaryVariables(Ref<SemBase> code) {
   // back to it, which holds the last, and normal flow passes the releases with one jump and no
   // test. Only then does that exception go on to the statement's handler, as a release of the
   // elements of an array or a method's clean-up goes on before its exception does.
-  ReleaseHolders const& holders = CurrentReleaseHolders();
-  TacAddr const* held = holders.holder;
-  TacAddr const* spare = holders.spare;
+  Ref<SymbolTable> holders = ReleaseHoldersTable();
+  TacAddr const* held = holders->releaseHolder;
+  TacAddr const* spare = holders->releaseSpare;
   TacAddr const* again = NewLabel();
   TacAddr const* passOn = NewLabel();
   TacAddr const* done = NewLabel();

@@ -106,6 +106,11 @@ class SymbolTable {
 
   void DebugPrint();
 
+  // The two variables that every guarded release of the statements of this table's function
+  // shares (compiler/frontend/Parser.cpp); nil until the first is made.
+  TacAddr const* releaseHolder = nilTacAddr;
+  TacAddr const* releaseSpare = nilTacAddr;
+
  private:
   static SymbolTableEntry* EntryOf(SymbolID const& id) { return id.entry; }
   uint32_t hashString(string const& name) const;
