@@ -493,10 +493,15 @@ RuntimeObject* Variant_ObjectValue(RuntimeVariant* v) {
 
 stringStorage* Variant_StringValue(RuntimeVariant* v) {
   string out;
-  if (!GetVariantString(DataOf(v), out)) {
-    if (VariantHasStringConversion(DataOf(v))) RaiseOutOfMemoryException();
-    else RaiseTypeMismatch();
-    return nullptr;
+  switch (VariantToText(DataOf(v), out)) {
+    case kVariantTextMade:
+      break;
+    case kVariantNoText:
+      RaiseTypeMismatch();
+      return nullptr;
+    case kVariantTextRefused:
+      RaiseOutOfMemoryException();
+      return nullptr;
   }
   return out.ExtractStringStorage();
 }

@@ -116,41 +116,32 @@ bool GetVariantBoolean(VariantData* v, int& out) {
   return false;
 }
 
-bool VariantHasStringConversion(VariantData* v) {
-  if (!v) return true;
-  switch (v->type) {
-    case kVariantInteger:
-    case kVariantColor:
-    case kVariantDouble:
-    case kVariantString:
-    case kVariantBoolean:
-      return true;
-  }
-  return false;
-}
-
 // The held String is only referenced; every other text is made, and is never "": no storage means
 // the heap refused it.
-bool GetVariantString(VariantData* v, string& out) {
+VariantText VariantToText(VariantData* v, string& out) {
   out = string();
-  if (!v) return true;
+  if (!v) return kVariantTextMade;
   switch (v->type) {
     case kVariantInteger:
     case kVariantColor:
       out = ultoa(Word(v));
-      return out.Length() > 0;
+      break;
     case kVariantDouble:
       out = doubleStr(DoubleOf(v), -1, kVariantStringDigits);
-      return out.Length() > 0;
+      break;
     case kVariantString:
       out = string(StorageOf(v));
-      return true;
+      return kVariantTextMade;
     case kVariantBoolean:
       out = string(Word(v) != 0 ? "True" : "False");
-      return out.Length() > 0;
+      break;
+    default:
+      return kVariantNoText;
   }
-  return false;
+  return out.Length() > 0 ? kVariantTextMade : kVariantTextRefused;
 }
+
+bool GetVariantString(VariantData* v, string& out) { return VariantToText(v, out) == kVariantTextMade; }
 
 bool GetVariantObject(VariantData* v, void*& out) {
   out = nullptr;

@@ -49,8 +49,10 @@ VQ_RUNTIME_EXPORT bool GetVariantDouble(VariantData* v, double& out);
 VQ_RUNTIME_EXPORT bool GetVariantString(VariantData* v, string& out);
 VQ_RUNTIME_EXPORT bool GetVariantObject(VariantData* v, void*& out);
 
-// What GetVariantString's false means: a type without a conversion, or a text that cannot be made.
-bool VariantHasStringConversion(VariantData* v);
+// GetVariantString with the reason of a false: a type without a conversion, or a text that the
+// heap refused.
+enum VariantText { kVariantTextMade, kVariantNoText, kVariantTextRefused };
+VariantText VariantToText(VariantData* v, string& out);
 
 VQ_RUNTIME_EXPORT int VarType(VariantData* v);
 VQ_RUNTIME_EXPORT bool IsNumeric(VariantData* v);   // Integer and Double only
