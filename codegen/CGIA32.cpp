@@ -690,6 +690,11 @@ int CGIA32::FindLabel(int label, int k) {
   return 0;
 }
 
+// A jump's rel32 field at field, now aimed at the end of the code so far.
+void CGIA32::PatchJumpToHere(int field) {
+  mFunction->Set32(uint32_t(field), uint32_t(CodeBufferLength() - (field + 4)));
+}
+
 void CGIA32::PlaceLabel(int label) {
   InvalidateRegisters();
   if (!mFunction) return;
@@ -699,7 +704,7 @@ void CGIA32::PlaceLabel(int label) {
   if (!mPendingHeads || !mPendingHeads->GetEntry(label, j)) return;
   for (; j >= 0; j = mPendingNext[j]) {
     LabelPosition& jump = mPendingJumps[j];
-    mFunction->Set32(uint32_t(jump.offset), uint32_t(here - (jump.offset + 4)));
+    PatchJumpToHere(jump.offset);
     jump.label = -1;
     --mOpenJumps;
   }
@@ -1204,7 +1209,7 @@ void CGIA32::tac_Unlock(TacLine const& line) {
   MarkImport(Import::kImportCall, name, 1);
   ia32_call_disp32(0);
   ia32_add_imm32(kModeRegister, kESP, 4);
-  if (skip >= 0 && mFunction) mFunction->Set32(uint32_t(skip), uint32_t(CodeBufferLength() - (skip + 4)));
+  if (skip >= 0 && mFunction) PatchJumpToHere(skip);
   InvalidateRegisters();
 }
 

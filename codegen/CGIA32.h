@@ -113,6 +113,7 @@ class CGIA32 : public CodeGenerator, public IA32OpWriter {
 
   int FindLabel(int label, int k);
   void PlaceLabel(int label);
+  void PatchJumpToHere(int field);
   int StoredESPOffset() const;
   static int ModDisp(int d) { return (d >= -128 && d <= 127) ? 1 : 2; }
 
