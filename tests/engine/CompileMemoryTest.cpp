@@ -60,13 +60,7 @@ class CompileMemory : public EngineTest {
     void (*precompile)(QUAVobjectStruct*) =
         reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Precompile"));
     ASSERT_NE(precompile, nullptr);
-    gRequestsSeen = 0;
-    gRefuseAt = failAt;
-    gRefuseRun = run;
-    gRefuseArmed = true;
-    precompile(mScript);
-    gRefuseArmed = false;
-    gRefuseRun = 1;
+    RefusingDuring(failAt, run, [&] { precompile(mScript); });
   }
 
   void Run() { reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Run"))(mScript); }

@@ -59,16 +59,10 @@ class RunMemory : public EngineTest {
   void RunRefusing(long failAt, long refused = 1) {
     gPrinted.clear();
     gRuntimeErrors = 0;
-    gRequestsSeen = 0;
-    gRefuseAt = failAt;
-    gRefuseRun = refused;
     // Looked up first: only the run's own requests are counted and refused.
     auto run = reinterpret_cast<void (*)(QUAVobjectStruct*)>(vqhost::FindMethod(mScript, "Run"));
     ASSERT_NE(run, nullptr);
-    gRefuseArmed = true;
-    run(mScript);
-    gRefuseArmed = false;
-    gRefuseRun = 1;
+    RefusingDuring(failAt, refused, [&] { run(mScript); });
   }
 
   QUAVobjectStruct* mScript = nullptr;

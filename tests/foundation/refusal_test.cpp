@@ -24,13 +24,7 @@ void Hear() { ++sHeard; }
 // back afterwards.
 bool Refusing(long run, std::function<bool()> op) {
   RefusalHook before = SetRefusalHook(&Hear);
-  gRequestsSeen = 0;
-  gRefuseAt = 1;
-  gRefuseRun = run;
-  gRefuseArmed = true;
-  bool result = op();
-  gRefuseArmed = false;
-  gRefuseRun = 1;
+  bool result = RefusingDuring(1, run, op);
   EXPECT_EQ(SetRefusalHook(before), &Hear);
   return result;
 }
@@ -140,11 +134,7 @@ struct Record : SmallBlockObject {
 };
 
 TEST(Refusal, ARefusedSmallBlockComesFromTheReserveOnlyWhileAHookListens) {
-  gRequestsSeen = 0;
-  gRefuseAt = 1;
-  gRefuseArmed = true;
-  Record* unheard = new (std::nothrow) Record;
-  gRefuseArmed = false;
+  Record* unheard = RefusingDuring(1, 1, [] { return new (std::nothrow) Record; });
   EXPECT_EQ(unheard, nullptr);
 
   Record* first = nullptr;
@@ -206,11 +196,7 @@ TEST(Refusal, ARefusedConversionGivesNoCommonEncoding) {
   utf8.SetEncoding(kEncodingUTF8);
   for (long at = 1; at <= 8; at++) {
     string a = latin, b = utf8;
-    gRequestsSeen = 0;
-    gRefuseAt = at;
-    gRefuseArmed = true;
-    unsigned long common = ConvertToSameEncoding(&a, &b);
-    gRefuseArmed = false;
+    unsigned long common = RefusingDuring(at, 1, [&] { return ConvertToSameEncoding(&a, &b); });
     if (common == kEncodingUnknown) continue;
     EXPECT_EQ(a.Encoding(), common) << "request " << at;
     EXPECT_EQ(b.Encoding(), common) << "request " << at;

@@ -46,12 +46,8 @@ bool Whole(const HostClass* cls) {
 
 // In the child: loads with request refuseAt refused (0: none); what went wrong, or "" for nothing.
 const char* LoadRefusing(long refuseAt, long* seen) {
-  gRequestsSeen = 0;
-  gRefuseAt = refuseAt;
-  gRefuseArmed = true;
   string error;
-  Plugin* plugin = LoadPlugin(VQ_TEST_PLUGIN, &error);
-  gRefuseArmed = false;
+  Plugin* plugin = RefusingDuring(refuseAt, 1, [&] { return LoadPlugin(VQ_TEST_PLUGIN, &error); });
   *seen = gRequestsSeen;
   bool refused = MemoryRefused();
   if (!plugin && !refused) return "the plug-in did not load, and no refusal was noted";

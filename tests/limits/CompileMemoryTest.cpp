@@ -93,13 +93,7 @@ void CompileRefusing(const char* text, long failAt, Outcome& out, bool debug = f
     ASSERT_TRUE(out.symbols);
     compiler.debuggerSymbols = out.symbols;
   }
-  gRequestsSeen = 0;
-  gRefuseAt = failAt;
-  gRefuseRun = run;
-  gRefuseArmed = true;
-  out.module = compiler.Compile(text);
-  gRefuseArmed = false;
-  gRefuseRun = 1;
+  out.module = RefusingDuring(failAt, run, [&] { return compiler.Compile(text); });
 }
 
 // Classes with a property, a constructor and a destructor, inheritance, functions (one with more
@@ -297,11 +291,7 @@ TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
   RuntimeFunctionTable table;
   ASSERT_TRUE(table.AddEntry(string(kUnboundRoutineKey), reinterpret_cast<void*>(&Unbound)));
 
-  gRequestsSeen = 0;
-  gRefuseAt = 0;
-  gRefuseArmed = true;
-  RunReadyCode* reference = MiniLink(compiled.module, &table);
-  gRefuseArmed = false;
+  RunReadyCode* reference = RefusingDuring(0, 1, [&] { return MiniLink(compiled.module, &table); });
   const long requests = gRequestsSeen;
   ASSERT_TRUE(reference);
   const std::string expected = Linked(reference);
@@ -313,13 +303,8 @@ TEST(CompileMemory, EveryRefusedRequestOfTheLinkGivesNoCodeOrTheSameCode) {
   for (long n = 1; n <= 2 * requests; ++n) {
     // The second half refuses two requests in a row.
     const long at = n <= requests ? n : n - requests;
-    gRequestsSeen = 0;
-    gRefuseAt = at;
-    gRefuseRun = n <= requests ? 1 : 2;
-    gRefuseArmed = true;
-    RunReadyCode* code = MiniLink(compiled.module, &table);
-    gRefuseArmed = false;
-    gRefuseRun = 1;
+    RunReadyCode* code =
+        RefusingDuring(at, n <= requests ? 1 : 2, [&] { return MiniLink(compiled.module, &table); });
     SCOPED_TRACE("link request " + std::to_string(at) + " of " + std::to_string(requests) + " refused");
     if (!code) {
       ++refused;

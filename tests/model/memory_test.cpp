@@ -111,12 +111,7 @@ class ModelMemoryTest : public ContextTest {
     errors = RecordingDelegate();
     context->delegate = &errors;
     SetCurrentLine(kLine);
-    gRequestsSeen = 0;
-    gRefuseAt = failAt;
-    gRefuseArmed = true;
-    bool usable = op.run(context);
-    gRefuseArmed = false;
-    return usable;
+    return RefusingDuring(failAt, 1, [&] { return op.run(context); });
   }
 
   RecordingDelegate errors;
